@@ -1,0 +1,15 @@
+// Loading QUARVELD.CFG: eleven positional lines into the RunConfig.
+//
+// Lines 6 and 11 are texts, kept exactly as read (blanks and case included);
+// the other nine are numbers read with parse_number.  Nothing after line 11
+// is read.  Prints "Loading CFG file records." after the open and
+// "CFG file records loaded!" once the file is closed again.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace quarveld {
+
+void load_configuration(RunState& run);
+
+}  // namespace quarveld

@@ -1,0 +1,109 @@
+#include "driver/run.h"
+
+#include "config/configuration.h"
+#include "driver/run_state.h"
+#include "failure/error_trap.h"
+#include "listing/load_description.h"
+#include "listing/pick_listing.h"
+#include "listing/stamp_date.h"
+#include "output/write_description.h"
+
+namespace quarveld {
+
+namespace {
+
+constexpr const char* kConfigName = "QUARVELD.CFG";
+
+// The configuration file's path: the current directory and QUARVELD.CFG.
+Text form_config_path(Services& s) {
+  Text d = s.current_directory();
+  if (!d.empty() && d.view().back() == '/') return d + kConfigName;
+  return d + "/" + kConfigName;
+}
+
+void show_start_screen(Console& console) {
+  console.set_colour(15);
+  console.clear_screen();
+  console.print_line();
+  console.set_colour(14);
+  console.print_line({"QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems."});
+  console.set_colour(7);
+  console.print_line({kAttributionLine});
+  console.set_colour(15);
+}
+
+// Blanks columns 1 to 64 of rows 7 to 18, where each pass shows its messages.
+constexpr char kStatusBlank[] =
+    "                                                                ";  // 64 blanks
+
+void clear_status_area(Console& console) {
+  console.move_cursor(7, 1);
+  for (int i = 0; i < 12; ++i) console.print_line({std::string_view(kStatusBlank)});
+  console.move_cursor(7, 1);
+}
+
+void one_pass(RunState& run) {
+  clear_status_area(run.services.console);
+  pick_listing(run);
+  load_description(run);
+  if (run.config.stamp_today == Whole(1)) stamp_date(run);
+  write_description(run);
+}
+
+void run_armed(RunState& run) {
+  Services& s = run.services;
+  show_start_screen(s.console);
+  load_configuration(run);
+
+  // Listing paths are the folder followed directly by the file name.
+  std::string_view folder = run.config.dir_folder.view();
+  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
+    run.config.dir_folder += "/";
+  }
+  s.seed_random();
+
+  Whole passes = run.config.entries_per_run;
+  if (passes >= Whole(1)) {
+    // Counted so that the pass number never steps past the limit: a limit
+    // of 32767 must not overflow.
+    for (run.pass_number = Whole(1);; ++run.pass_number) {
+      one_pass(run);
+      if (run.pass_number == passes) break;
+    }
+  }
+
+  s.console.set_colour(11);
+  s.console.print_line();
+  s.console.print_line({"QUARVELD.EXE Completed Successfully!"});
+  s.console.set_colour(14);
+  s.end_run(exit_status::kCompleted);
+}
+
+}  // namespace
+
+int run_quarveld(Services& services, std::string* early_error) {
+  RunState run(services);
+  try {
+    try {
+      run.config_path = form_config_path(services);
+    } catch (const RunError& e) {
+      if (early_error != nullptr) {
+        *early_error = "QUARVELD: the current directory cannot be read (error " +
+                       std::to_string(e.number()) + ")";
+      }
+      services.files.close_all();
+      return exit_status::kAborted;
+    }
+    run.trap_armed = true;
+    try {
+      run_armed(run);
+    } catch (const RunError& e) {
+      error_trap(run, e.number());
+    }
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+  return exit_status::kAborted;  // not reached: every way out of a run ends it
+}
+
+}  // namespace quarveld

@@ -1,0 +1,21 @@
+// The run: start screen, configuration, the passes and the completion
+// message, with the error trap armed around all of it.
+#pragma once
+
+#include <string>
+
+#include "services/services.h"
+
+namespace quarveld {
+
+// The attribution line of the start screen, row 3.
+inline constexpr const char* kAttributionLine =
+    "Written by the QUARVELD developers; free to use on any PCBoard system.";
+
+// One whole run on `services`; gives the exit status: 0 completed, 1 aborted
+// by the error trap, 2 halted (empty listing, no listing can be picked), 130
+// ended by the break key.  When the current directory cannot be read, before
+// the trap is armed, writes one line to `early_errors` and gives 1.
+int run_quarveld(Services& services, std::string* early_error = nullptr);
+
+}  // namespace quarveld

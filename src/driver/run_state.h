@@ -1,0 +1,30 @@
+// RunState: what the steps of a run share, owned by the driver.
+//
+// The steps talk to each other only through it: the settings, the listing
+// picked for the pass, the entry's lines and the path about to be opened,
+// which the error trap names when an open fails.
+#pragma once
+
+#include "config/run_config.h"
+#include "listing/description_block.h"
+#include "services/services.h"
+#include "services/text.h"
+#include "services/whole.h"
+
+namespace quarveld {
+
+struct RunState {
+  explicit RunState(Services& s) : services(s) {}
+
+  Services& services;
+  RunConfig config;
+  Text config_path;
+  Whole pass_number;
+  Text listing_path;
+  DescriptionBlock block;
+  Text current_path;
+  bool trap_armed = false;
+  bool trap_handling = false;
+};
+
+}  // namespace quarveld

@@ -1,0 +1,24 @@
+#include "failure/error_trap.h"
+
+namespace quarveld {
+
+void error_trap(RunState& run, int error_number) {
+  Services& s = run.services;
+  if (run.trap_handling) s.end_run(exit_status::kAborted);  // never enter twice
+  run.trap_handling = true;
+  try {
+    s.console.print_line();
+    if (error_number == err::kFileNotFound || error_number == err::kPathNotFound) {
+      s.console.print_line({"File ", run.current_path, " not found!"});
+      s.console.print_line({"Program Aborted!"});
+    } else {
+      s.console.print_line({"Zorvatex Runtime error #", Whole(error_number)});
+      s.console.print_line({"Program Aborted! -->QUARVELD.EXE."});
+    }
+  } catch (const RunError&) {
+    // A failure while reporting one ends the run at once.
+  }
+  s.end_run(exit_status::kAborted);
+}
+
+}  // namespace quarveld

@@ -1,0 +1,24 @@
+// The PCBoard listing format as QUARVELD relies on it.
+//
+// An entry line has "-" in columns 26 and 29 (the dashes of its MM-DD-YY
+// date in columns 24 to 31) and no "|" in column 32, where continuation lines
+// carry their bar.  Every byte is one column; nothing is trimmed first.
+// Listings are named DIR001, DIR002, ..., DIR1000, ... DIR32767.
+#pragma once
+
+#include <string_view>
+
+#include "services/text.h"
+#include "services/whole.h"
+
+namespace quarveld {
+
+inline bool is_entry_line(std::string_view line) {
+  return Text::sub(line, 29, 1) == "-" && Text::sub(line, 26, 1) == "-" &&
+         Text::sub(line, 32, 1) != "|";
+}
+
+// "DIR" and the number, filled with zeros to three digits.
+Text listing_file_name(Whole number);
+
+}  // namespace quarveld

@@ -1,0 +1,87 @@
+#include "listing/load_description.h"
+
+#include <cmath>
+
+#include "listing/listing_format.h"
+#include "services/numbers.h"
+
+namespace quarveld {
+
+namespace {
+
+constexpr int kCountingFile = 1;
+constexpr int kLoadingFile = 2;
+
+// First reading: the number of entry lines.
+Whole count_entries(RunState& run) {
+  TextFiles& files = run.services.files;
+  Whole count;
+  while (!files.at_end(kCountingFile)) {
+    if (is_entry_line(files.read_line_view(kCountingFile))) ++count;
+  }
+  return count;
+}
+
+Whole draw_entry(RunState& run, Whole count) {
+  for (;;) {
+    Whole n = Whole::from_floating(std::floor(run.services.random_unit() * count.value()) + 1);
+    if (entry_selectable(n.value(), count.value())) return n;
+  }
+}
+
+// Second reading: walks to entry `selected` and copies its block.  Gives
+// false when the listing ran out before that entry (it changed meanwhile).
+bool collect_block(RunState& run, Whole selected) {
+  TextFiles& files = run.services.files;
+  DescriptionBlock& block = run.block;
+  Whole seen;
+  while (!files.at_end(kLoadingFile)) {
+    std::string_view line = files.read_line_view(kLoadingFile);
+    if (!is_entry_line(line)) continue;
+    ++seen;
+    if (seen != selected) continue;
+    int slot = 0;
+    for (;;) {
+      block.slots[slot] = Text(line);
+      if (slot == DescriptionBlock::kMaxLines - 1 || files.at_end(kLoadingFile)) break;
+      line = files.read_line_view(kLoadingFile);
+      if (is_entry_line(line)) break;
+      ++slot;
+    }
+    block.line_count = Whole(slot + 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void load_description(RunState& run) {
+  Services& s = run.services;
+
+  run.current_path = run.listing_path;
+  s.files.open_input_shared(run.current_path, kCountingFile);
+  s.console.print_line({"Counting Files!"});
+  Whole count = count_entries(run);
+  s.files.close_file(kCountingFile);
+  s.console.print_line({"Directory contains", number_text(count), " files!"});
+  if (count == Whole(0)) {
+    s.console.print_line({"File directory selected was empty--Program Halted!"});
+    s.end_run(exit_status::kHalted);
+  }
+
+  Whole selected = draw_entry(run, count);
+  run.current_path = run.listing_path;
+  s.files.open_input_shared(run.current_path, kLoadingFile);
+  s.console.print_line(
+      {"Selecting File #", number_text(selected), " of ", run.listing_path, "."});
+  if (!collect_block(run, selected)) {
+    s.console.print_line({"Did not locate desired file -- inserting blank description!"});
+    run.block.slots[0] = Text();
+    run.block.line_count = Whole(1);
+  }
+  s.console.print_line({"File description loaded --", number_text(run.block.line_count), " lines."});
+  s.files.close_file(kLoadingFile);
+}
+
+}  // namespace quarveld

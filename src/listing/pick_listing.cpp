@@ -1,0 +1,59 @@
+#include "listing/pick_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "listing/listing_format.h"
+#include "services/numbers.h"
+
+namespace quarveld {
+
+namespace {
+
+bool excluded(const RunConfig& c, Whole d) {
+  return d == c.excluded_dir_1 || d == c.excluded_dir_2 || d == c.excluded_dir_3 ||
+         d == c.excluded_dir_4 || d == c.excluded_dir_5;
+}
+
+}  // namespace
+
+bool any_listing_acceptable(const RunConfig& c) {
+  int highest = c.highest_dir_number.value();
+  if (highest < 1) return false;
+  std::array<int, 5> in_range{};
+  int count = 0;
+  for (Whole e : {c.excluded_dir_1, c.excluded_dir_2, c.excluded_dir_3, c.excluded_dir_4,
+                  c.excluded_dir_5}) {
+    if (e.value() >= 1 && e.value() <= highest &&
+        std::find(in_range.begin(), in_range.begin() + count, e.value()) ==
+            in_range.begin() + count) {
+      in_range[count++] = e.value();
+    }
+  }
+  return count < highest;
+}
+
+void pick_listing(RunState& run) {
+  Services& s = run.services;
+  const RunConfig& c = run.config;
+  s.console.print_line();
+  s.console.set_colour(14);
+  s.console.print_line({"Files to go:", number_text(c.entries_per_run - run.pass_number)});
+  s.console.set_colour(7);
+  s.console.print_line({"Picking a DIR directory."});
+
+  if (!any_listing_acceptable(c)) {
+    s.console.print_line({"No DIR directory can be picked--Program Halted!"});
+    s.end_run(exit_status::kHalted);
+  }
+  Whole d;
+  do {
+    d = Whole::from_floating(std::floor(s.random_unit() * c.highest_dir_number.value()) + 1);
+  } while (excluded(c, d) || d > c.highest_dir_number || d < Whole(1));
+
+  run.listing_path = c.dir_folder + listing_file_name(d);
+  s.console.print_line({"Directory ", run.listing_path, " selected!"});
+}
+
+}  // namespace quarveld

@@ -1,0 +1,18 @@
+// Picking the listing of a pass.
+//
+// Shows how many passes remain, draws listing numbers from 1 to
+// highest_dir_number until one is not excluded, and announces the listing's
+// path.  When no number can be accepted at all the run halts instead of
+// drawing for ever.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace quarveld {
+
+void pick_listing(RunState& run);
+
+// True when some number from 1 to highest_dir_number is not excluded.
+bool any_listing_acceptable(const RunConfig& config);
+
+}  // namespace quarveld

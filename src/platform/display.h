@@ -1,0 +1,42 @@
+// Display: where the screen model becomes visible to the sysop.
+//
+// The console keeps the truth in a Screen and tells the display after every
+// change.  On a terminal the display paints the changed cells in their PC
+// colours; when output goes to a file or a pipe (a batch job's log) it writes
+// a plain transcript instead, one line per console line.  Tests use a display
+// that shows nothing and read the Screen itself.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace quarveld {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // One console line has been written: the bytes of its items, joined.
+  virtual void line_written(std::string_view line) = 0;
+  // The screen may have changed; show it.
+  virtual void refresh(const Screen& screen) = 0;
+  // The run is over: show the screen as it stands and leave the terminal usable.
+  virtual void finish(const Screen& screen) = 0;
+};
+
+// A display that shows nothing, for in-process runs.
+class NullDisplay : public Display {
+ public:
+  void line_written(std::string_view) override {}
+  void refresh(const Screen&) override {}
+  void finish(const Screen&) override {}
+};
+
+// The display for standard output: painted screen on a terminal, transcript
+// otherwise.  Write failures on it (a closed pipe) are ignored: console
+// output never fails a run.
+std::unique_ptr<Display> make_standard_output_display();
+
+}  // namespace quarveld

@@ -1,0 +1,192 @@
+// The disk on a POSIX system, with the system's failures turned into the
+// program's error numbers.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "failure/run_error.h"
+#include "platform/file_system.h"
+#include "platform/path_lookup.h"
+
+namespace quarveld {
+
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The error number for a failure of the system while reading or writing.
+int error_number(int system_error) {
+  switch (system_error) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return err::kPathFileAccessError;
+    case EROFS:
+    case ETXTBSY:
+    case EAGAIN:
+      return err::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return err::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return err::kTooManyFiles;
+    case ENOMEM:
+      return err::kOutOfMemory;
+    case ENXIO:
+    case ENODEV:
+      return err::kDeviceUnavailable;
+    case ENOTDIR:
+      return err::kPathNotFound;
+    case ENAMETOOLONG:
+      return err::kBadFileName;
+    default:
+      return err::kDeviceIoError;
+  }
+}
+
+// The error number for a failed open: a missing file and a missing folder
+// are told apart by looking at the folder.
+int open_error_number(int system_error, const std::string& path) {
+  if (system_error == ENOENT) {
+    return is_folder(parent_of(path)) ? err::kFileNotFound : err::kPathNotFound;
+  }
+  return error_number(system_error);
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw RunError(error_number(errno));
+    }
+  }
+
+  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw RunError(error_number(errno));
+    }
+  }
+
+  std::size_t append(const char* buffer, std::size_t size) override {
+    std::size_t taken = 0;
+    while (taken < size) {
+      ssize_t n = ::write(fd_, buffer + taken, size - taken);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (taken > 0) return taken;  // the short write itself is the failure
+        throw RunError(error_number(errno));
+      }
+      if (n == 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    return taken;
+  }
+
+  std::uint64_t size() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw RunError(error_number(errno));
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  void truncate(std::uint64_t length) override {
+    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      if (errno != EINTR) throw RunError(error_number(errno));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
+
+  std::string current_directory() override {
+    if (!root_.empty()) return root_;
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) throw RunError(error_number(errno));
+      buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+  }
+
+  std::unique_ptr<File> open_for_reading(std::string_view path) override {
+    std::string real = resolve_path(path, current_directory());
+    int fd = open_checked(real, O_RDONLY);
+    auto file = std::make_unique<PosixFile>(fd);
+    refuse_folder(fd);
+    return file;
+  }
+
+  std::unique_ptr<File> open_for_writing(std::string_view path) override {
+    std::string real = resolve_path(path, current_directory());
+    // O_APPEND: every line goes to the end as the file stands at that moment.
+    int fd = open_checked(real, O_RDWR | O_APPEND | O_CREAT);
+    auto file = std::make_unique<PosixFile>(fd);
+    refuse_folder(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw RunError(error_number(errno));
+    // A file that grants nobody write access is read-only, as the read-only
+    // attribute is on a PC: refused even to the superuser.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      throw RunError(err::kPathFileAccessError);
+    }
+    return file;
+  }
+
+ private:
+  static int open_checked(const std::string& real, int flags) {
+    for (;;) {
+      int fd = ::open(real.c_str(), flags | O_CLOEXEC, 0666);
+      if (fd >= 0) return fd;
+      if (errno == EINTR) continue;
+      int saved = errno;
+      // A folder opened for writing answers EISDIR: 75, as on the PC.
+      throw RunError(open_error_number(saved, real));
+    }
+  }
+
+  static void refuse_folder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw RunError(error_number(errno));
+    if (S_ISDIR(st.st_mode)) throw RunError(err::kPathFileAccessError);
+  }
+
+  std::string root_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_system_file_system(std::string root) {
+  return std::make_unique<PosixFileSystem>(std::move(root));
+}
+
+}  // namespace quarveld

@@ -1,0 +1,85 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/path_lookup.h"
+
+namespace quarveld {
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
+}
+
+// The entry of `folder` that matches `name` without regard to case; the
+// first in byte order when several do; empty when none does.
+std::string find_ignoring_case(const std::string& folder, std::string_view name) {
+  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return {};
+  std::string best;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (same_ignoring_case(candidate, name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  ::closedir(dir);
+  return best;
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder).push_back('/');
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+std::string resolve_path(std::string_view path, const std::string& base) {
+  std::string unified(path);
+  std::replace(unified.begin(), unified.end(), '\\', '/');
+  bool absolute = !unified.empty() && unified.front() == '/';
+
+  std::string result = absolute ? std::string() : base;
+  if (!absolute && !result.empty() && result.back() == '/') result.pop_back();
+  bool looking = true;  // once a name has no match, the rest is kept as written
+  std::size_t start = 0;
+  while (start <= unified.size()) {
+    std::size_t end = unified.find('/', start);
+    if (end == std::string::npos) end = unified.size();
+    std::string_view name = std::string_view(unified).substr(start, end - start);
+    if (!name.empty()) {
+      std::string candidate = joined(result, name);
+      if (looking && name != "." && name != ".." && !exists(candidate)) {
+        std::string match = find_ignoring_case(result, name);
+        if (match.empty()) {
+          looking = false;
+        } else {
+          candidate = joined(result, match);
+        }
+      }
+      result = std::move(candidate);
+    }
+    start = end + 1;
+  }
+  if (result.empty()) result = "/";
+  // A trailing separator means a folder; keep it so the system says so.
+  if (!unified.empty() && unified.back() == '/' && result.back() != '/') result.push_back('/');
+  return result;
+}
+
+}  // namespace quarveld

@@ -1,0 +1,18 @@
+// Turning a path from the configuration into a path of this system.
+//
+// Sysops move boards from PCs, so a path may use "\" between folders and
+// names whose case differs from the disk's.  Each name that does not exist as
+// written is matched without regard to case against its folder's entries;
+// an exact match always wins, and a name with no match is kept as written, so
+// a file that is created gets the name the configuration gives.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarveld {
+
+// `path` relative to `base` (an absolute folder) unless it is absolute.
+std::string resolve_path(std::string_view path, const std::string& base);
+
+}  // namespace quarveld

@@ -1,0 +1,61 @@
+#include "services/console.h"
+
+#include <string>
+
+#include "failure/run_error.h"
+#include "services/numbers.h"
+
+namespace quarveld {
+
+void Console::set_colour(Whole colour) {
+  if (colour.value() < 0 || colour.value() > 31) throw RunError(err::kIllegalFunctionCall);
+  screen_.set_colour(colour.value());
+}
+
+void Console::clear_screen() {
+  screen_.clear();
+  display_.refresh(screen_);
+}
+
+void Console::move_cursor(Whole row, Whole column) {
+  if (row.value() < 1 || row.value() > Screen::kRows || column.value() < 1 ||
+      column.value() > Screen::kColumns) {
+    throw RunError(err::kIllegalFunctionCall);
+  }
+  screen_.move_cursor(row.value(), column.value());
+}
+
+void Console::write_item(std::string_view characters) {
+  std::size_t room = static_cast<std::size_t>(Screen::kColumns - screen_.column() + 1);
+  if (characters.size() > room && characters.size() <= Screen::kColumns) screen_.next_row();
+  for (char c : characters) screen_.put(static_cast<unsigned char>(c));
+}
+
+void Console::print_line(std::initializer_list<Item> items) {
+  std::string line;
+  for (const Item& item : items) {
+    if (break_key_.take_request()) {
+      // The run ends here: what this line wrote so far stays on the screen.
+      break_key_.discard_typeahead();
+      if (!line.empty()) display_.line_written(line);
+      display_.refresh(screen_);
+      end_run_(130);
+      return;
+    }
+    std::string characters;
+    if (const auto* text = std::get_if<std::string_view>(&item.value())) {
+      characters = *text;
+    } else {
+      characters = number_text(std::get<Whole>(item.value())).str() + " ";
+    }
+    write_item(characters);
+    line += characters;
+  }
+  screen_.next_row();
+  display_.line_written(line);
+  display_.refresh(screen_);
+}
+
+void Console::finish() { display_.finish(screen_); }
+
+}  // namespace quarveld

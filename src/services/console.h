@@ -1,0 +1,66 @@
+// Console: the program's coloured lines on the 80x25 text screen.
+//
+// print_line writes its items one after the other at the cursor, in the
+// colour in force, and ends the line.  An item that would run past column 80
+// but fits in a row starts on the next row instead; a longer one starts where
+// the cursor stands and wraps.  Before each item the break key is looked at:
+// a recorded request ends the run there, without a message.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <variant>
+
+#include "platform/break_key.h"
+#include "platform/display.h"
+#include "platform/screen.h"
+#include "services/text.h"
+#include "services/whole.h"
+
+namespace quarveld {
+
+// One item of a console line: a text, or a whole number, which is written as
+// number_text followed by one blank.
+class Item {
+ public:
+  Item(std::string_view text) : value_(text) {}  // NOLINT: implicit on purpose
+  Item(const char* text) : value_(std::string_view(text)) {}  // NOLINT
+  Item(const Text& text) : value_(text.view()) {}  // NOLINT
+  Item(Whole number) : value_(number) {}  // NOLINT
+  const std::variant<std::string_view, Whole>& value() const { return value_; }
+
+ private:
+  std::variant<std::string_view, Whole> value_;
+};
+
+class Console {
+ public:
+  // `end_run` is called with the break status when a break request is found;
+  // it does not return.
+  Console(Display& display, BreakKey& break_key, std::function<void(int)> end_run)
+      : display_(display), break_key_(break_key), end_run_(std::move(end_run)) {}
+
+  // 0 to 15 the PC colours on black, 16 to 31 the same blinking; raises 5 outside.
+  void set_colour(Whole colour);
+  void clear_screen();
+  // Row 1..25, column 1..80; raises 5 outside.
+  void move_cursor(Whole row, Whole column);
+  // Never raises an error.
+  void print_line(std::initializer_list<Item> items = {});
+
+  // Shows the screen as it stands and leaves the terminal usable.
+  void finish();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void write_item(std::string_view characters);
+
+  Display& display_;
+  BreakKey& break_key_;
+  std::function<void(int)> end_run_;
+  Screen screen_;
+};
+
+}  // namespace quarveld

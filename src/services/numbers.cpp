@@ -1,0 +1,103 @@
+#include "services/numbers.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace quarveld {
+
+Text number_text(Whole n) {
+  int v = n.value();
+  std::string digits = std::to_string(v < 0 ? -v : v);
+  return Text((v < 0 ? "-" : " ") + digits);
+}
+
+Text trim_left(std::string_view t) {
+  std::size_t first = t.find_first_not_of(' ');
+  return Text(first == std::string_view::npos ? std::string_view() : t.substr(first));
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of one digit in `base`, or -1 when c is no digit of it.
+int digit_value(char c, int base) {
+  int v = -1;
+  if (is_digit(c)) {
+    v = c - '0';
+  } else if (c >= 'A' && c <= 'F') {
+    v = c - 'A' + 10;
+  } else if (c >= 'a' && c <= 'f') {
+    v = c - 'a' + 10;
+  }
+  return v < base ? v : -1;
+}
+
+// "&H1F", "&O17", "&17", "&B101": at most 16 bits, taken as signed.
+Whole parse_based(std::string_view t) {
+  int base = 8;
+  std::size_t i = 0;
+  if (i < t.size()) {
+    char c = t[i];
+    if (c == 'H' || c == 'h') {
+      base = 16, ++i;
+    } else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
+      base = 8, ++i;
+    } else if (c == 'B' || c == 'b') {
+      base = 2, ++i;
+    }
+  }
+  std::uint32_t value = 0;
+  bool any = false;
+  for (; i < t.size(); ++i) {
+    int d = digit_value(t[i], base);
+    if (d < 0) break;
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    if (value > 0xFFFF) return Whole(0);
+    any = true;
+  }
+  if (!any) return Whole(0);
+  return Whole(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
+}
+
+}  // namespace
+
+Whole parse_number(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
+  if (i < t.size() && t[i] == '&') return parse_based(t.substr(i + 1));
+
+  // Copy the longest prefix of the decimal form, the exponent letter written
+  // as "e", and let strtod give its value.
+  std::string form;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) form.push_back(t[i++]);
+  bool any_digit = false;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (is_digit(c)) {
+      any_digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    form.push_back(c);
+  }
+  if (!any_digit) return Whole(0);
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    std::string exponent = "e";
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) exponent.push_back(t[j++]);
+    bool exponent_digit = false;
+    while (j < t.size() && is_digit(t[j])) {
+      exponent.push_back(t[j++]);
+      exponent_digit = true;
+    }
+    if (exponent_digit) form += exponent;
+  }
+  return Whole::from_floating(std::strtod(form.c_str(), nullptr));
+}
+
+}  // namespace quarveld

@@ -1,0 +1,24 @@
+// Numbers as the console shows them and as the configuration writes them.
+#pragma once
+
+#include <string_view>
+
+#include "services/text.h"
+#include "services/whole.h"
+
+namespace quarveld {
+
+// The decimal form of n with one sign position in front: "-" for a negative
+// number, a blank otherwise.  42 gives " 42", -7 gives "-7".
+Text number_text(Whole n);
+
+// t without its leading blanks (byte 0x20 only; a TAB ends the trimming).
+Text trim_left(std::string_view t);
+
+// The number written at the start of t, rounded half to even: decimal with
+// an optional sign, point and exponent (E or D), or &H, &O, &B for other
+// bases.  A text that does not start with a number gives 0; a value outside
+// -32768..32767 raises 6.
+Whole parse_number(std::string_view t);
+
+}  // namespace quarveld

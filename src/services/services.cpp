@@ -1,0 +1,34 @@
+#include "services/services.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quarveld {
+
+Services::Services(Platform platform, std::size_t read_buffer_size)
+    : console(platform.display, platform.break_key, [this](int status) { end_run(status); }),
+      files(platform.disk, read_buffer_size),
+      platform_(platform) {}
+
+Text Services::today_text() {
+  CalendarDate d = platform_.clock.today();
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", d.month % 100, d.day % 100,
+                d.year % 10000);
+  return Text(buffer);
+}
+
+Text Services::current_directory() { return Text(platform_.disk.current_directory()); }
+
+void Services::seed_random() {
+  double seconds = platform_.clock.seconds_since_midnight();
+  random_.seed_with(static_cast<std::uint64_t>(std::llround(seconds * 1e6)));
+}
+
+void Services::end_run(int status) {
+  files.close_all();
+  console.finish();
+  throw RunEnded{status};
+}
+
+}  // namespace quarveld

@@ -1,0 +1,43 @@
+// Services: everything through which the program's logic reaches the
+// console, the text files, the clock and the random generator.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/platform.h"
+#include "services/console.h"
+#include "services/random.h"
+#include "services/text.h"
+#include "services/text_files.h"
+
+namespace quarveld {
+
+class Services {
+ public:
+  explicit Services(Platform platform,
+                    std::size_t read_buffer_size = LineReader::kDefaultBufferSize);
+
+  Console console;
+  TextFiles files;
+
+  // Today's date as MM-DD-YYYY, read anew at every call.
+  Text today_text();
+  // The current directory: "/" at the root, no trailing "/" otherwise.
+  Text current_directory();
+
+  // Seeds the generator from the seconds since midnight.
+  void seed_random();
+  // The next random value, 0 <= r < 1.
+  double random_unit() { return random_.unit(); }
+  RandomGenerator& random() { return random_; }
+
+  // Closes every open file, leaves the screen as it stands and ends the run
+  // with `status`: throws RunEnded, which unwinds to main.
+  [[noreturn]] void end_run(int status);
+
+ private:
+  Platform platform_;
+  RandomGenerator random_;
+};
+
+}  // namespace quarveld

@@ -1,0 +1,116 @@
+#include "services/text_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "failure/run_error.h"
+
+namespace quarveld {
+
+namespace {
+constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kAppendWindow = 256;
+}  // namespace
+
+Whole TextFiles::free_file_number() const {
+  int n = 1;
+  for (const auto& [number, file] : open_) {
+    if (number != n) break;
+    ++n;
+  }
+  return Whole(n);
+}
+
+void TextFiles::check_open(const Text& path, Whole f) const {
+  if (path.empty() || path.view().find_first_of("*?") != std::string_view::npos) {
+    throw RunError(err::kBadFileName);
+  }
+  if (f.value() < 1) throw RunError(err::kBadFileNumber);
+  if (open_.count(f.value()) != 0) throw RunError(err::kFileAlreadyOpen);
+}
+
+void TextFiles::open_reading(const Text& path, Whole f) {
+  check_open(path, f);
+  try {
+    OpenFile entry{Kind::kInput, disk_.open_for_reading(path.view()), nullptr};
+    entry.reader = std::make_unique<LineReader>(*entry.file, read_buffer_size_);
+    open_.emplace(f.value(), std::move(entry));
+  } catch (const std::bad_alloc&) {
+    throw RunError(err::kOutOfMemory);
+  }
+}
+
+File& TextFiles::open_writing(const Text& path, Whole f) {
+  check_open(path, f);
+  try {
+    OpenFile entry{Kind::kOutput, disk_.open_for_writing(path.view()), nullptr};
+    return *open_.emplace(f.value(), std::move(entry)).first->second.file;
+  } catch (const std::bad_alloc&) {
+    throw RunError(err::kOutOfMemory);
+  }
+}
+
+// Without share modes on this system, opening "shared" or not is the same.
+void TextFiles::open_input(const Text& path, Whole f) { open_reading(path, f); }
+void TextFiles::open_input_shared(const Text& path, Whole f) { open_reading(path, f); }
+
+void TextFiles::open_append_shared(const Text& path, Whole f) {
+  File& file = open_writing(path, f);
+  try {
+    std::uint64_t size = file.size();
+    std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
+    char window[kAppendWindow];
+    std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
+    if (const void* z = std::memchr(window, kCtrlZ, got)) {
+      // New lines go where the Ctrl-Z was; whatever followed it is cut away,
+      // so that no old text shows up behind them as listing lines.
+      file.truncate(from + static_cast<std::uint64_t>(static_cast<const char*>(z) - window));
+    }
+  } catch (...) {
+    close_file(f);
+    throw;
+  }
+}
+
+void TextFiles::open_output_shared(const Text& path, Whole f) {
+  File& file = open_writing(path, f);
+  try {
+    file.truncate(0);
+  } catch (...) {
+    close_file(f);
+    throw;
+  }
+}
+
+TextFiles::OpenFile& TextFiles::input(Whole f) {
+  auto it = open_.find(f.value());
+  if (it == open_.end()) throw RunError(err::kBadFileNumber);
+  if (it->second.kind != Kind::kInput) throw RunError(err::kBadFileMode);
+  return it->second;
+}
+
+TextFiles::OpenFile& TextFiles::output(Whole f) {
+  auto it = open_.find(f.value());
+  if (it == open_.end()) throw RunError(err::kBadFileNumber);
+  if (it->second.kind != Kind::kOutput) throw RunError(err::kBadFileMode);
+  return it->second;
+}
+
+Text TextFiles::read_line(Whole f) { return Text(read_line_view(f)); }
+std::string_view TextFiles::read_line_view(Whole f) { return input(f).reader->next_line(); }
+bool TextFiles::at_end(Whole f) { return input(f).reader->at_end(); }
+
+void TextFiles::write_line(Whole f, std::string_view t) {
+  File& file = *output(f).file;
+  if (!t.empty() && file.append(t.data(), t.size()) < t.size()) throw RunError(err::kDiskFull);
+  if (file.append("\r\n", 2) < 2) throw RunError(err::kDiskFull);
+}
+
+std::uint64_t TextFiles::length(Whole f) { return output(f).file->size(); }
+void TextFiles::cut_back(Whole f, std::uint64_t length) { output(f).file->truncate(length); }
+
+void TextFiles::close_file(Whole f) { open_.erase(f.value()); }
+void TextFiles::close_all() { open_.clear(); }
+
+}  // namespace quarveld

@@ -1,0 +1,76 @@
+// TextFiles: the program's files, opened under small file numbers.
+//
+// Configuration, listings and the target are MS-DOS text files: lines end
+// with CR LF and a Ctrl-Z ends the text.  Reading is buffered; writing is not:
+// each write_line hands its text and its CR LF to the system at once, so what
+// was written before a failure is in the file.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "services/line_reader.h"
+#include "services/text.h"
+#include "services/whole.h"
+
+namespace quarveld {
+
+class TextFiles {
+ public:
+  explicit TextFiles(FileSystem& disk, std::size_t read_buffer_size = LineReader::kDefaultBufferSize)
+      : disk_(disk), read_buffer_size_(read_buffer_size) {}
+
+  // The lowest number, from 1, under which no file is open.  Reserves nothing.
+  Whole free_file_number() const;
+
+  // Every open raises 64 for an empty path or one holding "*" or "?", 55 when
+  // f is in use, and the disk's error number when it refuses.  The input opens
+  // raise 53 for a missing file; the others create it.
+  void open_input(const Text& path, Whole f);
+  void open_input_shared(const Text& path, Whole f);
+  // Opens for writing at the end.  When the file's last 256 bytes hold a
+  // Ctrl-Z, the file is cut there first, so the new lines are its end.
+  void open_append_shared(const Text& path, Whole f);
+  // Opens for writing and makes the file empty.
+  void open_output_shared(const Text& path, Whole f);
+
+  // The next line of input file f, without its line end.  Raises 62 at the
+  // end, 15 for a line over 1006 characters, 52/54 for a wrong number.
+  Text read_line(Whole f);
+  // The same without making a Text: valid until the next read of f.
+  std::string_view read_line_view(Whole f);
+  bool at_end(Whole f);
+
+  // Writes t and CR LF to output file f.  Raises 61 when the disk takes
+  // fewer bytes than it was given.
+  void write_line(Whole f, std::string_view t);
+  // The length of output file f, and cutting it back to an earlier length.
+  std::uint64_t length(Whole f);
+  void cut_back(Whole f, std::uint64_t length);
+
+  // Closes f; a number with no open file is ignored.
+  void close_file(Whole f);
+  void close_all();
+
+ private:
+  enum class Kind { kInput, kOutput };
+  struct OpenFile {
+    Kind kind;
+    std::unique_ptr<File> file;
+    std::unique_ptr<LineReader> reader;
+  };
+
+  void check_open(const Text& path, Whole f) const;
+  void open_reading(const Text& path, Whole f);
+  File& open_writing(const Text& path, Whole f);
+  OpenFile& input(Whole f);
+  OpenFile& output(Whole f);
+
+  FileSystem& disk_;
+  std::size_t read_buffer_size_;
+  std::map<int, OpenFile> open_;
+};
+
+}  // namespace quarveld

@@ -1,0 +1,83 @@
+#include "support/test_board.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/run.h"
+
+namespace quarveld::testing {
+
+namespace fs = std::filesystem;
+
+TestBoard::TestBoard() {
+  std::string pattern = (fs::temp_directory_path() / "quarveld-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = fs::canonical(pattern).string();
+}
+
+TestBoard::~TestBoard() {
+  std::error_code ignored;
+  // Give back write permission that a test took away, then remove it all.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void TestBoard::write(std::string_view relative, std::string_view bytes) const {
+  fs::path p = at(relative);
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string TestBoard::read(std::string_view relative) const {
+  std::ifstream in(at(relative), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + at(relative));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TestBoard::exists(std::string_view relative) const { return fs::exists(at(relative)); }
+
+void TestBoard::make_folder(std::string_view relative) const { fs::create_directories(at(relative)); }
+
+void TestBoard::write_config(const std::vector<std::string>& lines) const {
+  write("QUARVELD.CFG", dos_lines(lines));
+}
+
+std::string dos_lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::string entry_line(std::string_view name, long size, std::string_view date,
+                       std::string_view description) {
+  char head[40];
+  std::snprintf(head, sizeof head, "%-12.12s%10ld %-8.8s  ", std::string(name).c_str(), size,
+                std::string(date).c_str());
+  return std::string(head) + std::string(description);
+}
+
+std::string continuation_line(std::string_view text) {
+  return std::string(31, ' ') + "| " + std::string(text);
+}
+
+InProcessRun::InProcessRun(const TestBoard& board, CalendarDate today, double seconds)
+    : disk_(make_system_file_system(board.path())), clock_(today, seconds) {}
+
+int InProcessRun::run() {
+  services_ = std::make_unique<Services>(Platform{*disk_, clock_, display_, break_key_});
+  return run_quarveld(*services_, &early_error_);
+}
+
+}  // namespace quarveld::testing

@@ -1,0 +1,87 @@
+// Test support: a board in a temporary folder, and whole runs in-process.
+//
+// A TestBoard is a fresh folder that is removed afterwards; files are
+// written and read as exact bytes.  An InProcessRun runs the whole program
+// against that folder with a fixed clock, a seeded generator, a scripted
+// break key and a screen that tests read row by row.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/break_key.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "services/services.h"
+
+namespace quarveld::testing {
+
+class TestBoard {
+ public:
+  TestBoard();
+  ~TestBoard();
+  TestBoard(const TestBoard&) = delete;
+  TestBoard& operator=(const TestBoard&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string at(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+
+  // Writes `bytes` to the relative path, making the folders on the way.
+  void write(std::string_view relative, std::string_view bytes) const;
+  std::string read(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+  void make_folder(std::string_view relative) const;
+
+  // A QUARVELD.CFG of eleven lines joined with CR LF, the last with one too.
+  void write_config(const std::vector<std::string>& lines) const;
+
+ private:
+  std::string path_;
+};
+
+// Joins lines with CR LF after each.
+std::string dos_lines(const std::vector<std::string>& lines);
+
+// An entry line in PCBoard layout: name in 1..12, size ending at 22, the
+// date in 24..31, the description from column 34.
+std::string entry_line(std::string_view name, long size, std::string_view date,
+                       std::string_view description);
+// A continuation line: 31 blanks, "|", a blank and the text.
+std::string continuation_line(std::string_view text);
+
+// A run of the whole program in-process.
+class InProcessRun {
+ public:
+  // Runs with the folder of `board` as the current directory.  `disk` may wrap
+  // the real disk to inject faults; by default it is the real disk.
+  explicit InProcessRun(const TestBoard& board, CalendarDate today = {1995, 2, 1},
+                        double seconds = 3600.0);
+
+  void use_disk(std::unique_ptr<FileSystem> disk) { disk_ = std::move(disk); }
+  void press_break_before_item(long item) { break_key_ = ScriptedBreakKey(item); }
+  FixedClock& clock() { return clock_; }
+
+  // Runs the program; gives its exit status.
+  int run();
+
+  const Screen& screen() const { return services_->console.screen(); }
+  // Row `row` without trailing blanks.
+  std::string row(int row) const { return screen().row_trimmed(row); }
+  // The colour of the first cell of the row (the colour the line was written in).
+  int colour(int row) const { return screen().at(row, 1).colour; }
+  const std::string& early_error() const { return early_error_; }
+  std::unique_ptr<FileSystem>& disk() { return disk_; }
+
+ private:
+  std::unique_ptr<FileSystem> disk_;
+  FixedClock clock_;
+  NullDisplay display_;
+  ScriptedBreakKey break_key_;
+  std::unique_ptr<Services> services_;
+  std::string early_error_;
+};
+
+}  // namespace quarveld::testing
