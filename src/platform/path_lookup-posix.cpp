@@ -76,7 +76,7 @@ std::string resolve_path(std::string_view path, const std::string& base) {
     }
     start = end + 1;
   }
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');
   // A trailing separator means a folder; keep it so the system says so.
   if (!unified.empty() && unified.back() == '/' && result.back() != '/') result.push_back('/');
   return result;
