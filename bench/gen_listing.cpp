@@ -31,7 +31,7 @@
 
 namespace {
 
-// splitmix64: small, fast, and fully specified, so the sequence is the same
+// splitmix64: small, fast, and fully defined by its constants, so the sequence is the same
 // everywhere.
 class SplitMix64 {
  public:
