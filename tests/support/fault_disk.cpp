@@ -1,0 +1,39 @@
+#include "support/fault_disk.h"
+
+#include <algorithm>
+
+namespace quarveld::testing {
+
+class FaultDisk::LimitedFile : public File {
+ public:
+  LimitedFile(std::unique_ptr<File> real, FaultDisk& disk) : real_(std::move(real)), disk_(disk) {}
+
+  std::size_t read(char* buffer, std::size_t size) override { return real_->read(buffer, size); }
+  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+    return real_->read_at(offset, buffer, size);
+  }
+  std::size_t append(const char* buffer, std::size_t size) override {
+    int number = ++disk_.writes_;
+    std::size_t allowed = disk_.limit_ ? std::min(size, disk_.limit_(number, size)) : size;
+    return allowed == 0 ? 0 : real_->append(buffer, allowed);
+  }
+  std::uint64_t size() override { return real_->size(); }
+  void truncate(std::uint64_t length) override { real_->truncate(length); }
+
+ private:
+  std::unique_ptr<File> real_;
+  FaultDisk& disk_;
+};
+
+std::unique_ptr<File> FaultDisk::open_for_reading(std::string_view path) {
+  ++reading_opens_;
+  if (before_reading_) before_reading_(path);
+  return real_->open_for_reading(path);
+}
+
+std::unique_ptr<File> FaultDisk::open_for_writing(std::string_view path) {
+  if (before_writing_) before_writing_(path);
+  return std::make_unique<LimitedFile>(real_->open_for_writing(path), *this);
+}
+
+}  // namespace quarveld::testing
