@@ -14,12 +14,14 @@ constexpr std::size_t kAppendWindow = 256;
 }  // namespace
 
 Whole TextFiles::free_file_number() const {
-  int n = 1;
-  for (const auto& [number, file] : open_) {
-    if (number != n) break;
-    ++n;
-  }
-  return Whole(n);
+  std::size_t i = 0;
+  while (i < open_.size() && open_[i] != nullptr) ++i;
+  return Whole(static_cast<int>(i) + 1);
+}
+
+TextFiles::OpenFile* TextFiles::find(Whole f) {
+  std::size_t i = static_cast<std::size_t>(f.value() - 1);
+  return f.value() >= 1 && i < open_.size() ? open_[i].get() : nullptr;
 }
 
 void TextFiles::check_open(const Text& path, Whole f) const {
@@ -27,15 +29,17 @@ void TextFiles::check_open(const Text& path, Whole f) const {
     throw RunError(err::kBadFileName);
   }
   if (f.value() < 1) throw RunError(err::kBadFileNumber);
-  if (open_.count(f.value()) != 0) throw RunError(err::kFileAlreadyOpen);
+  std::size_t i = static_cast<std::size_t>(f.value() - 1);
+  if (i < open_.size() && open_[i] != nullptr) throw RunError(err::kFileAlreadyOpen);
 }
 
 void TextFiles::open_reading(const Text& path, Whole f) {
   check_open(path, f);
   try {
-    OpenFile entry{Kind::kInput, disk_.open_for_reading(path.view()), nullptr};
-    entry.reader = std::make_unique<LineReader>(*entry.file, read_buffer_size_);
-    open_.emplace(f.value(), std::move(entry));
+    auto entry = std::make_unique<OpenFile>(
+        OpenFile{Kind::kInput, disk_.open_for_reading(path.view()), nullptr});
+    entry->reader = std::make_unique<LineReader>(*entry->file, read_buffer_size_);
+    place(f, std::move(entry));
   } catch (const std::bad_alloc&) {
     throw RunError(err::kOutOfMemory);
   }
@@ -44,8 +48,11 @@ void TextFiles::open_reading(const Text& path, Whole f) {
 File& TextFiles::open_writing(const Text& path, Whole f) {
   check_open(path, f);
   try {
-    OpenFile entry{Kind::kOutput, disk_.open_for_writing(path.view()), nullptr};
-    return *open_.emplace(f.value(), std::move(entry)).first->second.file;
+    auto entry = std::make_unique<OpenFile>(
+        OpenFile{Kind::kOutput, disk_.open_for_writing(path.view()), nullptr});
+    File& file = *entry->file;
+    place(f, std::move(entry));
+    return file;
   } catch (const std::bad_alloc&) {
     throw RunError(err::kOutOfMemory);
   }
@@ -84,17 +91,17 @@ void TextFiles::open_output_shared(const Text& path, Whole f) {
 }
 
 TextFiles::OpenFile& TextFiles::input(Whole f) {
-  auto it = open_.find(f.value());
-  if (it == open_.end()) throw RunError(err::kBadFileNumber);
-  if (it->second.kind != Kind::kInput) throw RunError(err::kBadFileMode);
-  return it->second;
+  OpenFile* file = find(f);
+  if (file == nullptr) throw RunError(err::kBadFileNumber);
+  if (file->kind != Kind::kInput) throw RunError(err::kBadFileMode);
+  return *file;
 }
 
 TextFiles::OpenFile& TextFiles::output(Whole f) {
-  auto it = open_.find(f.value());
-  if (it == open_.end()) throw RunError(err::kBadFileNumber);
-  if (it->second.kind != Kind::kOutput) throw RunError(err::kBadFileMode);
-  return it->second;
+  OpenFile* file = find(f);
+  if (file == nullptr) throw RunError(err::kBadFileNumber);
+  if (file->kind != Kind::kOutput) throw RunError(err::kBadFileMode);
+  return *file;
 }
 
 Text TextFiles::read_line(Whole f) { return Text(read_line_view(f)); }
@@ -110,7 +117,16 @@ void TextFiles::write_line(Whole f, std::string_view t) {
 std::uint64_t TextFiles::length(Whole f) { return output(f).file->size(); }
 void TextFiles::cut_back(Whole f, std::uint64_t length) { output(f).file->truncate(length); }
 
-void TextFiles::close_file(Whole f) { open_.erase(f.value()); }
+void TextFiles::place(Whole f, std::unique_ptr<OpenFile> file) {
+  std::size_t i = static_cast<std::size_t>(f.value() - 1);
+  if (open_.size() <= i) open_.resize(i + 1);
+  open_[i] = std::move(file);
+}
+
+void TextFiles::close_file(Whole f) {
+  std::size_t i = static_cast<std::size_t>(f.value() - 1);
+  if (f.value() >= 1 && i < open_.size()) open_[i].reset();
+}
 void TextFiles::close_all() { open_.clear(); }
 
 }  // namespace quarveld

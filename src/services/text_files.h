@@ -6,7 +6,7 @@
 // was written before a failure is in the file.
 #pragma once
 
-#include <map>
+#include <vector>
 #include <memory>
 #include <string_view>
 
@@ -65,12 +65,16 @@ class TextFiles {
   void check_open(const Text& path, Whole f) const;
   void open_reading(const Text& path, Whole f);
   File& open_writing(const Text& path, Whole f);
+  OpenFile* find(Whole f);
+  void place(Whole f, std::unique_ptr<OpenFile> file);
   OpenFile& input(Whole f);
   OpenFile& output(Whole f);
 
   FileSystem& disk_;
   std::size_t read_buffer_size_;
-  std::map<int, OpenFile> open_;
+  // Indexed by file number - 1; file numbers are small, so this stays short
+  // and a lookup per line costs nothing.
+  std::vector<std::unique_ptr<OpenFile>> open_;
 };
 
 }  // namespace quarveld
