@@ -2,8 +2,6 @@
 // the board's DIR listings.  Takes no arguments; reads QUARVELD.CFG from the
 // current directory.
 
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
@@ -12,11 +10,11 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
+#include "platform/process_setup.h"
 #include "services/services.h"
 
 int main() {
-  // A log reader that goes away must not end the run: console output never fails.
-  ::signal(SIGPIPE, SIG_IGN);
+  quarveld::prepare_process();
 
   auto disk = quarveld::make_system_file_system();
   auto clock = quarveld::make_system_clock();

@@ -114,6 +114,10 @@ class PosixFile : public File {
   }
 
   void truncate(std::uint64_t length) override {
+    // A device such as /dev/full has no length to cut.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw RunError(error_number(errno));
+    if (!S_ISREG(st.st_mode)) return;
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) throw RunError(error_number(errno));
     }

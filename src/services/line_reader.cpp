@@ -30,11 +30,12 @@ bool LineReader::fill() {
   // The text ends at a Ctrl-Z: keep the bytes before it, never read on.
   const void* z = std::memchr(buffer_.get() + end_, kCtrlZ, got);
   if (z != nullptr) {
+    std::size_t before = end_;
     end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get());
     stopped_ = true;
-  } else {
-    end_ += got;
+    return end_ > before;
   }
+  end_ += got;
   return true;
 }
 

@@ -1,0 +1,197 @@
+// Picking the listing of a pass: which numbers can come up, and the four
+// lines each pass shows.
+#include "listing/pick_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/break_key.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+
+namespace quarveld {
+namespace {
+
+// A display that keeps every console line the run writes.
+class RecordingDisplay : public Display {
+ public:
+  void line_written(std::string_view line) override { lines.emplace_back(line); }
+  void refresh(const Screen&) override {}
+  void finish(const Screen&) override {}
+  std::vector<std::string> lines;
+};
+
+// The run state of one run, with nothing shown and a disk that is not used.
+struct Harness {
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
+  FixedClock clock{{1995, 2, 1}, 0.0};
+  RecordingDisplay display;
+  ScriptedBreakKey break_key;
+  Services services{Platform{*disk, clock, display, break_key}};
+  RunState run{services};
+
+  Harness(int highest, std::array<int, 5> excluded, int passes = 3) {
+    RunConfig& c = run.config;
+    c.highest_dir_number = Whole(highest);
+    c.excluded_dir_1 = Whole(excluded[0]);
+    c.excluded_dir_2 = Whole(excluded[1]);
+    c.excluded_dir_3 = Whole(excluded[2]);
+    c.excluded_dir_4 = Whole(excluded[3]);
+    c.excluded_dir_5 = Whole(excluded[4]);
+    c.entries_per_run = Whole(passes);
+    c.dir_folder = Text("D/");
+    run.pass_number = Whole(1);
+  }
+};
+
+// How many values `after` lies ahead of `before` in the generator's sequence.
+int draws_between(const RandomGenerator& before, const RandomGenerator& after) {
+  for (int k = 0; k < 10000; ++k) {
+    RandomGenerator probe = before;
+    for (int i = 0; i < k; ++i) probe.unit();
+    RandomGenerator actual = after;
+    bool same = true;
+    for (int i = 0; i < 4 && same; ++i) same = probe.unit() == actual.unit();
+    if (same) return k;
+  }
+  return -1;
+}
+
+// The listing number at the end of "D/DIRnnn".
+int picked_number(const RunState& run) {
+  std::string path = run.listing_path.str();
+  EXPECT_EQ(path.rfind("D/DIR", 0), 0u) << path;
+  return std::stoi(path.substr(5));
+}
+
+TEST(AnyListingAcceptable, Table) {
+  const struct {
+    const char* name;
+    int highest;
+    std::array<int, 5> excluded;
+    bool acceptable;
+  } cases[] = {
+      {"highest 0", 0, {0, 0, 0, 0, 0}, false},
+      {"highest negative", -5, {0, 0, 0, 0, 0}, false},
+      {"highest -32768", -32768, {1, 2, 3, 4, 5}, false},
+      {"highest 1, nothing excluded", 1, {0, 0, 0, 0, 0}, true},
+      {"highest 1, 1 excluded", 1, {0, 1, 0, 0, 0}, false},
+      {"highest 1, exclusions out of range", 1, {0, -1, 2, 32767, -32768}, true},
+      {"highest 3, all excluded", 3, {3, 1, 2, 0, 0}, false},
+      {"highest 3, 1 and 2 given repeatedly", 3, {1, 1, 2, 2, 2}, true},
+      {"highest 2, 1 given five times", 2, {1, 1, 1, 1, 1}, true},
+      {"highest 5, all excluded", 5, {5, 4, 3, 2, 1}, false},
+      {"highest 5, four excluded, one twice", 5, {1, 2, 3, 4, 4}, true},
+      {"highest 6, five excluded", 6, {1, 2, 3, 4, 5}, true},
+      {"highest 3, exclusions 0, negative and above", 3, {0, -3, 4, 32767, -32768}, true},
+      {"highest 32767", 32767, {1, 2, 3, 4, 32767}, true},
+  };
+  for (const auto& c : cases) {
+    Harness h(c.highest, c.excluded);
+    EXPECT_EQ(any_listing_acceptable(h.run.config), c.acceptable) << c.name;
+  }
+}
+
+TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
+  const std::set<int> acceptable = {1, 3, 4, 6, 7};
+  std::set<int> seen;
+  for (std::uint64_t seed = 0; seed < 300; ++seed) {
+    Harness h(7, {2, 5, 5, -3, 9});
+    h.services.random().seed_with(seed);
+    pick_listing(h.run);
+    int n = picked_number(h.run);
+    EXPECT_TRUE(acceptable.count(n) == 1) << "seed " << seed << " picked " << n;
+    seen.insert(n);
+  }
+  EXPECT_EQ(seen, acceptable);
+}
+
+TEST(PickListing, TheOnlyAcceptableListingIsAlwaysPicked) {
+  const struct {
+    int highest;
+    std::array<int, 5> excluded;
+    const char* path;
+  } cases[] = {
+      {1, {0, 0, 0, 0, 0}, "D/DIR001"},
+      {3, {1, 3, 0, 0, 0}, "D/DIR002"},
+      {3, {3, 0, 1, 3, 1}, "D/DIR002"},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed = 0; seed < 200; ++seed) {
+      Harness h(c.highest, c.excluded);
+      h.services.random().seed_with(seed);
+      pick_listing(h.run);
+      ASSERT_EQ(h.run.listing_path.str(), c.path) << "highest " << c.highest << " seed " << seed;
+    }
+  }
+}
+
+TEST(PickListing, FourLinesOncePerPassHoweverManyDrawsAreRejected) {
+  int most_draws = 0;
+  for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    Harness h(3, {1, 3, 0, 0, 0}, 5);
+    h.run.pass_number = Whole(2);
+    h.services.random().seed_with(seed);
+    RandomGenerator before = h.services.random();
+    pick_listing(h.run);
+    int draws = draws_between(before, h.services.random());
+    ASSERT_GE(draws, 1) << "seed " << seed;
+    most_draws = std::max(most_draws, draws);
+    const std::vector<std::string> expected = {"", "Files to go: 3", "Picking a DIR directory.",
+                                               "Directory D/DIR002 selected!"};
+    ASSERT_EQ(h.display.lines, expected) << "seed " << seed << ", " << draws << " draws";
+  }
+  // Some of these passes must have thrown several draws away, or the lines
+  // above say nothing about rejected draws.
+  EXPECT_GE(most_draws, 4);
+}
+
+TEST(PickListing, ColoursOfItsLines) {
+  Harness h(1, {0, 0, 0, 0, 0}, 1);
+  h.services.console.set_colour(Whole(15));
+  pick_listing(h.run);
+  const Screen& screen = h.services.console.screen();
+  EXPECT_EQ(screen.row_trimmed(2), "Files to go: 0");
+  EXPECT_EQ(screen.at(2, 1).colour, 14);
+  EXPECT_EQ(screen.row_trimmed(3), "Picking a DIR directory.");
+  EXPECT_EQ(screen.at(3, 1).colour, 7);
+  EXPECT_EQ(screen.row_trimmed(4), "Directory D/DIR001 selected!");
+  EXPECT_EQ(screen.at(4, 1).colour, 7);
+  EXPECT_EQ(screen.colour(), 7);  // left set for the rest of the pass
+}
+
+TEST(PickListing, HaltsWhenNoListingCanBePicked) {
+  const struct {
+    int highest;
+    std::array<int, 5> excluded;
+  } cases[] = {
+      {0, {0, 0, 0, 0, 0}},
+      {-1, {0, 0, 0, 0, 0}},
+      {2, {2, 1, 0, 0, 0}},
+      {5, {1, 2, 3, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    Harness h(c.highest, c.excluded, 1);
+    int status = -1;
+    try {
+      pick_listing(h.run);
+    } catch (const RunEnded& ended) {
+      status = ended.status;
+    }
+    EXPECT_EQ(status, exit_status::kHalted) << "highest " << c.highest;
+    const std::vector<std::string> expected = {"", "Files to go: 0", "Picking a DIR directory.",
+                                               "No DIR directory can be picked--Program Halted!"};
+    EXPECT_EQ(h.display.lines, expected) << "highest " << c.highest;
+  }
+}
+
+}  // namespace
+}  // namespace quarveld

@@ -1,0 +1,217 @@
+// Writing the copied blocks to the target listing: rewriting or appending,
+// the console lines of the step, and a write that the disk cannot take.
+#include "output/write_description.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/break_key.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "support/fault_disk.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::continuation_line;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::FaultDisk;
+using testing::InProcessRun;
+using testing::TestBoard;
+
+std::vector<std::string> config(int always_append, int passes) {
+  return {"0", "0", "0", "0", "0", "OUT", std::to_string(always_append), "1",
+          std::to_string(passes), "0", "DIRS"};
+}
+
+// Puts a FaultDisk in front of the run's disk.
+FaultDisk& fault_disk(InProcessRun& run) {
+  auto disk = std::make_unique<FaultDisk>(std::move(run.disk()));
+  FaultDisk& fault = *disk;
+  run.use_disk(std::move(disk));
+  return fault;
+}
+
+// The lines of the only entry that DIR001 holds in pass `pass`.
+std::vector<std::string> block_of_pass(int pass) {
+  std::string n = std::to_string(pass);
+  return {entry_line("PASS" + n + ".ZIP", 100L * pass, "01-02-93", "Copied in pass " + n),
+          continuation_line("second line of pass " + n), continuation_line("third")};
+}
+
+// Gives DIR001 a different single entry in every pass: opens for reading are
+// the configuration, then two a pass, and the listing is rewritten before a
+// pass's first reading.
+void new_entry_every_pass(TestBoard& board, FaultDisk& disk) {
+  board.write("DIRS/DIR001", dos_lines(block_of_pass(1)));
+  disk.before_open_for_reading([&board, &disk](std::string_view) {
+    int opens = disk.reading_opens();
+    if (opens >= 4 && opens % 2 == 0) board.write("DIRS/DIR001", dos_lines(block_of_pass(opens / 2)));
+  });
+}
+
+std::string blocks(std::initializer_list<int> passes) {
+  std::string bytes;
+  for (int pass : passes) bytes += dos_lines(block_of_pass(pass));
+  return bytes;
+}
+
+TEST(WriteDescription, TargetAfterThreePasses) {
+  const struct {
+    const char* name;
+    int always_append;
+    std::optional<std::string> before;  // nothing: no target yet
+    int removed_before_pass;            // 0: the target is left alone
+    std::string after;
+  } cases[] = {
+      {"0 rewrites", 0, "OLD LINE\r\nOLD LINE 2\r\n", 0, blocks({1, 2, 3})},
+      {"2 rewrites like 0", 2, "OLD LINE\r\n", 0, blocks({1, 2, 3})},
+      {"0 rewrites a long target", 0, std::string(5000, 'x'), 0, blocks({1, 2, 3})},
+      {"1 appends", 1, "OLD LINE\r\n", 0, "OLD LINE\r\n" + blocks({1, 2, 3})},
+      {"0 creates a missing target", 0, std::nullopt, 0, blocks({1, 2, 3})},
+      {"1 creates a missing target", 1, std::nullopt, 0, blocks({1, 2, 3})},
+      {"0 creates a target gone before pass 2", 0, "OLD\r\n", 2, blocks({2, 3})},
+      {"1 creates a target gone before pass 3", 1, "OLD\r\n", 3, blocks({3})},
+      {"1 continues a last line without line end", 1, "OLD\r\nNO END", 0,
+       "OLD\r\nNO END" + blocks({1, 2, 3})},
+      {"1 replaces a closing Ctrl-Z", 1, "OLD\r\n\x1A", 0, "OLD\r\n" + blocks({1, 2, 3})},
+      {"1 drops what follows a closing Ctrl-Z", 1, "OLD\r\n\x1A\x1A\r\njunk", 0,
+       "OLD\r\n" + blocks({1, 2, 3})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write_config(config(c.always_append, 3));
+    if (c.before) board.write("OUT", *c.before);
+    InProcessRun run(board);
+    FaultDisk& disk = fault_disk(run);
+    new_entry_every_pass(board, disk);
+    int writing_opens = 0;
+    disk.before_open_for_writing([&](std::string_view path) {
+      EXPECT_EQ(path, "OUT");
+      if (++writing_opens == c.removed_before_pass) {
+        ASSERT_TRUE(std::filesystem::remove(board.at("OUT")));
+      }
+    });
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_EQ(writing_opens, 3);
+    EXPECT_EQ(board.read("OUT"), c.after);
+  }
+}
+
+TEST(WriteDescription, ConsoleLinesOfTheStep) {
+  TestBoard board;
+  board.write_config(config(0, 2));
+  board.write("DIRS/DIR001", dos_lines(block_of_pass(1)));
+  InProcessRun run(board);
+  ASSERT_EQ(run.run(), 0);
+  EXPECT_EQ(run.row(14), "File description loaded -- 3 lines.");
+  EXPECT_EQ(run.row(15), "Writing File Desc.");
+  EXPECT_EQ(run.colour(15), 7);
+  EXPECT_EQ(run.row(16), "File Description Written!!");
+  EXPECT_EQ(run.colour(16), 7);
+  // The step's own empty line, then the completion message's.
+  EXPECT_EQ(run.row(17), "");
+  EXPECT_EQ(run.row(18), "");
+  EXPECT_EQ(run.row(19), "QUARVELD.EXE Completed Successfully!");
+}
+
+// A display that shows nothing, for calling the step on its own.
+struct StepHarness {
+  explicit StepHarness(const TestBoard& board) : disk(make_system_file_system(board.path())) {}
+  std::unique_ptr<FileSystem> disk;
+  FixedClock clock{{1995, 2, 1}, 0.0};
+  NullDisplay display;
+  ScriptedBreakKey break_key;
+  Services services{Platform{*disk, clock, display, break_key}};
+  RunState run{services};
+};
+
+TEST(WriteDescription, AllSixteenSlotsAreEmptiedAfterwards) {
+  TestBoard board;
+  StepHarness h(board);
+  h.run.config.target_listing = Text("OUT");
+  h.run.config.always_append = Whole(0);
+  h.run.pass_number = Whole(1);
+  for (int i = 0; i < DescriptionBlock::kSlots; ++i) {
+    h.run.block.slots[static_cast<std::size_t>(i)] = Text("slot " + std::to_string(i));
+  }
+  h.run.block.line_count = Whole(2);
+  write_description(h.run);
+  EXPECT_EQ(board.read("OUT"), "slot 0\r\nslot 1\r\n");
+  for (const Text& slot : h.run.block.slots) EXPECT_TRUE(slot.empty()) << slot.str();
+  EXPECT_EQ(h.run.block.line_count, Whole(2));
+}
+
+TEST(WriteDescription, NextPassWritesExactlyItsOwnShorterBlock) {
+  std::vector<std::string> long_block = {entry_line("LONG.ZIP", 1, "01-02-93", "fifteen")};
+  for (int i = 2; i <= 15; ++i) long_block.push_back(continuation_line("line " + std::to_string(i)));
+  const std::vector<std::string> short_block = {entry_line("SHORT.ZIP", 2, "01-02-93", "two"),
+                                                "last"};
+  TestBoard board;
+  board.write_config(config(0, 2));
+  board.write("DIRS/DIR001", dos_lines(long_block));
+  InProcessRun run(board);
+  FaultDisk& disk = fault_disk(run);
+  disk.before_open_for_reading([&](std::string_view) {
+    if (disk.reading_opens() == 4) board.write("DIRS/DIR001", dos_lines(short_block));
+  });
+  ASSERT_EQ(run.run(), 0);
+  EXPECT_EQ(run.row(14), "File description loaded -- 2 lines.");
+  EXPECT_EQ(board.read("OUT"), dos_lines(long_block) + dos_lines(short_block));
+}
+
+TEST(WriteDescription, ShortWriteInTheSecondBlockLeavesOnlyTheFirst) {
+  // Each non-empty line is two writes: its text, then its CR LF.
+  const struct {
+    const char* name;
+    int always_append;
+    int write_in_block;  // which write of the second pass's block falls short
+    std::size_t taken;
+  } cases[] = {
+      {"text of the second line cut short", 0, 3, 5},
+      {"text of the second line not taken", 0, 3, 0},
+      {"CR LF of the second line cut short", 0, 4, 1},
+      {"text of the last line cut short, appending", 1, 5, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write_config(config(c.always_append, 3));
+    board.write("OUT", "OLD\r\n");
+    InProcessRun run(board);
+    FaultDisk& disk = fault_disk(run);
+    new_entry_every_pass(board, disk);
+    int writing_opens = 0;
+    int writes_before_block = -1;
+    disk.before_open_for_writing([&](std::string_view) {
+      if (++writing_opens == 2) writes_before_block = disk.writes();
+    });
+    disk.limit_writes([&](int number, std::size_t size) {
+      if (writes_before_block >= 0 && number == writes_before_block + c.write_in_block) {
+        return c.taken;
+      }
+      return size;
+    });
+    EXPECT_EQ(run.run(), exit_status::kAborted);
+    EXPECT_EQ(writing_opens, 2);
+    EXPECT_EQ(run.row(8), "Files to go: 1");
+    EXPECT_EQ(run.row(15), "Writing File Desc.");
+    EXPECT_EQ(run.row(16), "");
+    EXPECT_EQ(run.screen().row_text(17).substr(0, 28), "Zorvatex Runtime error # 61 ");
+    EXPECT_EQ(run.row(17), "Zorvatex Runtime error # 61");
+    EXPECT_EQ(run.row(18), "Program Aborted! -->QUARVELD.EXE.");
+    EXPECT_EQ(board.read("OUT"), (c.always_append == 1 ? "OLD\r\n" : "") + blocks({1}));
+  }
+}
+
+}  // namespace
+}  // namespace quarveld

@@ -1,0 +1,165 @@
+// Numbers as the console writes them and as configuration lines give them.
+#include "services/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quarveld {
+namespace {
+
+TEST(NumberText, OneSignPositionInFront) {
+  struct Case {
+    int n;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, " 0"}, {42, " 42"}, {-7, "-7"}, {32767, " 32767"}, {-32768, "-32768"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(number_text(Whole(c.n)).str(), c.text);
+  }
+}
+
+TEST(TrimLeft, RemovesLeadingBlanksOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"\tA", "\tA"},                          // a TAB ends the trimming at once
+      {"  \tA", "\tA"},                        // and after blanks too
+      {"   ", ""},                             // blanks only
+      {"", ""},         {"  A B  ", "A B  "},  // trailing blanks stay
+      {"A", "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(trim_left(c.in).str(), c.out);
+  }
+}
+
+// The error number that parsing `t` raises, or 0; `value` gets the result.
+int parse(const std::string& t, int& value) {
+  try {
+    value = parse_number(t).value();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(ParseNumber, GivesTheNumberAtTheStart) {
+  struct Case {
+    std::string in;
+    int out;
+  };
+  const Case cases[] = {
+      // Decimal numbers and where reading stops.
+      {"  42", 42},
+      {"+7", 7},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"1,000", 1},
+      {"12", 12},
+      {"  12", 12},
+      {"-3", -3},
+      {"none", 0},
+      {"12 34", 12},
+      {"1.2.3", 1},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"00000000000000000000042", 42},
+      {"+", 0},
+      {"-", 0},
+      {".", 0},
+      {"- 5", 0},
+      {"-&H10", 0},
+      {"0x10", 0},
+      // Rounding half to even.
+      {"0.5", 0},
+      {"1.5", 2},
+      {"2.5", 2},
+      {"3.5", 4},
+      {".5", 0},
+      {".51", 1},
+      {"-2.5", -2},
+      {"-.5", 0},
+      {"32767.4", 32767},
+      {"-32768.5", -32768},
+      // Exponents: E, e, D or d, with an optional sign.
+      {"1e3", 1000},
+      {"1E3", 1000},
+      {"1d2", 100},
+      {"1D2", 100},
+      {"4.5e1", 45},
+      {"15e-1", 2},
+      {"1e+2", 100},
+      {"1e3.5", 1000},
+      {"1e3x", 1000},
+      {"1e", 1},
+      {"1e+", 1},
+      {"1.5e", 2},
+      {"1e-400", 0},
+      {"e5", 0},
+      // Leading blanks, TABs and line feeds are skipped; a CR is not.
+      {"\t42", 42},
+      {"\n42", 42},
+      {" \t\n 42", 42},
+      {"\r42", 0},
+      // Other bases.
+      {"&H10", 16},
+      {"&h1f", 31},
+      {"&H1F", 31},
+      {"&HfF", 255},
+      {"&H7FFF", 32767},
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"&H0000FFFF", -1},
+      {"&H10000", 0},
+      {"&H1G", 1},
+      {"&H 10", 0},
+      {"&H", 0},
+      {"&HG", 0},
+      {"&O17", 15},
+      {"&o17", 15},
+      {"&Q17", 15},
+      {"&q17", 15},
+      {"&O177777", -1},
+      {"&O200000", 0},
+      {"&O8", 0},
+      {"&17", 15},  // an octal digit after "&" is the first digit
+      {"&0", 0},
+      {"&8", 0},  // not an octal digit: no digit at all
+      {"&", 0},
+      {"&B101", 5},
+      {"&b101", 5},
+      {"&B102", 2},
+      {"&B1111111111111111", -1},
+      {"&B11111111111111111", 0},
+      {"  &H10", 16},
+      {"\t&H10", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.in + "\"");
+    int value = -12345;
+    EXPECT_EQ(parse(c.in, value), 0);
+    EXPECT_EQ(value, c.out);
+  }
+}
+
+TEST(ParseNumber, RaisesOverflowWhenTheRoundedValueIsOutOfRange) {
+  const char* cases[] = {
+      "40000", "32768", "-32769", "32767.5", "-32768.6", "1e5", "1D5", "-1e5", "1e400", "1e99999",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    int value = 0;
+    EXPECT_EQ(parse(c, value), 6);
+  }
+}
+
+}  // namespace
+}  // namespace quarveld

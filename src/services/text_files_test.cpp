@@ -1,0 +1,499 @@
+// Text files on a real disk: line ends, Ctrl-Z, long lines at the read
+// buffer's edge, file numbers, the four opens, the append position and the
+// error numbers that the disk's failures become.
+#include "services/text_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/fault_disk.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::FaultDisk;
+using testing::TestBoard;
+
+// The error number that `f` raises, or 0 when it raises none.
+int error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// A board with its disk, and text files on it.
+struct Rig {
+  explicit Rig(std::size_t read_buffer_size = LineReader::kDefaultBufferSize)
+      : files(*disk, read_buffer_size) {}
+  TestBoard board;
+  std::unique_ptr<FileSystem> disk = make_system_file_system(board.path());
+  TextFiles files;
+};
+
+// Reads file f to its end, checking at_end before every line and after the
+// last, and that a further read raises 62.
+std::vector<std::string> read_all(TextFiles& files, Whole f) {
+  std::vector<std::string> lines;
+  int error = error_of([&] {
+    while (!files.at_end(f)) lines.push_back(files.read_line(f).str());
+  });
+  EXPECT_EQ(error, 0) << "raised after " << lines.size() << " lines";
+  EXPECT_TRUE(files.at_end(f));
+  EXPECT_EQ(error_of([&] { files.read_line(f); }), 62);
+  EXPECT_TRUE(files.at_end(f));
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+// A line of `length` characters that tells itself from its neighbours.
+std::string line_of(std::size_t number, std::size_t length) {
+  std::string line;
+  for (std::size_t i = 0; i < length; ++i)
+    line.push_back(static_cast<char>('!' + (number + i) % 90));
+  return line;
+}
+
+const std::size_t kBufferSizes[] = {LineReader::kDefaultBufferSize, 1008, 1500};
+
+TEST(TextFiles, LineEndsAndCtrlZ) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB", {"A", "B"}},
+      {"A\r\r\nB\r\n", {"A", "", "B"}},
+      {"A\nB\r\n", {"A\nB"}},    // an LF alone is part of the line
+      {"A\r\nB\r", {"A", "B"}},  // ends in CR alone
+      {"A\x1a"
+       "B\r\n",
+       {"A"}},
+      {"", {}},
+      {"A\r\x1a"
+       "B",
+       {"A"}},
+      {"A\r\nB\x1a\r\n", {"A", "B"}},
+      {"\r\n\r\n", {"", ""}},
+      {"\n", {"\n"}},
+      {"A\tB\x01\x7f\xff\r\n", {"A\tB\x01\x7f\xff"}},
+      {std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+  };
+  for (std::size_t buffer : kBufferSizes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", bytes \"" << c.bytes << "\"");
+      Rig rig(buffer);
+      rig.board.write("F", c.bytes);
+      rig.files.open_input("F", 1);
+      EXPECT_EQ(read_all(rig.files, 1), c.lines);
+    }
+  }
+}
+
+TEST(TextFiles, EmptyFileIsAtEndBeforeAnyRead) {
+  Rig rig;
+  rig.board.write("F", "");
+  rig.files.open_input_shared("F", 1);
+  EXPECT_TRUE(rig.files.at_end(1));
+  EXPECT_EQ(error_of([&] { rig.files.read_line(1); }), 62);
+}
+
+// A Ctrl-Z that is the first byte the reader takes in, at the start of the
+// file or at the start of a later read, ends the text just as one in the
+// middle of a read does: at_end is true in front of it.
+TEST(TextFiles, CtrlZAsTheFirstByteOfAReadMakesAtEndTrue) {
+  for (const char* bytes : {"\x1a",
+                            "\x1a"
+                            "A\r\n"}) {
+    SCOPED_TRACE(::testing::Message() << std::string(bytes).size() << " bytes");
+    Rig rig;
+    rig.board.write("F", bytes);
+    rig.files.open_input("F", 1);
+    EXPECT_TRUE(rig.files.at_end(1));
+    EXPECT_EQ(read_all(rig.files, 1), Lines{});
+  }
+  // Lines that fill the first read exactly, then the Ctrl-Z.
+  for (std::size_t buffer : kBufferSizes) {
+    SCOPED_TRACE(::testing::Message() << "buffer " << buffer);
+    Lines lines;
+    std::size_t size = 0;
+    while (buffer - size >= 102 + 2) {
+      lines.push_back(line_of(lines.size(), 100));
+      size += 102;
+    }
+    lines.push_back(line_of(lines.size(), buffer - size - 2));
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    ASSERT_EQ(bytes.size(), buffer);
+    Rig rig(buffer);
+    rig.board.write("F", bytes + "\x1a" + "never read\r\n");
+    rig.files.open_input_shared("F", 1);
+    EXPECT_EQ(read_all(rig.files, 1), lines);
+  }
+}
+
+TEST(TextFiles, LineOf1006CharactersIsWholeAnd1007Raises15) {
+  const std::string longest(1006, 'x');
+  const std::string too_long(1007, 'y');
+  struct Case {
+    std::string bytes;
+    Lines lines;  // the lines read before the failure, or all of them
+    int error;    // raised by the read after those lines
+  };
+  const Case cases[] = {
+      {longest + "\r\nB\r\n", {longest, "B"}, 0},
+      {longest, {longest}, 0},
+      {longest + "\x1a", {longest}, 0},
+      {longest + "\r", {longest}, 0},
+      {"A\r\n" + too_long + "\r\nB\r\n", {"A"}, 15},
+      {too_long, {}, 15},
+      {too_long + "\x1a", {}, 15},
+  };
+  for (std::size_t buffer : kBufferSizes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << "buffer " << buffer << ", " << c.bytes.size() << " bytes, error " << c.error);
+      Rig rig(buffer);
+      rig.board.write("F", c.bytes);
+      rig.files.open_input("F", 1);
+      if (c.error == 0) {
+        EXPECT_EQ(read_all(rig.files, 1), c.lines);
+        continue;
+      }
+      for (const std::string& line : c.lines) EXPECT_EQ(rig.files.read_line(1).str(), line);
+      EXPECT_EQ(error_of([&] { rig.files.read_line(1); }), c.error);
+    }
+  }
+}
+
+TEST(TextFiles, LongLinesAtTheBufferEdge) {
+  // With a buffer of 1500 bytes the first fill ends at offset 1500.  A first
+  // line of p characters puts the CR of the 1006-character second line at
+  // offset p + 1008: p = 490 puts its LF last in the buffer, 491 its CR,
+  // 492 makes the line's last character the last byte, 493 crosses over.
+  for (std::size_t p : {490, 491, 492, 493}) {
+    for (const char* end : {"\r\n", "\r"}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "first line " << p << ", end " << (end[1] ? "CR LF" : "CR"));
+      Rig rig(1500);
+      Lines lines = {line_of(1, p), line_of(2, 1006), "tail"};
+      std::string bytes;
+      for (const std::string& line : lines) bytes += line + end;
+      rig.board.write("F", bytes);
+      rig.files.open_input("F", 1);
+      EXPECT_EQ(read_all(rig.files, 1), lines);
+    }
+  }
+  // With the smallest buffer, lines of 1006 characters fill it exactly, and
+  // a 1004-character line after a 1-character one puts its CR last.
+  for (const Lines& lines : {Lines{line_of(1, 1006), line_of(2, 1006), line_of(3, 1006)},
+                             Lines{"A", line_of(2, 1004), "B", line_of(4, 1006)}}) {
+    Rig rig(1008);
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    rig.board.write("F", bytes);
+    rig.files.open_input("F", 1);
+    EXPECT_EQ(read_all(rig.files, 1), lines);
+  }
+}
+
+TEST(TextFiles, ManyLinesCrossingTheBufferEdge) {
+  // Lengths from 0 to 1006 in a fixed pseudo-random order, so that line ends
+  // fall on every kind of place in the buffer.
+  Lines lines;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < 300; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::size_t length = (state >> 8) % 1007;
+    if (i % 7 == 0) length = 1006;
+    if (i % 11 == 0) length = 0;
+    lines.push_back(line_of(i, length));
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + (i % 3 == 0 ? "\r" : "\r\n");
+  for (std::size_t buffer : kBufferSizes) {
+    SCOPED_TRACE(buffer);
+    Rig rig(buffer);
+    rig.board.write("F", bytes + "\x1a" + "never read\r\n");
+    rig.files.open_input("F", 1);
+    EXPECT_EQ(read_all(rig.files, 1), lines);
+  }
+}
+
+TEST(TextFiles, FreeFileNumberIsTheLowestUnused) {
+  Rig rig;
+  rig.board.write("F", "A\r\n");
+  EXPECT_EQ(rig.files.free_file_number(), Whole(1));
+  rig.files.open_input("F", 1);
+  rig.files.open_input("F", 2);
+  EXPECT_EQ(rig.files.free_file_number(), Whole(3));
+  rig.files.close_file(1);
+  EXPECT_EQ(rig.files.free_file_number(), Whole(1));  // only 2 is open
+  rig.files.open_input("F", 3);
+  rig.files.open_input("F", 1);
+  rig.files.close_file(2);
+  EXPECT_EQ(rig.files.free_file_number(), Whole(2));  // 1 and 3 are open
+  // It reserves nothing.
+  EXPECT_EQ(rig.files.free_file_number(), Whole(2));
+}
+
+TEST(TextFiles, ClosingAFreeNumberDoesNothing) {
+  Rig rig;
+  rig.board.write("F", "A\r\nB\r\n");
+  rig.files.close_file(1);
+  rig.files.open_input("F", 1);
+  EXPECT_EQ(rig.files.read_line(1).str(), "A");
+  rig.files.close_file(2);
+  rig.files.close_file(7);
+  EXPECT_EQ(rig.files.read_line(1).str(), "B");
+  rig.files.close_file(1);
+  rig.files.close_file(1);
+  EXPECT_EQ(rig.files.free_file_number(), Whole(1));
+}
+
+using Open = void (TextFiles::*)(const Text&, Whole);
+struct NamedOpen {
+  const char* name;
+  Open open;
+};
+const NamedOpen kOpens[] = {
+    {"open_input", &TextFiles::open_input},
+    {"open_input_shared", &TextFiles::open_input_shared},
+    {"open_append_shared", &TextFiles::open_append_shared},
+    {"open_output_shared", &TextFiles::open_output_shared},
+};
+const NamedOpen kWritingOpens[] = {kOpens[2], kOpens[3]};
+
+TEST(TextFiles, BadFileNameRaises64ForEveryOpen) {
+  for (const NamedOpen& o : kOpens) {
+    for (const char* path : {"", "DIR*.*", "C:\\PCB\\DIR*.*", "A?B", "*", "?"}) {
+      SCOPED_TRACE(::testing::Message() << o.name << " \"" << path << "\"");
+      Rig rig;
+      EXPECT_EQ(error_of([&] { (rig.files.*o.open)(path, 1); }), 64);
+      EXPECT_EQ(rig.files.free_file_number(), Whole(1));
+      if (*path != '\0') {
+        EXPECT_FALSE(rig.board.exists(path));
+      }
+    }
+  }
+}
+
+TEST(TextFiles, NumberInUseRaises55AndTouchesNothing) {
+  for (const NamedOpen& o : kOpens) {
+    SCOPED_TRACE(o.name);
+    Rig rig;
+    rig.board.write("IN", "first\r\nsecond\r\n");
+    rig.board.write("KEEP", "old\r\n");
+    rig.files.open_input("IN", 1);
+    EXPECT_EQ(error_of([&] { (rig.files.*o.open)("KEEP", 1); }), 55);
+    EXPECT_EQ(rig.board.read("KEEP"), "old\r\n");
+    EXPECT_EQ(read_all(rig.files, 1), (Lines{"first", "second"}));
+  }
+}
+
+TEST(TextFiles, WrongNumberOrModeRaises52Or54) {
+  Rig rig;
+  rig.board.write("IN", "A\r\n");
+  rig.files.open_output_shared("OUT", 1);
+  rig.files.open_input("IN", 2);
+  rig.files.open_append_shared("APP", 3);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int error;
+  };
+  const Case cases[] = {
+      {"read_line of a free number", [&] { rig.files.read_line(4); }, 52},
+      {"at_end of a free number", [&] { rig.files.at_end(4); }, 52},
+      {"write_line to a free number", [&] { rig.files.write_line(4, "x"); }, 52},
+      {"read_line of output", [&] { rig.files.read_line(1); }, 54},
+      {"at_end of output", [&] { rig.files.at_end(1); }, 54},
+      {"read_line of append", [&] { rig.files.read_line(3); }, 54},
+      {"at_end of append", [&] { rig.files.at_end(3); }, 54},
+      {"write_line to input", [&] { rig.files.write_line(2, "x"); }, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_of(c.call), c.error);
+  }
+  EXPECT_EQ(rig.board.read("IN"), "A\r\n");
+  EXPECT_EQ(rig.board.read("OUT"), "");
+}
+
+TEST(TextFiles, AppendPosition) {
+  const std::string old_lines = "OLD ONE\r\nOLD TWO\r\n";
+  struct Case {
+    const char* name;
+    std::string before;  // the file's bytes; "-" for no file
+    std::string after;   // after appending the lines N1 and N2
+  };
+  const Case cases[] = {
+      {"missing file is created", "-", "N1\r\nN2\r\n"},
+      {"empty file", "", "N1\r\nN2\r\n"},
+      {"ends in CR LF", "A\r\n", "A\r\nN1\r\nN2\r\n"},
+      {"Ctrl-Z at the end is replaced", "A\r\n\x1a", "A\r\nN1\r\nN2\r\n"},
+      // The file is cut at the Ctrl-Z: the old text after it does not stay.
+      {"Ctrl-Z followed by old text", "A\r\n\x1a" + old_lines + old_lines, "A\r\nN1\r\nN2\r\n"},
+      {"first Ctrl-Z of several",
+       "A\r\n\x1a"
+       "B\x1a"
+       "C",
+       "A\r\nN1\r\nN2\r\n"},
+      {"Ctrl-Z as the only byte", "\x1a", "N1\r\nN2\r\n"},
+      {"last line without CR LF is continued", "A\r\nPART", "A\r\nPARTN1\r\nN2\r\n"},
+      {"Ctrl-Z in the first of the last 256 bytes", "A\r\n\x1a" + std::string(255, 'o'),
+       "A\r\nN1\r\nN2\r\n"},
+      {"Ctrl-Z before the last 256 bytes is not looked for", "A\r\n\x1a" + std::string(256, 'o'),
+       "A\r\n\x1a" + std::string(256, 'o') + "N1\r\nN2\r\n"},
+      {"Ctrl-Z far back is not looked for", "A\r\n\x1a" + std::string(5000, 'o') + "\r\n",
+       "A\r\n\x1a" + std::string(5000, 'o') + "\r\nN1\r\nN2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    if (c.before != "-") rig.board.write("T", c.before);
+    rig.files.open_append_shared("T", 1);
+    rig.files.write_line(1, "N1");
+    rig.files.write_line(1, "N2");
+    rig.files.close_file(1);
+    EXPECT_EQ(rig.board.read("T"), c.after);
+  }
+}
+
+TEST(TextFiles, AppendingThroughASubfolderCreatesTheFileThere) {
+  Rig rig;
+  rig.board.make_folder("PCB");
+  rig.files.open_append_shared("PCB\\NEWUPLDS", 1);
+  rig.files.write_line(1, "X");
+  rig.files.close_file(1);
+  EXPECT_EQ(rig.board.read("PCB/NEWUPLDS"), "X\r\n");
+}
+
+TEST(TextFiles, OutputOpenEmptiesTheFile) {
+  Rig rig;
+  rig.board.write("T", "OLD\r\nSTUFF\r\n\x1a");
+  rig.files.open_output_shared("T", 1);
+  EXPECT_EQ(rig.board.read("T"), "");
+  rig.files.write_line(1, "NEW");
+  EXPECT_EQ(rig.board.read("T"), "NEW\r\n");  // written at once, before closing
+  rig.files.close_file(1);
+  rig.files.open_output_shared("MISSING", 1);
+  rig.files.close_file(1);
+  EXPECT_EQ(rig.board.read("MISSING"), "");
+}
+
+TEST(TextFiles, WriteLinePassesBytesUnchangedAndEndsWithCrLf) {
+  Rig rig;
+  rig.files.open_output_shared("T", 1);
+  rig.files.write_line(1, "");
+  rig.files.write_line(1, std::string("A\0\x1a\xff\t\n", 6));
+  rig.files.write_line(1, "");
+  EXPECT_EQ(rig.board.read("T"), std::string("\r\nA\0\x1a\xff\t\n\r\n\r\n", 12));
+}
+
+TEST(TextFiles, MissingFileRaises53AndMissingFolder76) {
+  struct Case {
+    const char* path;
+    int reading;  // for the two input opens
+    int writing;  // for append and output
+  };
+  const Case cases[] = {
+      {"NOFILE", 53, 0},   {"NODIR\\F", 76, 76}, {"NODIR/F", 76, 76}, {"NODIR\\DEEPER\\F", 76, 76},
+      {"FILE\\F", 76, 76},  // a file named as a folder
+  };
+  for (const Case& c : cases) {
+    for (const NamedOpen& o : kOpens) {
+      SCOPED_TRACE(::testing::Message() << o.name << " " << c.path);
+      Rig rig;
+      rig.board.write("FILE", "A\r\n");
+      bool writing = o.open == kOpens[2].open || o.open == kOpens[3].open;
+      EXPECT_EQ(error_of([&] { (rig.files.*o.open)(c.path, 1); }), writing ? c.writing : c.reading);
+      if (writing && c.writing == 0) {
+        rig.files.close_file(1);
+      }
+      EXPECT_EQ(rig.files.free_file_number(), Whole(1));
+    }
+  }
+}
+
+TEST(TextFiles, ReadOnlyFileRaises75ForWritingEvenForTheSuperuser) {
+  for (const NamedOpen& o : kWritingOpens) {
+    SCOPED_TRACE(o.name);
+    Rig rig;
+    rig.board.write("RO", "KEEP\r\n");
+    ASSERT_EQ(::chmod(rig.board.at("RO").c_str(), 0444), 0);
+    EXPECT_EQ(error_of([&] { (rig.files.*o.open)("RO", 1); }), 75);
+    EXPECT_EQ(rig.files.free_file_number(), Whole(1));
+    EXPECT_EQ(rig.board.read("RO"), "KEEP\r\n");
+    // Reading it is allowed.
+    rig.files.open_input("RO", 1);
+    EXPECT_EQ(rig.files.read_line(1).str(), "KEEP");
+  }
+}
+
+TEST(TextFiles, FolderOpenedAsAFileRaises75) {
+  for (const NamedOpen& o : kOpens) {
+    for (const char* path : {"SUB", "SUB\\", "."}) {
+      SCOPED_TRACE(::testing::Message() << o.name << " " << path);
+      Rig rig;
+      rig.board.make_folder("SUB");
+      EXPECT_EQ(error_of([&] { (rig.files.*o.open)(path, 1); }), 75);
+      EXPECT_EQ(rig.files.free_file_number(), Whole(1));
+    }
+  }
+}
+
+// /dev/full takes no byte: as a target it stands for a disk that is full.
+void expect_full_device_raises_61(Open open) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  Rig rig;
+  ASSERT_EQ(error_of([&] { (rig.files.*open)("/dev/full", 1); }), 0);
+  EXPECT_EQ(error_of([&] { rig.files.write_line(1, "X"); }), 61);
+  EXPECT_EQ(error_of([&] { rig.files.write_line(1, ""); }), 61);
+}
+
+TEST(TextFiles, FullDeviceAsAppendTargetRaises61OnWriteLine) {
+  expect_full_device_raises_61(&TextFiles::open_append_shared);
+}
+
+TEST(TextFiles, FullDeviceAsOutputTargetRaises61OnWriteLine) {
+  expect_full_device_raises_61(&TextFiles::open_output_shared);
+}
+
+TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
+  struct Case {
+    const char* name;
+    int write_number;   // the write that the disk cuts short (1: the text, 2: CR LF)
+    std::size_t taken;  // how many of its bytes it takes
+    std::string file;   // what the file then holds
+  };
+  const Case cases[] = {
+      {"text cut short", 1, 3, "HEL"},
+      {"text refused", 1, 0, ""},
+      {"line end cut short", 2, 1, "HELLO\r"},
+      {"line end refused", 2, 0, "HELLO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    FaultDisk disk(make_system_file_system(board.path()));
+    disk.limit_writes(
+        [&](int number, std::size_t size) { return number == c.write_number ? c.taken : size; });
+    TextFiles files(disk);
+    files.open_append_shared("T", 1);
+    EXPECT_EQ(error_of([&] { files.write_line(1, "HELLO"); }), 61);
+    EXPECT_EQ(board.read("T"), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace quarveld

@@ -1,0 +1,186 @@
+#include "support/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace quarveld::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void make_pipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+}
+
+void close_if_open(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void child_fails(const char* what) {
+  if (::write(STDERR_FILENO, what, std::strlen(what)) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
+  }
+  ::_exit(127);
+}
+
+int remaining_ms(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+std::string ProcessResult::describe() const {
+  if (timed_out) return "timed out";
+  if (exited) return "exit " + std::to_string(status);
+  if (signal != 0) return "signal " + std::to_string(signal);
+  return "not run";
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (argv.empty()) throw std::invalid_argument("run_process needs a program");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
+  make_pipe(err_pipe);
+  if (options.standard_output == StandardOutput::kCaptured ||
+      options.standard_output == StandardOutput::kNoReader) {
+    make_pipe(out_pipe);
+  }
+  // Nobody will ever read this pipe: every write to it fails with EPIPE.
+  if (options.standard_output == StandardOutput::kNoReader) close_if_open(out_pipe[0]);
+
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::signal(SIGPIPE, SIG_DFL);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) child_fails("cannot open /dev/null");
+    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+      child_fails("cannot enter the working directory");
+    }
+    switch (options.standard_output) {
+      case StandardOutput::kCaptured:
+      case StandardOutput::kNoReader:
+        if (::dup2(out_pipe[1], STDOUT_FILENO) < 0) child_fails("dup2 failed");
+        break;
+      case StandardOutput::kToFile: {
+        int fd = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) child_fails("cannot open the output file");
+        break;
+      }
+      case StandardOutput::kClosed:
+        ::close(STDOUT_FILENO);
+        break;
+    }
+    if (::dup2(err_pipe[1], STDERR_FILENO) < 0) child_fails("dup2 failed");
+    ::execvp(args[0], args.data());
+    child_fails("cannot start the program");
+  }
+  ::setpgid(pid, pid);  // also here, so that a kill below never misses the group
+  close_if_open(out_pipe[1]);
+  close_if_open(err_pipe[1]);
+
+  ProcessResult result;
+  Clock::time_point deadline = Clock::now() + options.time_limit;
+  int readers[2] = {out_pipe[0], err_pipe[0]};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  while ((readers[0] >= 0 || readers[1] >= 0) && !result.timed_out) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i) {
+      if (readers[i] < 0) continue;
+      fds[count] = pollfd{readers[i], POLLIN, 0};
+      which[count++] = i;
+    }
+    int ready = ::poll(fds, count, remaining_ms(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      result.timed_out = true;
+      break;
+    }
+    for (nfds_t k = 0; k < count; ++k) {
+      if (fds[k].revents == 0) continue;
+      char buffer[8192];
+      ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[which[k]]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close_if_open(readers[which[k]]);
+      }
+    }
+  }
+  close_if_open(readers[0]);
+  close_if_open(readers[1]);
+
+  if (result.timed_out) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
+  int wait_status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid, &wait_status, result.timed_out ? 0 : WNOHANG);
+    if (done == pid) break;
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("waitpid failed");
+    }
+    if (remaining_ms(deadline) == 0) {
+      result.timed_out = true;
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (result.timed_out) {
+    ::kill(-pid, SIGKILL);  // what is left of its group
+    return result;
+  }
+  if (WIFEXITED(wait_status)) {
+    result.exited = true;
+    result.status = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    result.signal = WTERMSIG(wait_status);
+  }
+  return result;
+}
+
+std::string shell_quote(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "'";
+  return quoted;
+}
+
+bool program_available(std::string_view name) {
+  ProcessOptions options;
+  options.time_limit = std::chrono::milliseconds(10000);
+  ProcessResult r =
+      run_process({"/bin/sh", "-c", "command -v " + shell_quote(name) + " >/dev/null"}, options);
+  return r.exited && r.status == 0;
+}
+
+}  // namespace quarveld::testing

@@ -1,0 +1,54 @@
+// Test support: running a program as a child process.
+//
+// End-to-end tests start the real binary (or a shell or tmux) in a chosen
+// folder, with standard output captured, sent to a file, given a pipe that
+// nobody reads, or closed, and get back its exit status and what it wrote.
+// The child runs in a process group of its own; when it overruns its time
+// limit, that group alone is killed.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarveld::testing {
+
+enum class StandardOutput {
+  kCaptured,  // read by the caller into ProcessResult::output
+  kToFile,    // written to ProcessOptions::output_file (created or emptied)
+  kNoReader,  // a pipe whose reading end is closed before the child starts
+  kClosed,    // no descriptor 1 at all, as `>&-` in a shell
+};
+
+struct ProcessOptions {
+  std::string working_directory;  // empty: the caller's own
+  StandardOutput standard_output = StandardOutput::kCaptured;
+  std::string output_file;
+  std::chrono::milliseconds time_limit{20000};
+};
+
+struct ProcessResult {
+  bool exited = false;     // ended through exit (not by a signal, not killed)
+  int status = -1;         // its exit status, when exited
+  int signal = 0;          // the signal that ended it, if one did
+  bool timed_out = false;  // killed because it overran the time limit
+  std::string output;      // standard output, when captured
+  std::string errors;      // standard error, always captured
+
+  // "exit 0", "signal 13", "timed out": for failure messages.
+  std::string describe() const;
+};
+
+// Runs argv[0] (looked up in PATH when it has no "/") with the arguments
+// that follow; standard input is /dev/null.  A program that cannot be
+// started gives exit status 127.
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// `text` in single quotes for /bin/sh, quotes inside escaped.
+std::string shell_quote(std::string_view text);
+
+// Whether a program of this name can be found in PATH.
+bool program_available(std::string_view name);
+
+}  // namespace quarveld::testing

@@ -1,0 +1,559 @@
+// The real binary in a real terminal: tmux gives it a pane of 80 columns and
+// 25 rows, and the pane's cells, read back with their colours, must show the
+// PC screen of the run: the start screen, the configuration lines, the
+// status area of the last pass, the completion or abort message.
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/process.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::continuation_line;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::program_available;
+using testing::run_process;
+using testing::shell_quote;
+using testing::TestBoard;
+
+constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
+constexpr auto kRunTimeLimit = std::chrono::seconds(20);
+
+// ---------------------------------------------------------------------------
+// The pane as tmux shows it.
+
+// One cell: its glyph and its look.  Colours are PC colour numbers (0 to
+// 15); -1 is the terminal's default colour, -2 one outside the 16.
+struct Cell {
+  std::string glyph = " ";
+  int colour = -1;
+  int background = -1;
+  bool blink = false;
+};
+
+struct PaneCapture {
+  std::vector<std::vector<Cell>> rows;  // 25 rows of 80 cells
+  std::vector<std::string> raw;         // the captured lines as they came
+
+  // Row `row` (from 1) as text, without trailing blanks.
+  std::string text(int row) const {
+    std::string line;
+    std::size_t used = 0;
+    const std::vector<Cell>& cells = rows.at(static_cast<std::size_t>(row - 1));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      line += cells[i].glyph;
+      if (cells[i].glyph != " ") used = line.size();
+    }
+    line.resize(used);
+    return line;
+  }
+  const Cell& at(int row, int column) const {
+    return rows.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
+  }
+};
+
+// Escape bytes made visible, for failure messages.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "\\e";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The ANSI colour order has red at 1 and blue at 4; the PC's is the other way.
+int pc_colour_of_ansi(int ansi) {
+  static constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kPc[ansi];
+}
+
+struct Look {
+  int colour = -1;
+  int background = -1;
+  bool blink = false;
+};
+
+// Applies one SGR sequence (its parameters, as "0;93") to `look`.
+void apply_sgr(std::string_view parameters, Look& look) {
+  std::vector<int> p;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = parameters.find_first_of(";:", start);
+    std::string_view part = parameters.substr(start, end - start);
+    p.push_back(part.empty() ? 0 : std::stoi(std::string(part)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    int n = p[i];
+    if (n == 0) {
+      look = Look{};
+    } else if (n == 5 || n == 6) {
+      look.blink = true;
+    } else if (n == 25) {
+      look.blink = false;
+    } else if (n >= 30 && n <= 37) {
+      look.colour = pc_colour_of_ansi(n - 30);
+    } else if (n >= 90 && n <= 97) {
+      look.colour = 8 + pc_colour_of_ansi(n - 90);
+    } else if (n == 39) {
+      look.colour = -1;
+    } else if (n >= 40 && n <= 47) {
+      look.background = pc_colour_of_ansi(n - 40);
+    } else if (n >= 100 && n <= 107) {
+      look.background = 8 + pc_colour_of_ansi(n - 100);
+    } else if (n == 49) {
+      look.background = -1;
+    } else if (n == 38 || n == 48) {
+      int value = -2;
+      if (i + 2 < p.size() && p[i + 1] == 5) {
+        int indexed = p[i + 2];
+        if (indexed < 8) value = pc_colour_of_ansi(indexed);
+        if (indexed >= 8 && indexed < 16) value = 8 + pc_colour_of_ansi(indexed - 8);
+        i += 2;
+      } else if (i + 4 < p.size() && p[i + 1] == 2) {
+        i += 4;
+      }
+      (n == 38 ? look.colour : look.background) = value;
+    }
+  }
+}
+
+// Turns the output of `capture-pane -p -e` into cells.  tmux carries the
+// look from one line to the next and writes only its changes.
+PaneCapture parse_capture(const std::string& captured) {
+  PaneCapture pane;
+  Look look;
+  std::size_t line_start = 0;
+  while (line_start < captured.size()) {
+    std::size_t line_end = captured.find('\n', line_start);
+    if (line_end == std::string::npos) line_end = captured.size();
+    std::string_view line(captured.data() + line_start, line_end - line_start);
+    pane.raw.emplace_back(line);
+    std::vector<Cell> cells;
+    for (std::size_t i = 0; i < line.size();) {
+      unsigned char c = static_cast<unsigned char>(line[i]);
+      if (c == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
+        std::size_t final = line.find_first_of(
+            "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", i + 2);
+        if (final == std::string_view::npos) break;
+        if (line[final] == 'm') apply_sgr(line.substr(i + 2, final - i - 2), look);
+        i = final + 1;
+      } else if (c == 0x1b && i + 1 < line.size() && line[i + 1] == ']') {
+        // An operating system command (a hyperlink): up to BEL or ESC backslash.
+        std::size_t end = line.find_first_of("\x07\x1b", i + 2);
+        if (end == std::string_view::npos) break;
+        i = end + (line[end] == '\x1b' ? 2 : 1);
+      } else {
+        std::size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+        cells.push_back(
+            Cell{std::string(line.substr(i, length)), look.colour, look.background, look.blink});
+        i += length;
+      }
+    }
+    cells.resize(80);
+    pane.rows.push_back(std::move(cells));
+    line_start = line_end + 1;
+  }
+  return pane;
+}
+
+// ---------------------------------------------------------------------------
+// A tmux server of the test's own, with one pane.
+
+class Tmux {
+ public:
+  // The socket lives in `scratch`, so no two tests share a server.
+  explicit Tmux(const TestBoard& scratch) : socket_(scratch.at("tmux.sock")) {}
+  ~Tmux() {
+    if (started_) tmux({"kill-server"});
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // Runs `command_line` with /bin/sh in `folder`, in a pane of 80x25, and
+  // waits until it has ended; gives its exit status, or -1 when it did not
+  // end within the time limit.  The shell then reports the status through
+  // the pane's title: tmux handles the pane's output in order, so once the
+  // title is there every byte the program wrote is on the pane.
+  int run(const std::string& folder, const std::string& command_line) {
+    std::string script = command_line +
+                         "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
+                         "; exec sleep 600";
+    ProcessResult started = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "qv", "-c",
+                                  folder, "/bin/sh", "-c", script});
+    started_ = true;
+    if (!started.exited || started.status != 0) {
+      ADD_FAILURE() << "tmux new-session: " << started.describe() << " " << started.errors;
+      return -1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+    const std::string prefix = "quarveld-exit:";
+    for (;;) {
+      std::string title = display("#{pane_title}");
+      if (title.rfind(prefix, 0) == 0) return std::stoi(title.substr(prefix.size()));
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the program did not end within the time limit; the pane shows:\n"
+                      << capture_text();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // The value of a tmux format for the pane, without its line end.
+  std::string display(const std::string& format) {
+    std::string out = tmux({"display-message", "-p", "-t", "qv", format}).output;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+
+  std::string capture_text() { return tmux({"capture-pane", "-p", "-e", "-t", "qv"}).output; }
+
+ private:
+  ProcessResult tmux(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-S", socket_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProcessOptions options;
+    options.time_limit = std::chrono::seconds(10);
+    return run_process(argv, options);
+  }
+
+  std::string socket_;
+  bool started_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Boards and what their runs must show.
+
+// Today's date as the date stamp writes it: MM-DD-YY.
+std::string stamp_today() {
+  time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  ::strftime(text, sizeof text, "%m-%d-%y", &local);
+  return text;
+}
+
+// A board whose run is known beforehand: one listing of two entries, so that
+// entry 1 is the only pick, one pass, today's date stamped.  The listing
+// folder's name has the CP437 byte 0x82, an "é" on the PC screen.
+void write_fixed_board(const TestBoard& board) {
+  board.write_config(
+      {"0", "0", "0", "0", "0", "UPLOADS\\NEWUPLDS", "0", "1", "1", "1", "DIR\x82S"});
+  board.make_folder("UPLOADS");
+  board.write("DIR\x82S/DIR001",
+              dos_lines({"Heron Point BBS   File Area #1",
+                         entry_line("ZAPTERM3.ZIP", 214566, "03-14-94", "ZapTerm v3.0 terminal"),
+                         continuation_line("Zmodem and a dialing directory."),
+                         entry_line("KWIKDIAL.ARJ", 22390, "07-19-93", "Quick redial utility")}));
+}
+
+// The sample board, in a scratch copy, made to run one pass.
+void copy_sample_board_for_one_pass(const TestBoard& board) {
+  std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
+                        std::filesystem::copy_options::recursive);
+  std::string config = board.read("QUARVELD.CFG");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < config.size();) {
+    std::size_t end = config.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "the sample QUARVELD.CFG ends without CR LF";
+    lines.push_back(config.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 11u);
+  ASSERT_EQ(lines[8], "5") << "line 9 of the sample QUARVELD.CFG is its number of passes";
+  lines[8] = "1";
+  board.write_config(lines);
+}
+
+struct Row {
+  int row;
+  std::string text;  // "" for a row that must be blank
+  int colour;        // of every cell of the text; not looked at for a blank row
+};
+
+// Checks each row's text and, cell by cell, its colour on black, not blinking.
+void expect_rows(const PaneCapture& pane, const std::vector<Row>& rows) {
+  for (const Row& expected : rows) {
+    SCOPED_TRACE("row " + std::to_string(expected.row) +
+                 ", as captured: " + visible(pane.raw.at(expected.row - 1)));
+    std::string text = pane.text(expected.row);
+    EXPECT_EQ(text, expected.text);
+    if (text != expected.text) continue;
+    int cells = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) ++cells;
+    }
+    for (int column = 1; column <= cells; ++column) {
+      const Cell& cell = pane.at(expected.row, column);
+      if (cell.colour != expected.colour || cell.background != 0 || cell.blink) {
+        ADD_FAILURE() << "column " << column << " (" << cell.glyph << ") has colour " << cell.colour
+                      << " on " << cell.background << (cell.blink ? ", blinking" : "")
+                      << "; expected colour " << expected.colour << " on 0, not blinking";
+        break;
+      }
+    }
+  }
+}
+
+std::vector<Row> start_screen_rows() {
+  return {{1, "", 0}, {2, kBanner, 14}, {3, kAttributionLine, 7}};
+}
+
+std::vector<Row> configuration_rows() {
+  return {{4, "Loading CFG file records.", 15}, {5, "CFG file records loaded!", 15}, {6, "", 0}};
+}
+
+// Rows 19 to 25 after a run of one pass whose messages end in row 18.
+std::vector<Row> completion_rows() {
+  std::vector<Row> rows = {{19, "", 0}, {20, "QUARVELD.EXE Completed Successfully!", 11}};
+  for (int r = 21; r <= 25; ++r) rows.push_back({r, "", 0});
+  return rows;
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!program_available("tmux")) {
+      GTEST_SKIP() << "tmux is not installed; the terminal tests need it (CI installs it)";
+    }
+  }
+
+  // Runs the binary in `board`'s folder; gives its exit status and the pane.
+  int run_in_terminal(const TestBoard& board, PaneCapture& pane) {
+    int status = tmux_.run(board.path(), shell_quote(QUARVELD_BINARY));
+    EXPECT_EQ(tmux_.display("#{pane_width}x#{pane_height}"), "80x25");
+    std::string captured = tmux_.capture_text();
+    pane = parse_capture(captured);
+    EXPECT_EQ(pane.rows.size(), 25u) << visible(captured);
+    EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1") << "the cursor is left hidden";
+    return status;
+  }
+
+  TestBoard scratch_;  // the tmux socket and raw output; not the board
+  Tmux tmux_{scratch_};
+};
+
+TEST_F(TerminalRun, FixedBoardShowsEveryRowInItsColour) {
+  TestBoard board;
+  write_fixed_board(board);
+  std::string date_before = stamp_today();
+  PaneCapture pane;
+  EXPECT_EQ(run_in_terminal(board, pane), 0);
+  ASSERT_EQ(pane.rows.size(), 25u);
+  std::string date = stamp_today();
+  // A run across midnight may have stamped the earlier date.
+  if (pane.text(15) == "Replacing date with today's: " + date_before) date = date_before;
+
+  expect_rows(pane, start_screen_rows());
+  expect_rows(pane, configuration_rows());
+  expect_rows(pane, {{7, "", 0},
+                     {8, "Files to go: 0", 14},
+                     {9, "Picking a DIR directory.", 7},
+                     {10, "Directory DIR\u00e9S/DIR001 selected!", 7},
+                     {11, "Counting Files!", 7},
+                     {12, "Directory contains 2 files!", 7},
+                     {13, "Selecting File # 1 of DIR\u00e9S/DIR001.", 7},
+                     {14, "File description loaded -- 2 lines.", 7},
+                     {15, "Replacing date with today's: " + date, 7},
+                     {16, "Writing File Desc.", 7},
+                     {17, "File Description Written!!", 7},
+                     {18, "", 0}});
+  expect_rows(pane, completion_rows());
+}
+
+TEST_F(TerminalRun, SampleBoardRunsOnePass) {
+  TestBoard board;
+  copy_sample_board_for_one_pass(board);
+  if (HasFatalFailure()) return;
+  PaneCapture pane;
+  EXPECT_EQ(run_in_terminal(board, pane), 0);
+  ASSERT_EQ(pane.rows.size(), 25u);
+
+  expect_rows(pane, start_screen_rows());
+  expect_rows(pane, configuration_rows());
+  expect_rows(pane, {{7, "", 0},
+                     {8, "Files to go: 0", 14},
+                     {9, "Picking a DIR directory.", 7},
+                     {11, "Counting Files!", 7},
+                     {16, "Writing File Desc.", 7},
+                     {17, "File Description Written!!", 7},
+                     {18, "", 0}});
+  expect_rows(pane, completion_rows());
+
+  // The rows that depend on the draw: the listing (DIR004 is excluded), its
+  // entry count, the entry (never one of the last two), the block's length.
+  const std::map<std::string, int> entries = {{"1", 12}, {"2", 9}, {"3", 7}, {"5", 10}, {"6", 14}};
+  std::smatch m;
+  std::string picked = pane.text(10);
+  ASSERT_TRUE(std::regex_match(picked, m, std::regex("Directory DIRS/DIR00([0-9]) selected!")))
+      << picked;
+  std::string listing = m[1];
+  ASSERT_EQ(entries.count(listing), 1u) << "picked DIR00" << listing;
+  int count = entries.at(listing);
+  expect_rows(
+      pane, {{10, picked, 7}, {12, "Directory contains " + std::to_string(count) + " files!", 7}});
+
+  std::string selecting = pane.text(13);
+  ASSERT_TRUE(std::regex_match(
+      selecting, m, std::regex("Selecting File # ([0-9]+) of DIRS/DIR00" + listing + "\\.")))
+      << selecting;
+  int selected = std::stoi(m[1]);
+  EXPECT_GE(selected, 1);
+  EXPECT_LE(selected, count - 2);
+
+  std::string loaded = pane.text(14);
+  ASSERT_TRUE(
+      std::regex_match(loaded, m, std::regex("File description loaded -- ([0-9]+) lines\\.")))
+      << loaded;
+  int block_lines = std::stoi(m[1]);
+  EXPECT_GE(block_lines, 1);
+  EXPECT_LE(block_lines, 15);
+
+  std::string stamping = pane.text(15);
+  ASSERT_TRUE(std::regex_match(stamping, std::regex("Replacing date with today's: "
+                                                    "[01][0-9]-[0-3][0-9]-[0-9][0-9]")))
+      << stamping;
+  expect_rows(pane, {{13, selecting, 7}, {14, loaded, 7}, {15, stamping, 7}});
+
+  // The target holds that one block: as many lines as the screen said, the
+  // first dated as the screen said.
+  std::string target = board.read("UPLOADS/NEWUPLDS");
+  ASSERT_GE(target.size(), 31u) << visible(target);
+  std::size_t line_ends = 0;
+  for (std::size_t at = target.find("\r\n"); at != std::string::npos;
+       at = target.find("\r\n", at + 2)) {
+    ++line_ends;
+  }
+  EXPECT_EQ(line_ends, static_cast<std::size_t>(block_lines)) << visible(target);
+  EXPECT_EQ(target.substr(23, 8), stamping.substr(stamping.size() - 8)) << visible(target);
+}
+
+TEST_F(TerminalRun, MissingConfigurationShowsNotFoundAndStatusOne) {
+  TestBoard board;
+  std::string not_found = "File " + board.path() + "/QUARVELD.CFG not found!";
+  ASSERT_LE(not_found.size(), 80u) << "the temporary folder's path is too long for one row";
+  PaneCapture pane;
+  EXPECT_EQ(run_in_terminal(board, pane), 1);
+  ASSERT_EQ(pane.rows.size(), 25u);
+
+  expect_rows(pane, start_screen_rows());
+  std::vector<Row> rows = {{4, "", 0}, {5, not_found, 15}, {6, "Program Aborted!", 15}};
+  for (int r = 7; r <= 25; ++r) rows.push_back({r, "", 0});
+  expect_rows(pane, rows);
+}
+
+// ---------------------------------------------------------------------------
+// The terminal after the run: the program's last bytes, recorded by
+// script(1) between the program and the pane, leave no colour or blink in
+// force and the cursor shown.
+
+// The program's own bytes in a typescript: script puts a line of its own
+// before them and after them.
+std::string program_bytes(std::string typescript) {
+  if (typescript.rfind("Script started", 0) == 0) {
+    std::size_t header_end = typescript.find('\n');
+    typescript.erase(0, header_end == std::string::npos ? typescript.size() : header_end + 1);
+  }
+  std::size_t footer = typescript.rfind("\nScript done");
+  if (footer != std::string::npos) typescript.erase(footer);
+  return typescript;
+}
+
+struct Ending {
+  std::string last_sgr = "(none)";  // parameters of the last SGR sequence
+  bool printed_after_last_sgr = false;
+  bool cursor_hidden = false;  // a ?25l not followed by a ?25h
+};
+
+Ending ending_of(const std::string& bytes) {
+  Ending e;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t final = i + 2;
+      while (final < bytes.size() && (bytes[final] < 0x40 || bytes[final] > 0x7e)) ++final;
+      if (final == bytes.size()) break;
+      std::string parameters = bytes.substr(i + 2, final - i - 2);
+      if (bytes[final] == 'm') {
+        e.last_sgr = parameters;
+        e.printed_after_last_sgr = false;
+      } else if (parameters == "?25" && bytes[final] == 'l') {
+        e.cursor_hidden = true;
+      } else if (parameters == "?25" && bytes[final] == 'h') {
+        e.cursor_hidden = false;
+      }
+      i = final + 1;
+    } else {
+      if (static_cast<unsigned char>(bytes[i]) >= 0x20) e.printed_after_last_sgr = true;
+      ++i;
+    }
+  }
+  return e;
+}
+
+struct UsableCase {
+  const char* name;
+  bool with_configuration;
+  int status;
+};
+
+void PrintTo(const UsableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminalLeftUsable : public TerminalRun, public ::testing::WithParamInterface<UsableCase> {};
+
+TEST_P(TerminalLeftUsable, LastBytesResetTheLookAndShowTheCursor) {
+  if (!program_available("script")) GTEST_SKIP() << "script(1) is not installed";
+  TestBoard board;
+  if (GetParam().with_configuration) write_fixed_board(board);
+  std::string typescript = scratch_.at("typescript");
+  int status = tmux_.run(board.path(), "script -q -e -c " + shell_quote(QUARVELD_BINARY) + " " +
+                                           shell_quote(typescript));
+  EXPECT_EQ(status, GetParam().status);
+  EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1");
+
+  std::string bytes = program_bytes(scratch_.read("typescript"));
+  std::string tail = visible(bytes.substr(bytes.size() < 120 ? 0 : bytes.size() - 120));
+  ASSERT_FALSE(bytes.empty());
+  Ending e = ending_of(bytes);
+  EXPECT_TRUE(e.last_sgr == "0" || e.last_sgr.empty())
+      << "the last SGR sets \"" << e.last_sgr << "\"; the output ends: " << tail;
+  EXPECT_FALSE(e.printed_after_last_sgr) << "the output ends: " << tail;
+  EXPECT_FALSE(e.cursor_hidden) << "the output ends: " << tail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TerminalLeftUsable,
+                         ::testing::Values(UsableCase{"Completed", true, 0},
+                                           UsableCase{"ConfigurationMissing", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarveld

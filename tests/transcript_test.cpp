@@ -1,0 +1,230 @@
+// The real binary with its output redirected, as a batch job runs it: the
+// console lines become a plain UTF-8 transcript, and a log reader that goes
+// away, or no standard output at all, must not keep the run from doing its
+// whole job.
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/process.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::continuation_line;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::StandardOutput;
+using testing::TestBoard;
+
+constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
+
+// Today's date as the date stamp writes it: MM-DD-YY.
+std::string stamp_today() {
+  time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  ::strftime(text, sizeof text, "%m-%d-%y", &local);
+  return text;
+}
+
+// CP437 and control bytes made visible, for failure messages.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if ((c < 0x20 && c != '\n') || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The listing of the fixed board: two entries, so entry 1 is the only pick.
+// Its continuation line has CP437 bytes, which are copied as they are and
+// never reach the console.
+const std::string kEntry = entry_line("CREME.TXT", 1204, "03-14-94", "Recipes of the month");
+const std::string kContinuation = continuation_line(
+    "cr\x8Ame br\x96l\x82"
+    "e and more");
+
+// The listing folder's name has the CP437 byte 0x82, which the transcript
+// shows as the "é" of the PC screen.
+constexpr const char* kFolder = "DIR\x82S";
+
+void write_fixed_board(const TestBoard& board, int passes, int stamp) {
+  board.write_config({"0", "0", "0", "0", "0", "UPLOADS\\NEWUPLDS", "0", "1",
+                      std::to_string(passes), std::to_string(stamp), kFolder});
+  board.make_folder("UPLOADS");
+  board.write(std::string(kFolder) + "/DIR001",
+              dos_lines({"Heron Point BBS   File Area #6", kEntry, kContinuation,
+                         entry_line("NEWSL944.ZIP", 21170, "04-29-94", "Club newsletter")}));
+}
+
+// The block that each pass of the fixed board copies.
+std::string copied_block(const std::string& date) {
+  std::string entry = kEntry;
+  if (!date.empty()) entry.replace(23, 8, date);
+  return dos_lines({entry, kContinuation});
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The transcript of a one-pass run of the fixed board that stamped `date`.
+std::string fixed_board_transcript(const std::string& date) {
+  // clang-format off
+  return joined({"",
+                 kBanner,
+                 kAttributionLine,
+                 "Loading CFG file records.",
+                 "CFG file records loaded!",
+                 "",
+                 "Files to go: 0",
+                 "Picking a DIR directory.",
+                 "Directory DIR\u00e9S/DIR001 selected!",
+                 "Counting Files!",
+                 "Directory contains 2 files!",
+                 "Selecting File # 1 of DIR\u00e9S/DIR001.",
+                 "File description loaded -- 2 lines.",
+                 "Replacing date with today's: " + date,
+                 "Writing File Desc.",
+                 "File Description Written!!",
+                 "",
+                 "",
+                 "QUARVELD.EXE Completed Successfully!"});
+  // clang-format on
+}
+
+ProcessResult run_to_file(const TestBoard& board, const std::string& file) {
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.standard_output = StandardOutput::kToFile;
+  options.output_file = file;
+  return run_process({QUARVELD_BINARY}, options);
+}
+
+TEST(Transcript, FixedBoardGivesOneLinePerConsoleLine) {
+  TestBoard board;
+  TestBoard scratch;
+  write_fixed_board(board, 1, 1);
+  std::string date_before = stamp_today();
+  ProcessResult result = run_to_file(board, scratch.at("transcript"));
+  std::string date = stamp_today();
+  ASSERT_TRUE(result.exited) << result.describe();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+
+  std::string transcript = scratch.read("transcript");
+  // A run across midnight may have stamped the earlier date.
+  if (transcript == fixed_board_transcript(date_before)) date = date_before;
+  EXPECT_EQ(transcript, fixed_board_transcript(date));
+  EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), copied_block(date));
+}
+
+TEST(Transcript, MissingConfigurationGivesNotFoundAndStatusOne) {
+  TestBoard board;
+  TestBoard scratch;
+  ProcessResult result = run_to_file(board, scratch.at("transcript"));
+  ASSERT_TRUE(result.exited) << result.describe();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(scratch.read("transcript"),
+            joined({"", kBanner, kAttributionLine, "",
+                    "File " + board.path() + "/QUARVELD.CFG not found!", "Program Aborted!"}));
+}
+
+// Output that nobody reads to the end: the run still copies every pass's
+// block, nothing else lands in the target, and the run ends with status 0.
+// Enough passes that the transcript overflows a pipe's buffer, so the
+// program goes on writing after the reader has gone.
+constexpr int kManyPasses = 500;
+
+enum class Reader { kHeadReadsOneLine, kNoReader, kStandardOutputClosed };
+
+struct ReaderCase {
+  const char* name;
+  Reader reader;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutputWithoutReader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(OutputWithoutReader, RunCompletesAndTargetHoldsEveryBlock) {
+  TestBoard board;
+  write_fixed_board(board, kManyPasses, 0);
+  ProcessOptions options;
+  options.working_directory = board.path();
+  int status = -1;
+  switch (GetParam().reader) {
+    case Reader::kHeadReadsOneLine: {
+      // The shell reports the program's own status on standard error.
+      ProcessResult r =
+          run_process({"/bin/sh", "-c", "{ \"$0\"; echo \"quarveld-exit:$?\" >&2; } | head -n 1",
+                       QUARVELD_BINARY},
+                      options);
+      ASSERT_TRUE(r.exited) << r.describe();
+      EXPECT_EQ(r.output, "\n") << "head shows the first console line, the empty one";
+      std::size_t at = r.errors.rfind("quarveld-exit:");
+      ASSERT_NE(at, std::string::npos) << r.errors;
+      status = std::stoi(r.errors.substr(at + 14));
+      break;
+    }
+    case Reader::kNoReader:
+    case Reader::kStandardOutputClosed: {
+      options.standard_output = GetParam().reader == Reader::kNoReader ? StandardOutput::kNoReader
+                                                                       : StandardOutput::kClosed;
+      ProcessResult r = run_process({QUARVELD_BINARY}, options);
+      ASSERT_TRUE(r.exited) << r.describe();
+      status = r.status;
+      break;
+    }
+  }
+  EXPECT_EQ(status, 0);
+
+  std::string target = board.read("UPLOADS/NEWUPLDS");
+  std::string block = copied_block("");
+  std::string expected;
+  for (int i = 0; i < kManyPasses; ++i) expected += block;
+  EXPECT_EQ(target.size(), expected.size());
+  if (target != expected) {
+    std::size_t differs = 0;
+    while (differs < target.size() && differs < expected.size() &&
+           target[differs] == expected[differs]) {
+      ++differs;
+    }
+    ADD_FAILURE() << "the target differs from " << kManyPasses << " copies of the block at byte "
+                  << differs << "; from there it holds:\n"
+                  << visible(target.substr(differs, 200));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, OutputWithoutReader,
+    ::testing::Values(ReaderCase{"HeadReadsOneLine", Reader::kHeadReadsOneLine},
+                      ReaderCase{"NoReaderAtAll", Reader::kNoReader},
+                      ReaderCase{"StandardOutputClosed", Reader::kStandardOutputClosed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarveld
