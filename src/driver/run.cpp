@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <new>
+
 #include "config/configuration.h"
 #include "driver/run_state.h"
 #include "failure/error_trap.h"
@@ -34,7 +36,8 @@ void show_start_screen(Console& console) {
 
 // Blanks columns 1 to 64 of rows 7 to 18, where each pass shows its messages.
 constexpr char kStatusBlank[] =
-    "                                                                ";  // 64 blanks
+    "                                                                ";
+static_assert(sizeof kStatusBlank - 1 == 64, "the status area is 64 columns wide");
 
 void clear_status_area(Console& console) {
   console.move_cursor(7, 1);
@@ -94,11 +97,13 @@ int run_quarveld(Services& services, std::string* early_error) {
       services.files.close_all();
       return exit_status::kAborted;
     }
-    run.trap_armed = true;
+    // From here on every failure goes to the error trap.
     try {
       run_armed(run);
     } catch (const RunError& e) {
       error_trap(run, e.number());
+    } catch (const std::bad_alloc&) {
+      error_trap(run, err::kOutOfMemory);
     }
   } catch (const RunEnded& ended) {
     return ended.status;

@@ -15,7 +15,7 @@ inline constexpr const char* kAttributionLine =
 // One whole run on `services`; gives the exit status: 0 completed, 1 aborted
 // by the error trap, 2 halted (empty listing, no listing can be picked), 130
 // ended by the break key.  When the current directory cannot be read, before
-// the trap is armed, writes one line to `early_errors` and gives 1.
+// the trap is armed, writes one line to `early_error` and gives 1.
 int run_quarveld(Services& services, std::string* early_error = nullptr);
 
 }  // namespace quarveld

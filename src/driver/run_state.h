@@ -23,7 +23,7 @@ struct RunState {
   Text listing_path;
   DescriptionBlock block;
   Text current_path;
-  bool trap_armed = false;
+  // Set when the error trap takes over; a failure after that ends the run at once.
   bool trap_handling = false;
 };
 

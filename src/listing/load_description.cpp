@@ -1,6 +1,5 @@
 #include "listing/load_description.h"
 
-#include <cmath>
 
 #include "listing/listing_format.h"
 #include "services/numbers.h"
@@ -24,7 +23,7 @@ Whole count_entries(RunState& run) {
 
 Whole draw_entry(RunState& run, Whole count) {
   for (;;) {
-    Whole n = Whole::from_floating(std::floor(run.services.random_unit() * count.value()) + 1);
+    Whole n = run.services.random_whole(count);
     if (entry_selectable(n.value(), count.value())) return n;
   }
 }

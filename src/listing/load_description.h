@@ -14,6 +14,7 @@ namespace quarveld {
 void load_description(RunState& run);
 
 // Whether drawn entry n of a listing of `count` entries may be copied.
+// Numbers outside 1..count are never selectable.
 inline bool entry_selectable(int n, int count) {
   if (count > 1 && n == count) return false;
   if (count > 2 && n == count - 1) return false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "listing/listing_format.h"
 #include "services/numbers.h"
@@ -49,7 +48,7 @@ void pick_listing(RunState& run) {
   }
   Whole d;
   do {
-    d = Whole::from_floating(std::floor(s.random_unit() * c.highest_dir_number.value()) + 1);
+    d = s.random_whole(c.highest_dir_number);
   } while (excluded(c, d) || d > c.highest_dir_number || d < Whole(1));
 
   run.listing_path = c.dir_folder + listing_file_name(d);

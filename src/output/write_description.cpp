@@ -1,5 +1,6 @@
 #include "output/write_description.h"
 
+
 namespace quarveld {
 
 void write_description(RunState& run) {
@@ -14,7 +15,7 @@ void write_description(RunState& run) {
   }
   s.console.print_line({"Writing File Desc."});
 
-  std::uint64_t block_start = files.length(f);
+  TextFiles::WriteMark block_start = files.mark(f);
   try {
     for (int slot = 0; slot < run.block.line_count.value(); ++slot) {
       files.write_line(f, run.block.slots[slot].view());
@@ -23,7 +24,7 @@ void write_description(RunState& run) {
     // Take back the part of the block that did reach the disk; the failure
     // itself still goes to the error trap.
     try {
-      files.cut_back(f, block_start);
+      files.take_back(f, block_start);
     } catch (const RunError&) {
     }
     throw;

@@ -8,10 +8,6 @@
 
 namespace quarveld {
 
-namespace {
-constexpr char kCtrlZ = 0x1A;
-}
-
 LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file),
       capacity_(std::max(buffer_size, kMinimumBufferSize)),

@@ -15,6 +15,9 @@
 
 namespace quarveld {
 
+// The byte that ends the text of an MS-DOS text file.
+inline constexpr char kCtrlZ = 0x1A;
+
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
@@ -26,7 +29,8 @@ class LineReader {
 
   // True when nothing is left before the end of the file or a Ctrl-Z.
   bool at_end();
-  // The next line without its line end, valid until the next call.  Raises 62
+  // The next line without its line end, valid until the next next_line or
+  // at_end (either may refill the buffer).  Raises 62
   // at the end, 15 for a line of more than 1006 characters.
   std::string_view next_line();
 

@@ -25,6 +25,10 @@ void Services::seed_random() {
   random_.seed_with(static_cast<std::uint64_t>(std::llround(seconds * 1e6)));
 }
 
+Whole Services::random_whole(Whole n) {
+  return Whole::from_floating(std::floor(random_unit() * n.value()) + 1);
+}
+
 void Services::end_run(int status) {
   files.close_all();
   console.finish();

@@ -9,6 +9,7 @@
 #include "services/random.h"
 #include "services/text.h"
 #include "services/text_files.h"
+#include "services/whole.h"
 
 namespace quarveld {
 
@@ -29,6 +30,9 @@ class Services {
   void seed_random();
   // The next random value, 0 <= r < 1.
   double random_unit() { return random_.unit(); }
+  // A whole number from 1 to n (n at least 1), each equally likely:
+  // floor(random_unit * n) + 1.
+  Whole random_whole(Whole n);
   RandomGenerator& random() { return random_; }
 
   // Closes every open file, leaves the screen as it stands and ends the run

@@ -9,7 +9,6 @@
 namespace quarveld {
 
 namespace {
-constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kAppendWindow = 256;
 }  // namespace
 
@@ -108,14 +107,34 @@ Text TextFiles::read_line(Whole f) { return Text(read_line_view(f)); }
 std::string_view TextFiles::read_line_view(Whole f) { return input(f).reader->next_line(); }
 bool TextFiles::at_end(Whole f) { return input(f).reader->at_end(); }
 
-void TextFiles::write_line(Whole f, std::string_view t) {
-  File& file = *output(f).file;
-  if (!t.empty() && file.append(t.data(), t.size()) < t.size()) throw RunError(err::kDiskFull);
-  if (file.append("\r\n", 2) < 2) throw RunError(err::kDiskFull);
+namespace {
+
+// Hands `bytes` to the disk; 61 when it takes fewer.
+void write_all(File& file, std::string_view bytes, std::uint64_t& written) {
+  std::size_t taken = file.append(bytes.data(), bytes.size());
+  written += taken;
+  if (taken < bytes.size()) throw RunError(err::kDiskFull);
 }
 
-std::uint64_t TextFiles::length(Whole f) { return output(f).file->size(); }
-void TextFiles::cut_back(Whole f, std::uint64_t length) { output(f).file->truncate(length); }
+}  // namespace
+
+void TextFiles::write_line(Whole f, std::string_view t) {
+  OpenFile& out = output(f);
+  if (!t.empty()) write_all(*out.file, t, out.written);
+  write_all(*out.file, "\r\n", out.written);
+}
+
+TextFiles::WriteMark TextFiles::mark(Whole f) {
+  OpenFile& out = output(f);
+  return WriteMark{out.file->size(), out.written};
+}
+
+void TextFiles::take_back(Whole f, WriteMark mark) {
+  OpenFile& out = output(f);
+  if (out.file->size() == mark.length + (out.written - mark.written)) {
+    out.file->truncate(mark.length);
+  }
+}
 
 void TextFiles::place(Whole f, std::unique_ptr<OpenFile> file) {
   std::size_t i = static_cast<std::size_t>(f.value() - 1);

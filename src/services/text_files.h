@@ -7,6 +7,7 @@
 #pragma once
 
 #include <vector>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -39,16 +40,24 @@ class TextFiles {
   // The next line of input file f, without its line end.  Raises 62 at the
   // end, 15 for a line over 1006 characters, 52/54 for a wrong number.
   Text read_line(Whole f);
-  // The same without making a Text: valid until the next read of f.
+  // The same without making a Text: valid until the next read_line,
+  // read_line_view or at_end of f.
   std::string_view read_line_view(Whole f);
   bool at_end(Whole f);
 
   // Writes t and CR LF to output file f.  Raises 61 when the disk takes
   // fewer bytes than it was given.
   void write_line(Whole f, std::string_view t);
-  // The length of output file f, and cutting it back to an earlier length.
-  std::uint64_t length(Whole f);
-  void cut_back(Whole f, std::uint64_t length);
+  // Where output file f stands: its length, and how many bytes this run has
+  // written to it since it was opened.
+  struct WriteMark {
+    std::uint64_t length;
+    std::uint64_t written;
+  };
+  WriteMark mark(Whole f);
+  // Cuts output file f back to `mark`, taking back what this run wrote since;
+  // left alone when another program has written to it meanwhile.
+  void take_back(Whole f, WriteMark mark);
 
   // Closes f; a number with no open file is ignored.
   void close_file(Whole f);
@@ -60,6 +69,7 @@ class TextFiles {
     Kind kind;
     std::unique_ptr<File> file;
     std::unique_ptr<LineReader> reader;
+    std::uint64_t written = 0;  // bytes the disk took from write_line
   };
 
   void check_open(const Text& path, Whole f) const;
