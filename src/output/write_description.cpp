@@ -1,5 +1,7 @@
 #include "output/write_description.h"
 
+#include <span>
+
 
 namespace quarveld {
 
@@ -17,9 +19,10 @@ void write_description(RunState& run) {
 
   TextFiles::WriteMark block_start = files.mark(f);
   try {
-    for (int slot = 0; slot < run.block.line_count.value(); ++slot) {
-      files.write_line(f, run.block.slots[slot].view());
-    }
+    // The block's lines go out together, so that the BBS appending at the
+    // same moment can neither split a line nor land inside the block.
+    files.write_lines(f, std::span<const Text>(run.block.slots.data(),
+                                               static_cast<std::size_t>(run.block.line_count.value())));
   } catch (const RunError&) {
     // Take back the part of the block that did reach the disk; the failure
     // itself still goes to the error trap.

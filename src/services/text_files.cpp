@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "failure/run_error.h"
 
@@ -120,8 +121,17 @@ void write_all(File& file, std::string_view bytes, std::uint64_t& written) {
 
 void TextFiles::write_line(Whole f, std::string_view t) {
   OpenFile& out = output(f);
-  if (!t.empty()) write_all(*out.file, t, out.written);
-  write_all(*out.file, "\r\n", out.written);
+  std::string bytes;
+  bytes.reserve(t.size() + 2);
+  bytes.append(t).append("\r\n");
+  write_all(*out.file, bytes, out.written);
+}
+
+void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
+  OpenFile& out = output(f);
+  std::string bytes;
+  for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
+  if (!bytes.empty()) write_all(*out.file, bytes, out.written);
 }
 
 TextFiles::WriteMark TextFiles::mark(Whole f) {

@@ -9,6 +9,7 @@
 #include <vector>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -45,9 +46,14 @@ class TextFiles {
   std::string_view read_line_view(Whole f);
   bool at_end(Whole f);
 
-  // Writes t and CR LF to output file f.  Raises 61 when the disk takes
-  // fewer bytes than it was given.
+  // Writes t and CR LF to output file f, handed to the disk in one piece so
+  // that another program appending at the same time cannot split the line.
+  // Raises 61 when the disk takes fewer bytes than it was given.
   void write_line(Whole f, std::string_view t);
+  // Writes each of `lines` with its CR LF, all handed to the disk in one
+  // piece, so that a block of lines reaches the file whole and unbroken by
+  // another program's appends.  Raises 61 as write_line does.
+  void write_lines(Whole f, std::span<const Text> lines);
   // Where output file f stands: its length, and how many bytes this run has
   // written to it since it was opened.
   struct WriteMark {

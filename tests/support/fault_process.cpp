@@ -50,7 +50,7 @@ void redirect(int fd, const char* path, int flags) {
 }
 
 ChildRun run(const std::vector<std::string>& argv, const ChildOptions& options,
-                  ChildOutput output) {
+             ChildOutput output) {
   ScratchFile out;
   ScratchFile err;
   std::vector<char*> args;
@@ -99,8 +99,7 @@ ChildRun run(const std::vector<std::string>& argv, const ChildOptions& options,
     timespec pause{0, 1'000'000};
     ::nanosleep(&pause, nullptr);
   }
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.status = 128 + WTERMSIG(wait_status);
   result.output = out.contents();

@@ -21,11 +21,11 @@ struct ChildOptions {
 };
 
 struct ChildRun {
-  int status = -1;         // exit status; 128 + the signal when a signal ended it
-  bool hung = false;       // killed after the timeout
-  double seconds = 0.0;    // wall time from start to end
-  std::string output;      // standard output as written (kTranscript only)
-  std::string errors;      // standard error as written
+  int status = -1;       // exit status; 128 + the signal when a signal ended it
+  bool hung = false;     // killed after the timeout
+  double seconds = 0.0;  // wall time from start to end
+  std::string output;    // standard output as written (kTranscript only)
+  std::string errors;    // standard error as written
 
   // The transcript's lines, without their line ends.
   std::vector<std::string> lines() const;

@@ -1,0 +1,336 @@
+// Whole runs against a disk that fails on purpose: writes the disk takes only
+// in part, a target or a listing folder that goes bad between passes, and a
+// listing that changes between the two readings of a pass.  After each fault
+// the target must hold exactly the blocks of the passes before it, and the
+// screen must end with the fault's report.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/fault_disk.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::continuation_line;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::FaultDisk;
+using testing::InProcessRun;
+using testing::TestBoard;
+
+constexpr const char* kListing = "DIRS/DIR001";
+constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
+
+// The lines of the entry every pass copies.  A listing of three entries
+// always gives its first, so every pass writes this block.  The empty line
+// is written as CR LF alone, one write instead of two.
+const std::vector<std::string> kBlockLines = {
+    entry_line("HERON.ZIP", 48213, "03-14-94", "Heron Point door game"),
+    continuation_line("Two players, ANSI graphics"),
+    "",
+    continuation_line("Uploaded by the sysop"),
+};
+
+std::string block() {
+  return dos_lines(kBlockLines);
+}
+
+// Writes the program makes for one block: text and CR LF for each line, only
+// CR LF for an empty one.
+int writes_per_block() {
+  int writes = 0;
+  for (const std::string& line : kBlockLines) writes += line.empty() ? 1 : 2;
+  return writes;
+}
+
+std::string listing() {
+  std::vector<std::string> lines = {"Heron Point BBS - file area 1", ""};
+  lines.insert(lines.end(), kBlockLines.begin(), kBlockLines.end());
+  lines.push_back(entry_line("GULL.ARJ", 1200, "05-01-94", "Second entry"));
+  lines.push_back(continuation_line("never copied"));
+  lines.push_back(entry_line("TERN.LZH", 900, "06-01-94", "Third entry"));
+  return dos_lines(lines);
+}
+
+void write_board(const TestBoard& board, int always_append, int passes) {
+  board.write_config({"0", "0", "0", "0", "0", kTarget, std::to_string(always_append), "1",
+                      std::to_string(passes), "0", "DIRS"});
+  board.write(kListing, listing());
+  board.make_folder("UPLOADS");
+}
+
+std::string repeated(const std::string& s, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += s;
+  return all;
+}
+
+// The screen's rows up to its last non-empty one; the last `count` of them.
+std::vector<std::string> last_rows(const InProcessRun& run, int count) {
+  int last = Screen::kRows;
+  while (last > 0 && run.row(last).empty()) --last;
+  std::vector<std::string> rows;
+  for (int r = std::max(1, last - count + 1); r <= last; ++r) rows.push_back(run.row(r));
+  return rows;
+}
+
+bool screen_shows(const InProcessRun& run, const std::string& text) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    if (run.row(r) == text) return true;
+  }
+  return false;
+}
+
+// A run on a fault disk over the board's folder.
+struct FaultRun {
+  explicit FaultRun(const TestBoard& board) : run(board) {
+    auto wrapped = std::make_unique<FaultDisk>(make_system_file_system(board.path()));
+    disk = wrapped.get();
+    run.use_disk(std::move(wrapped));
+  }
+  InProcessRun run;
+  FaultDisk* disk;
+};
+
+// ---------------------------------------------------------------------------
+// A write the disk takes only in part.
+
+struct PartialWrite {
+  const char* name;
+  int always_append;
+  const char* old_target;  // the target before the run; nullptr: none
+  int pass;                // the pass whose block meets the full disk
+  int write;               // which write of that block, from 1
+  std::size_t taken;       // how many of its bytes the disk takes
+  int blocks_kept;         // blocks of earlier passes the target keeps
+};
+
+void PrintTo(const PartialWrite& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PartialWriteTest : public ::testing::TestWithParam<PartialWrite> {};
+
+TEST_P(PartialWriteTest, GivesDiskFullAndKeepsOnlyTheEarlierBlocks) {
+  const PartialWrite& c = GetParam();
+  TestBoard board;
+  write_board(board, c.always_append, 3);
+  if (c.old_target != nullptr) board.write(kTarget, c.old_target);
+
+  FaultRun fault(board);
+  int failing_write = (c.pass - 1) * writes_per_block() + c.write;
+  fault.disk->limit_writes(
+      [&](int number, std::size_t size) { return number == failing_write ? c.taken : size; });
+
+  EXPECT_EQ(fault.run.run(), 1);
+  EXPECT_EQ(fault.disk->writes(), failing_write) << "no write may follow the failing one";
+  EXPECT_EQ(last_rows(fault.run, 4),
+            (std::vector<std::string>{"Writing File Desc.", "", "Zorvatex Runtime error # 61",
+                                      "Program Aborted! -->QUARVELD.EXE."}));
+  std::string expected = c.always_append == 1 && c.old_target != nullptr ? c.old_target : "";
+  EXPECT_EQ(board.read(kTarget), expected + repeated(block(), c.blocks_kept));
+}
+
+// Writes of one block: 1 entry text, 2 its CR LF, 3 second line, 4 its CR LF,
+// 5 the empty line's CR LF, 6 last line, 7 its CR LF.
+INSTANTIATE_TEST_SUITE_P(
+    DiskFull, PartialWriteTest,
+    ::testing::Values(PartialWrite{"FirstLineHalfTakenInPass3", 0, nullptr, 3, 1, 20, 2},
+                      PartialWrite{"FirstLineNothingTakenInPass3", 0, nullptr, 3, 1, 0, 2},
+                      PartialWrite{"MiddleLineInPass3", 0, nullptr, 3, 3, 10, 2},
+                      PartialWrite{"CarriageReturnWithoutLineFeedInPass2", 0, nullptr, 2, 4, 1, 1},
+                      PartialWrite{"EmptyLineCrLfNothingTakenInPass3", 0, nullptr, 3, 5, 0, 2},
+                      PartialWrite{"LastCrLfOneByteInPass3", 0, nullptr, 3, 7, 1, 2},
+                      PartialWrite{"FirstPassOfARewritingRun", 0, "OLD.ZIP line\r\n", 1, 1, 3, 0},
+                      PartialWrite{"SecondPassAppendingToOldContent", 1, "OLD.ZIP line\r\n", 2, 7,
+                                   1, 1}),
+    [](const ::testing::TestParamInfo<PartialWrite>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The target, or a folder of the run, goes bad between two passes.
+
+struct BadBetweenPasses {
+  const char* name;
+  bool on_reading;  // the change comes before an opening for reading, else for writing
+  int opening;      // before which opening of that kind (listing or target), from 1
+  std::function<void(const TestBoard&)> change;
+  std::vector<std::string> ending;  // the screen's last rows
+  const char* kept_at;              // where the target's bytes are afterwards
+  int blocks_kept;
+};
+
+void PrintTo(const BadBetweenPasses& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BadBetweenPassesTest : public ::testing::TestWithParam<BadBetweenPasses> {};
+
+TEST_P(BadBetweenPassesTest, ReportsItAndKeepsTheEarlierBlocks) {
+  const BadBetweenPasses& c = GetParam();
+  TestBoard board;
+  write_board(board, 0, 4);
+  FaultRun fault(board);
+  int openings = 0;
+  auto hook = [&](std::string_view path) {
+    bool listing_or_target = path.rfind(c.on_reading ? "DIRS/" : "UPLOADS/", 0) == 0;
+    if (listing_or_target && ++openings == c.opening) c.change(board);
+  };
+  if (c.on_reading) {
+    fault.disk->before_open_for_reading(hook);
+  } else {
+    fault.disk->before_open_for_writing(hook);
+  }
+
+  EXPECT_EQ(fault.run.run(), 1);
+  EXPECT_EQ(last_rows(fault.run, static_cast<int>(c.ending.size())), c.ending);
+  EXPECT_EQ(board.read(c.kept_at), repeated(block(), c.blocks_kept));
+}
+
+std::vector<std::string> general(int number) {
+  return {"File description loaded -- 4 lines.", "",
+          "Zorvatex Runtime error # " + std::to_string(number),
+          "Program Aborted! -->QUARVELD.EXE."};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TargetOrFolder, BadBetweenPassesTest,
+    ::testing::Values(
+        BadBetweenPasses{"TargetMadeReadOnlyBeforePass2", false, 2,
+                         [](const TestBoard& b) { ::chmod(b.at(kTarget).c_str(), 0444); },
+                         general(75), kTarget, 1},
+        BadBetweenPasses{"TargetReplacedByAFolderBeforePass3", false, 3,
+                         [](const TestBoard& b) {
+                           std::filesystem::rename(b.at(kTarget), b.at("UPLOADS/NEWUPLDS.OLD"));
+                           b.make_folder(kTarget);
+                         },
+                         general(75), "UPLOADS/NEWUPLDS.OLD", 2},
+        BadBetweenPasses{"TargetFolderGoneBeforePass2",
+                         false,
+                         2,
+                         [](const TestBoard& b) {
+                           std::filesystem::rename(b.at("UPLOADS"), b.at("UPLOADS.OLD"));
+                         },
+                         {"File description loaded -- 4 lines.", "",
+                          "File UPLOADS/NEWUPLDS not found!", "Program Aborted!"},
+                         "UPLOADS.OLD/NEWUPLDS",
+                         1},
+        // Listing openings: 2p-1 counts pass p's entries, 2p loads its block.
+        BadBetweenPasses{
+            "ListingFolderGoneBeforePass3",
+            true,
+            5,
+            [](const TestBoard& b) { std::filesystem::rename(b.at("DIRS"), b.at("DIRS.OLD")); },
+            {"Directory DIRS/DIR001 selected!", "", "File DIRS/DIR001 not found!",
+             "Program Aborted!"},
+            kTarget,
+            2},
+        BadBetweenPasses{"ListingBecomesAFolderBetweenTheReadingsOfPass2",
+                         true,
+                         4,
+                         [](const TestBoard& b) {
+                           std::filesystem::remove(b.at(kListing));
+                           b.make_folder(kListing);
+                         },
+                         {"Directory contains 3 files!", "", "Zorvatex Runtime error # 75",
+                          "Program Aborted! -->QUARVELD.EXE."},
+                         kTarget,
+                         1}),
+    [](const ::testing::TestParamInfo<BadBetweenPasses>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The listing changes between the two readings of the last pass.
+
+struct ChangedListing {
+  const char* name;
+  std::string listing;  // what the second reading of pass 3 finds
+  std::string block;    // what pass 3 writes
+  bool located;         // whether the chosen entry is still found
+};
+
+void PrintTo(const ChangedListing& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChangedListingTest : public ::testing::TestWithParam<ChangedListing> {};
+
+TEST_P(ChangedListingTest, CompletesAndWritesWhatTheSecondReadingFound) {
+  const ChangedListing& c = GetParam();
+  TestBoard board;
+  write_board(board, 0, 3);
+  FaultRun fault(board);
+  int openings = 0;
+  fault.disk->before_open_for_reading([&](std::string_view path) {
+    if (path == kListing && ++openings == 6) board.write(kListing, c.listing);
+  });
+
+  EXPECT_EQ(fault.run.run(), 0);
+  EXPECT_EQ(openings, 6);
+  EXPECT_EQ(board.read(kTarget), block() + block() + c.block);
+  EXPECT_EQ(screen_shows(fault.run, "Did not locate desired file -- inserting blank description!"),
+            !c.located);
+  EXPECT_EQ(last_rows(fault.run, 1),
+            std::vector<std::string>{"QUARVELD.EXE Completed Successfully!"});
+}
+
+std::string first_lines_of_listing(std::size_t cut_inside_line, std::size_t at_column) {
+  std::string all = listing();
+  std::size_t start = 0;
+  for (std::size_t line = 0; line < cut_inside_line; ++line) start = all.find("\r\n", start) + 2;
+  return all.substr(0, start + at_column);
+}
+
+std::string with_bars_in_column_32(std::string text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    std::string line = text.substr(start, end - start);
+    if (line.size() >= 32) line[31] = '|';
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return dos_lines(lines);
+}
+
+std::vector<ChangedListing> changed_listings() {
+  std::vector<std::string> grown_lines = {kBlockLines[0]};
+  for (int i = 1; i <= 20; ++i)
+    grown_lines.push_back(continuation_line("added line " + std::to_string(i)));
+  std::vector<std::string> grown_block(grown_lines.begin(), grown_lines.begin() + 15);
+  grown_lines.push_back(entry_line("GULL.ARJ", 1200, "05-01-94", "Second entry"));
+
+  std::vector<std::string> new_first = {entry_line("NEWEST.ZIP", 10, "01-31-95", "Put in front"),
+                                        continuation_line("by the BBS")};
+  std::string prepended = dos_lines(new_first) + listing().substr(listing().find("HERON"));
+
+  // Listing lines: 0 and 1 header, 2 the entry line, 3 to 5 its continuation.
+  return {
+      {"Emptied", "", "\r\n", false},
+      {"CutInsideTheEntryLineBeforeItsDate", first_lines_of_listing(2, 20), "\r\n", false},
+      {"CutInsideAContinuationLine", first_lines_of_listing(3, 40),
+       dos_lines({kBlockLines[0], kBlockLines[1].substr(0, 40)}), true},
+      {"EntryLinesTurnedIntoContinuationLines", with_bars_in_column_32(listing()), "\r\n", false},
+      {"CtrlZBeforeTheEntries", "Heron Point BBS - file area 1\r\n\x1a" + listing(), "\r\n", false},
+      {"GrownBehindTheEntry", dos_lines(grown_lines), dos_lines(grown_block), true},
+      {"GrownInFront", prepended, dos_lines(new_first), true},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(BetweenReadings, ChangedListingTest,
+                         ::testing::ValuesIn(changed_listings()),
+                         [](const ::testing::TestParamInfo<ChangedListing>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace quarveld
