@@ -6,6 +6,7 @@
 // pass loop at its limit fails loudly rather than miscounting.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "failure/run_error.h"
