@@ -17,19 +17,19 @@
 #include <thread>
 #include <vector>
 
-#include "support/fault_process.h"
+#include "support/process.h"
 #include "support/test_board.h"
 
 namespace quarveld {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::bash_quoted;
-using testing::ChildOptions;
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
-using testing::run_child_shell;
+using testing::ProcessOptions;
+using testing::run_bash;
+using testing::shell_quote;
 using testing::TestBoard;
 
 constexpr int kPasses = 3000;
@@ -45,7 +45,7 @@ class Pane {
   explicit Pane(const std::string& command) {
     static int sessions = 0;
     socket_ = "quarveld-break-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    tmux("new-session -d -x 80 -y 25 -s main " + bash_quoted("exec " + command) +
+    tmux("new-session -d -x 80 -y 25 -s main " + shell_quote("exec " + command) +
          " \\; set -g status off");
     socket_path_ = first_line(tmux("display -p '#{socket_path}'"));
   }
@@ -57,7 +57,7 @@ class Pane {
   Pane& operator=(const Pane&) = delete;
 
   void press_interrupt_key() { tmux("send-keys -t main C-c"); }
-  void type(const std::string& letters) { tmux("send-keys -t main -l " + bash_quoted(letters)); }
+  void type(const std::string& letters) { tmux("send-keys -t main -l " + shell_quote(letters)); }
   std::string cursor_flag() { return first_line(tmux("display -p -t main '#{cursor_flag}'")); }
   std::string size() {
     return first_line(tmux("display -p -t main '#{pane_width}x#{pane_height}'"));
@@ -66,9 +66,9 @@ class Pane {
 
  private:
   std::string tmux(const std::string& arguments) {
-    ChildOptions options;
-    options.timeout_seconds = 30;
-    return run_child_shell("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments, options)
+    ProcessOptions options;
+    options.time_limit = 30s;
+    return run_bash("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments, options)
         .output;
   }
   static std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -105,7 +105,7 @@ struct Board {
 
   std::string command() const {
     return "bash --norc --noprofile -c " +
-           bash_quoted("cd " + bash_quoted(board.path()) + " && . ./session.sh");
+           shell_quote("cd " + shell_quote(board.path()) + " && . ./session.sh");
   }
   static std::string block() {
     return dos_lines({entry_line("HERON.ZIP", 4821, "03-14-94", "Door game"),

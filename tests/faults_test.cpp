@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,22 +29,22 @@
 #include <string>
 #include <vector>
 
-#include "support/fault_process.h"
+#include "support/process.h"
 #include "support/test_board.h"
 
 namespace quarveld {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::bash_quoted;
-using testing::ChildOptions;
-using testing::ChildOutput;
-using testing::ChildRun;
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
-using testing::run_child;
-using testing::run_child_shell;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_bash;
+using testing::run_process;
+using testing::shell_quote;
+using testing::StandardOutput;
 using testing::TestBoard;
 
 const std::string kBinary = QUARVELD_BINARY;
@@ -105,18 +106,18 @@ std::string listing_name(int number) {
 // ---------------------------------------------------------------------------
 // Runs and transcripts.
 
-ChildRun run_in(const TestBoard& board, ChildOutput output = ChildOutput::kTranscript,
-                double timeout_seconds = 120.0) {
-  ChildOptions options;
-  options.directory = board.path();
-  options.output = output;
-  options.timeout_seconds = timeout_seconds;
-  return run_child(kBinary, options);
+ProcessResult run_in(const TestBoard& board, StandardOutput output = StandardOutput::kToFile,
+                     std::chrono::seconds time_limit = std::chrono::seconds(120)) {
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.standard_output = output;
+  options.time_limit = time_limit;
+  return run_process({kBinary}, options);
 }
 
 // For failure messages: how the run ended and how its transcript ends.
-std::string describe(const ChildRun& run) {
-  std::string text = "status " + std::to_string(run.status) + (run.hung ? " (hung, killed)" : "");
+std::string describe(const ProcessResult& run) {
+  std::string text = run.describe();
   std::vector<std::string> lines = run.lines();
   text += ", " + std::to_string(lines.size()) + " transcript lines, ending:";
   for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i) {
@@ -243,7 +244,7 @@ TEST(DiskFull, SmallFileSystemFillsAfterAFewPasses) {
   }
   board.write_config(config(board.at("SMALL/NEWUPLDS"), 0, 3, 20));
 
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   Written written = written_by(lines, listings);
   EXPECT_EQ(run.status, 1) << describe(run);
@@ -263,7 +264,7 @@ TEST(DiskFull, DeviceThatIsAlwaysFullAsTheAppendedTarget) {
   TestBoard board;
   board.write("DIRS/DIR001", small_listing("1").bytes);
   board.write_config(config("/dev/full", 1, 1, 3));
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(lines, 4), joined({"Writing File Desc."}, general_message(61))) << describe(run);
@@ -291,7 +292,7 @@ TEST_P(DeviceTargetTest, FirstPassRewritesADeviceThatCannotBeCut) {
   TestBoard board;
   board.write("DIRS/DIR001", small_listing("1").bytes);
   board.write_config(config(c.device, 0, 1, 3));
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   EXPECT_EQ(run.status, c.status) << describe(run);
   EXPECT_EQ(tail(run.lines(), c.ending.size()), c.ending) << describe(run);
 }
@@ -348,7 +349,7 @@ TEST_P(RefusedTargetTest, ReportsItInPassOneAndLeavesTheOldTarget) {
   board.write_config(config(c.target, c.always_append, 1, 3));
   std::vector<std::string> before = contents_of(board);
 
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(lines, 4), joined({"File description loaded -- 2 lines."}, c.message))
@@ -411,7 +412,7 @@ TEST_P(RefusedListingTest, ReportsItAndKeepsTheBlocksOfTheEarlierPasses) {
     board.write(kTarget, kOldTarget);
     board.write_config(config(kTarget, 0, kGoodAndBad, 300));
 
-    ChildRun run = run_in(board);
+    ProcessResult run = run_in(board);
     std::vector<std::string> lines = run.lines();
     Written written = written_by(lines, listings);
     std::vector<std::string> ending = {"Directory " + bad + " selected!"};
@@ -469,7 +470,7 @@ TEST(Listing, FolderMissing) {
   TestBoard board;
   board.write(kTarget, kOldTarget);
   board.write_config(config(kTarget, 0, kGoodAndBad, 3, "NOSUCH"));
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   ASSERT_GE(lines.size(), 4u) << describe(run);
   const std::string& picked = lines[lines.size() - 4];
@@ -513,7 +514,7 @@ TEST_P(LongFolderTest, ListingPathUpTo1006CharactersAndNoLonger) {
   board.write(kTarget, kOldTarget);
   board.write_config(config(kTarget, 0, 1, 2, folder));
 
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   // The longest text the program forms from the folder: the listing path,
   // or the folder with the separator that the run adds.
@@ -564,7 +565,7 @@ TEST_P(CopiedWholeTest, BlocksArriveByteForByte) {
   board.write("DIRS/DIR001", listings["DIRS/DIR001"].bytes);
   board.make_folder("UPLOADS");
   board.write_config(config(kTarget, 0, 1, 2));
-  ChildRun run = run_in(board);
+  ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   Written written = written_by(lines, listings);
   EXPECT_EQ(run.status, 0) << describe(run);
@@ -613,7 +614,7 @@ TEST(Limits, RunOf32767Passes) {
   board.write("DIRS/DIR001", listing.bytes);
   board.write(kTarget, kOldTarget);
   board.write_config(config(kTarget, 0, 1, 32767));
-  ChildRun run = run_in(board, ChildOutput::kNull, 900.0);
+  ProcessResult run = run_in(board, StandardOutput::kNull, std::chrono::seconds(900));
   EXPECT_EQ(run.status, 0) << describe(run);
   std::string target = board.read(kTarget);
   std::size_t line_ends = 0;
@@ -640,10 +641,11 @@ TEST(StandardOutput, ReaderThatLeavesAfterTheFirstLine) {
   board.write("DIRS/DIR001", listing.bytes);
   board.make_folder("UPLOADS");
   board.write_config(config(kTarget, 0, 1, 500));
-  ChildOptions options;
-  options.directory = board.path();
-  ChildRun shell = run_child_shell(
-      bash_quoted(kBinary) + " | head -n 1; echo \"status ${PIPESTATUS[0]}\"", options);
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.time_limit = std::chrono::seconds(120);
+  ProcessResult shell =
+      run_bash(shell_quote(kBinary) + " | head -n 1; echo \"status ${PIPESTATUS[0]}\"", options);
   EXPECT_EQ(shell.output, "\nstatus 0\n") << describe(shell);
   std::string expected;
   for (int i = 0; i < 500; ++i) expected += listing.blocks[0];
@@ -658,7 +660,7 @@ TEST(StandardOutput, Closed) {
   board.write("DIRS/DIR001", listing.bytes);
   board.make_folder("UPLOADS");
   board.write_config(config(kTarget, 0, 1, 3));
-  ChildRun run = run_in(board, ChildOutput::kClosed);
+  ProcessResult run = run_in(board, StandardOutput::kClosed);
   EXPECT_EQ(run.status, 0) << describe(run);
   EXPECT_EQ(board.read(kTarget), listing.blocks[0] + listing.blocks[0] + listing.blocks[0]);
 }
@@ -769,13 +771,13 @@ Landings landings_of(const std::string& target, const std::vector<std::string>& 
   return l;
 }
 
-// The program writes each block while the other process keeps appending:
-// every block must still be whole and in pass order, with foreign lines only
-// between blocks.  Known to fail while write_line hands a line's text and its
-// CR LF to the system as two writes, and a block as one write per line: the
-// other process's lines then land inside lines and between the lines of a
-// block.
-TEST(KnownFaults, ForeignAppendsDuringARunLeaveEveryBlockWhole) {
+// The program writes each block while the other process keeps appending.
+// A block goes to the target in one write, so the other process's lines can
+// only land before or after it: every block is whole and in pass order, no
+// foreign line comes between two lines of a block or between a line's text
+// and its CR LF; and the run completes all its passes although the listing
+// grows under it.
+TEST(ConcurrentWriters, ForeignAppendsDuringARunLeaveEveryBlockWhole) {
   TestBoard board;
   std::vector<std::vector<std::string>> entries;
   for (int i = 1; i <= 3000; ++i) {
@@ -794,7 +796,7 @@ TEST(KnownFaults, ForeignAppendsDuringARunLeaveEveryBlockWhole) {
   board.write_config(config(kTarget, 1, 1, 200));
   board.make_folder("UPLOADS");
 
-  ChildRun run;
+  ProcessResult run;
   {
     ForeignAppender appender(board.at("DIRS/DIR001"), board.at(kTarget));
     run = run_in(board);

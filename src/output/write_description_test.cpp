@@ -169,18 +169,21 @@ TEST(WriteDescription, NextPassWritesExactlyItsOwnShorterBlock) {
   EXPECT_EQ(board.read("OUT"), dos_lines(long_block) + dos_lines(short_block));
 }
 
+// The disk fills up inside the second pass's block: the run ends in the
+// error trap with 61, and the target keeps the first block only.  The room
+// counts bytes, so the cases hold however the block is handed to the disk.
 TEST(WriteDescription, ShortWriteInTheSecondBlockLeavesOnlyTheFirst) {
-  // Each non-empty line is two writes: its text, then its CR LF.
+  const std::vector<std::string> second = block_of_pass(2);
+  const std::size_t first_line = second[0].size() + 2;
   const struct {
     const char* name;
     int always_append;
-    int write_in_block;  // which write of the second pass's block falls short
-    std::size_t taken;
+    std::size_t room_in_block;  // bytes of the second block that still fit
   } cases[] = {
-      {"text of the second line cut short", 0, 3, 5},
-      {"text of the second line not taken", 0, 3, 0},
-      {"CR LF of the second line cut short", 0, 4, 1},
-      {"text of the last line cut short, appending", 1, 5, 2},
+      {"second line cut short", 0, first_line + 5},
+      {"nothing of the second line fits", 0, first_line},
+      {"CR of the second line without its LF", 0, first_line + second[1].size() + 1},
+      {"last line cut short, appending", 1, dos_lines(second).size() - 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,18 +194,11 @@ TEST(WriteDescription, ShortWriteInTheSecondBlockLeavesOnlyTheFirst) {
     FaultDisk& disk = fault_disk(run);
     new_entry_every_pass(board, disk);
     int writing_opens = 0;
-    int writes_before_block = -1;
-    disk.before_open_for_writing([&](std::string_view) {
-      if (++writing_opens == 2) writes_before_block = disk.writes();
-    });
-    disk.limit_writes([&](int number, std::size_t size) {
-      if (writes_before_block >= 0 && number == writes_before_block + c.write_in_block) {
-        return c.taken;
-      }
-      return size;
-    });
+    disk.before_open_for_writing([&](std::string_view) { ++writing_opens; });
+    disk.limit_space(blocks({1}).size() + c.room_in_block);
     EXPECT_EQ(run.run(), exit_status::kAborted);
     EXPECT_EQ(writing_opens, 2);
+    EXPECT_EQ(disk.writes(), disk.first_short_write()) << "nothing may be written after it";
     EXPECT_EQ(run.row(8), "Files to go: 1");
     EXPECT_EQ(run.row(15), "Writing File Desc.");
     EXPECT_EQ(run.row(16), "");

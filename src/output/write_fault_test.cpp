@@ -32,8 +32,7 @@ constexpr const char* kListing = "DIRS/DIR001";
 constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
 
 // The lines of the entry every pass copies.  A listing of three entries
-// always gives its first, so every pass writes this block.  The empty line
-// is written as CR LF alone, one write instead of two.
+// always gives its first, so every pass writes this block.
 const std::vector<std::string> kBlockLines = {
     entry_line("HERON.ZIP", 48213, "03-14-94", "Heron Point door game"),
     continuation_line("Two players, ANSI graphics"),
@@ -45,12 +44,11 @@ std::string block() {
   return dos_lines(kBlockLines);
 }
 
-// Writes the program makes for one block: text and CR LF for each line, only
-// CR LF for an empty one.
-int writes_per_block() {
-  int writes = 0;
-  for (const std::string& line : kBlockLines) writes += line.empty() ? 1 : 2;
-  return writes;
+// The bytes of the block's first `lines` lines, each with its CR LF.
+std::size_t block_bytes_through(std::size_t lines) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < lines; ++i) bytes += kBlockLines[i].size() + 2;
+  return bytes;
 }
 
 std::string listing() {
@@ -103,16 +101,17 @@ struct FaultRun {
 };
 
 // ---------------------------------------------------------------------------
-// A write the disk takes only in part.
+// A disk that fills up in the middle of a block.  Its room is given in bytes,
+// so each case says where in the block the disk is full, not which of the
+// program's writes meets it.
 
 struct PartialWrite {
-  const char* name;
+  std::string name;
   int always_append;
-  const char* old_target;  // the target before the run; nullptr: none
-  int pass;                // the pass whose block meets the full disk
-  int write;               // which write of that block, from 1
-  std::size_t taken;       // how many of its bytes the disk takes
-  int blocks_kept;         // blocks of earlier passes the target keeps
+  const char* old_target;     // the target before the run; nullptr: none
+  int pass;                   // the pass whose block meets the full disk
+  std::size_t room_in_block;  // how many bytes of that block still fit
+  int blocks_kept;            // blocks of earlier passes the target keeps
 };
 
 void PrintTo(const PartialWrite& c, std::ostream* os) {
@@ -123,17 +122,20 @@ class PartialWriteTest : public ::testing::TestWithParam<PartialWrite> {};
 
 TEST_P(PartialWriteTest, GivesDiskFullAndKeepsOnlyTheEarlierBlocks) {
   const PartialWrite& c = GetParam();
+  ASSERT_LT(c.room_in_block, block().size()) << "the block must not fit";
   TestBoard board;
   write_board(board, c.always_append, 3);
   if (c.old_target != nullptr) board.write(kTarget, c.old_target);
 
   FaultRun fault(board);
-  int failing_write = (c.pass - 1) * writes_per_block() + c.write;
-  fault.disk->limit_writes(
-      [&](int number, std::size_t size) { return number == failing_write ? c.taken : size; });
+  // Only what the run writes takes room: the old target is already there.
+  fault.disk->limit_space(static_cast<std::uint64_t>(c.pass - 1) * block().size() +
+                          c.room_in_block);
 
   EXPECT_EQ(fault.run.run(), 1);
-  EXPECT_EQ(fault.disk->writes(), failing_write) << "no write may follow the failing one";
+  EXPECT_GT(fault.disk->first_short_write(), 0) << "the disk never filled up";
+  EXPECT_EQ(fault.disk->writes(), fault.disk->first_short_write())
+      << "no write may follow the one the full disk cut short";
   EXPECT_EQ(last_rows(fault.run, 4),
             (std::vector<std::string>{"Writing File Desc.", "", "Zorvatex Runtime error # 61",
                                       "Program Aborted! -->QUARVELD.EXE."}));
@@ -141,19 +143,26 @@ TEST_P(PartialWriteTest, GivesDiskFullAndKeepsOnlyTheEarlierBlocks) {
   EXPECT_EQ(board.read(kTarget), expected + repeated(block(), c.blocks_kept));
 }
 
-// Writes of one block: 1 entry text, 2 its CR LF, 3 second line, 4 its CR LF,
-// 5 the empty line's CR LF, 6 last line, 7 its CR LF.
+// The block's lines: 0 the entry line, 1 a continuation line, 2 an empty
+// line, 3 the last continuation line.
+std::vector<PartialWrite> partial_writes() {
+  const std::size_t all_but_the_last_byte = block().size() - 1;
+  const char* old = "OLD.ZIP line\r\n";
+  return {
+      {"NothingOfTheBlockFitsInPass3", 0, nullptr, 3, 0, 2},
+      {"HalfTheFirstLineInPass3", 0, nullptr, 3, kBlockLines[0].size() / 2, 2},
+      {"InsideTheMiddleLineInPass3", 0, nullptr, 3, block_bytes_through(1) + 10, 2},
+      {"CarriageReturnWithoutLineFeedInPass2", 0, nullptr, 2,
+       block_bytes_through(1) + kBlockLines[1].size() + 1, 1},
+      {"UpToTheEmptyLineInPass3", 0, nullptr, 3, block_bytes_through(2), 2},
+      {"AllButTheLastByteInPass3", 0, nullptr, 3, all_but_the_last_byte, 2},
+      {"FirstPassOfARewritingRun", 0, old, 1, 3, 0},
+      {"SecondPassAppendingToOldContent", 1, old, 2, all_but_the_last_byte, 1},
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    DiskFull, PartialWriteTest,
-    ::testing::Values(PartialWrite{"FirstLineHalfTakenInPass3", 0, nullptr, 3, 1, 20, 2},
-                      PartialWrite{"FirstLineNothingTakenInPass3", 0, nullptr, 3, 1, 0, 2},
-                      PartialWrite{"MiddleLineInPass3", 0, nullptr, 3, 3, 10, 2},
-                      PartialWrite{"CarriageReturnWithoutLineFeedInPass2", 0, nullptr, 2, 4, 1, 1},
-                      PartialWrite{"EmptyLineCrLfNothingTakenInPass3", 0, nullptr, 3, 5, 0, 2},
-                      PartialWrite{"LastCrLfOneByteInPass3", 0, nullptr, 3, 7, 1, 2},
-                      PartialWrite{"FirstPassOfARewritingRun", 0, "OLD.ZIP line\r\n", 1, 1, 3, 0},
-                      PartialWrite{"SecondPassAppendingToOldContent", 1, "OLD.ZIP line\r\n", 2, 7,
-                                   1, 1}),
+    DiskFull, PartialWriteTest, ::testing::ValuesIn(partial_writes()),
     [](const ::testing::TestParamInfo<PartialWrite>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

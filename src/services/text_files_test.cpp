@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -469,30 +470,79 @@ TEST(TextFiles, FullDeviceAsOutputTargetRaises61OnWriteLine) {
   expect_full_device_raises_61(&TextFiles::open_output_shared);
 }
 
+// A line goes to the disk as one write, its text and CR LF together, so
+// that another program's append cannot come between them.  When the disk
+// takes only part of it, 61 is raised and what it took stays: taking a
+// block back is for the caller to do.
 TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
   struct Case {
     const char* name;
-    int write_number;   // the write that the disk cuts short (1: the text, 2: CR LF)
-    std::size_t taken;  // how many of its bytes it takes
-    std::string file;   // what the file then holds
+    std::uint64_t room;              // bytes the disk still takes
+    std::vector<std::string> lines;  // written in turn; only the last falls short
+    std::string file;                // what the file then holds
   };
   const Case cases[] = {
-      {"text cut short", 1, 3, "HEL"},
-      {"text refused", 1, 0, ""},
-      {"line end cut short", 2, 1, "HELLO\r"},
-      {"line end refused", 2, 0, "HELLO"},
+      {"text cut short", 3, {"HELLO"}, "HEL"},
+      {"nothing taken", 0, {"HELLO"}, ""},
+      {"CR without its LF", 6, {"HELLO"}, "HELLO\r"},
+      {"empty line, CR without its LF", 1, {""}, "\r"},
+      {"a line that fits, then one cut short", 4 + 4, {"AB", "CDE"}, "AB\r\nCDE\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
     FaultDisk disk(make_system_file_system(board.path()));
-    disk.limit_writes(
-        [&](int number, std::size_t size) { return number == c.write_number ? c.taken : size; });
     TextFiles files(disk);
     files.open_append_shared("T", 1);
-    EXPECT_EQ(error_of([&] { files.write_line(1, "HELLO"); }), 61);
+    disk.limit_space(c.room);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(error_of([&] { files.write_line(1, c.lines[i]); }),
+                i + 1 < c.lines.size() ? 0 : 61);
+      EXPECT_EQ(disk.writes(), static_cast<int>(i + 1)) << "each line is one write";
+    }
+    EXPECT_EQ(disk.first_short_write(), static_cast<int>(c.lines.size()));
     EXPECT_EQ(board.read("T"), c.file);
   }
+}
+
+// write_lines hands the whole block to the disk as one write, so that
+// another program appending to the target cannot land inside it; on a short
+// write it raises 61 and leaves what was taken, as write_line does.
+TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
+  const std::vector<Text> block = {Text("ENTRY.ZIP  1  01-02-93  first"), Text(""),
+                                   Text("                               | last")};
+  std::string bytes;
+  for (const Text& line : block) bytes += line.str() + "\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> room;  // nothing: no limit
+    int error;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the disk takes it all", std::nullopt, 0, "OLD\r\n" + bytes},
+      {"the disk is full inside the last line", 40, 61, "OLD\r\n" + bytes.substr(0, 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write("T", "OLD\r\n");
+    FaultDisk disk(make_system_file_system(board.path()));
+    TextFiles files(disk);
+    files.open_append_shared("T", 1);
+    if (c.room) disk.limit_space(*c.room);
+    EXPECT_EQ(error_of([&] { files.write_lines(1, block); }), c.error);
+    EXPECT_EQ(disk.writes(), 1);
+    EXPECT_EQ(board.read("T"), c.file);
+  }
+  // No lines: nothing goes to the disk.
+  TestBoard board;
+  FaultDisk disk(make_system_file_system(board.path()));
+  TextFiles files(disk);
+  files.open_output_shared("T", 1);
+  files.write_lines(1, {});
+  EXPECT_EQ(disk.writes(), 0);
+  EXPECT_EQ(board.read("T"), "");
 }
 
 }  // namespace

@@ -14,8 +14,14 @@ class FaultDisk::LimitedFile : public File {
   }
   std::size_t append(const char* buffer, std::size_t size) override {
     int number = ++disk_.writes_;
-    std::size_t allowed = disk_.limit_ ? std::min(size, disk_.limit_(number, size)) : size;
-    return allowed == 0 ? 0 : real_->append(buffer, allowed);
+    std::size_t allowed = size;
+    if (disk_.room_) {
+      allowed = static_cast<std::size_t>(std::min<std::uint64_t>(size, *disk_.room_));
+    }
+    std::size_t taken = allowed == 0 ? 0 : real_->append(buffer, allowed);
+    if (disk_.room_) *disk_.room_ -= taken;
+    if (taken < size && disk_.first_short_write_ == 0) disk_.first_short_write_ = number;
+    return taken;
   }
   std::uint64_t size() override { return real_->size(); }
   void truncate(std::uint64_t length) override { real_->truncate(length); }

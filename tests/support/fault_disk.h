@@ -2,13 +2,15 @@
 //
 // Wraps a FileSystem.  Before each open a hook may run (to change a listing
 // between the two readings of a pass, or to raise an error number), and the
-// bytes each write hands over may be cut short, as a disk that fills up
-// mid-block does.
+// disk may be given a limited room, so that it fills up after a chosen number
+// of bytes whatever the number of writes the program hands them over in.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,18 +22,24 @@ class FaultDisk : public FileSystem {
  public:
   // Called with the path as the program gave it; may throw RunError.
   using OpenHook = std::function<void(std::string_view path)>;
-  // Given the write's number (from 1, over the whole run) and its size,
-  // gives how many bytes the disk takes.
-  using WriteLimit = std::function<std::size_t(int write_number, std::size_t size)>;
 
   explicit FaultDisk(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
 
   void before_open_for_reading(OpenHook hook) { before_reading_ = std::move(hook); }
   void before_open_for_writing(OpenHook hook) { before_writing_ = std::move(hook); }
-  void limit_writes(WriteLimit limit) { limit_ = std::move(limit); }
+
+  // From now on the disk takes at most `bytes_left` more bytes, counted over
+  // every write to every file, as a disk that fills up: the write that meets
+  // the end of the room takes only what still fits, and later writes take
+  // nothing.  Cutting a file shorter gives no room back.
+  void limit_space(std::uint64_t bytes_left) { room_ = bytes_left; }
 
   int reading_opens() const { return reading_opens_; }
+  // Writes handed to the disk so far, whatever they took.
   int writes() const { return writes_; }
+  // The number (from 1) of the first write the disk took only in part or not
+  // at all; 0 while every write was taken whole.
+  int first_short_write() const { return first_short_write_; }
 
   std::string current_directory() override { return real_->current_directory(); }
   std::unique_ptr<File> open_for_reading(std::string_view path) override;
@@ -43,9 +51,10 @@ class FaultDisk : public FileSystem {
   std::unique_ptr<FileSystem> real_;
   OpenHook before_reading_;
   OpenHook before_writing_;
-  WriteLimit limit_;
+  std::optional<std::uint64_t> room_;  // nothing: no limit
   int reading_opens_ = 0;
   int writes_ = 0;
+  int first_short_write_ = 0;
 };
 
 }  // namespace quarveld::testing

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -34,12 +38,51 @@ void close_if_open(int& fd) {
   ::_exit(127);
 }
 
+// A file for the child's standard output when the caller names none; removed
+// when done with.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    path_ = (std::filesystem::temp_directory_path() / "quarveld-output-XXXXXX").string();
+    int fd = ::mkstemp(path_.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    ::close(fd);
+  }
+  ~ScratchFile() { ::unlink(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string contents_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 int remaining_ms(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
 }  // namespace
+
+std::vector<std::string> ProcessResult::lines() const {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    result.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
 
 std::string ProcessResult::describe() const {
   if (timed_out) return "timed out";
@@ -54,6 +97,13 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  std::optional<ScratchFile> scratch;
+  if (options.standard_output == StandardOutput::kToFile && options.output_file.empty()) {
+    scratch.emplace();
+  }
+  const std::string& output_file = scratch ? scratch->path() : options.output_file;
+
+  Clock::time_point start = Clock::now();
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
   make_pipe(err_pipe);
@@ -80,8 +130,13 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         if (::dup2(out_pipe[1], STDOUT_FILENO) < 0) child_fails("dup2 failed");
         break;
       case StandardOutput::kToFile: {
-        int fd = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) child_fails("cannot open the output file");
+        break;
+      }
+      case StandardOutput::kNull: {
+        int fd = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) child_fails("cannot open /dev/null");
         break;
       }
       case StandardOutput::kClosed:
@@ -97,7 +152,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   close_if_open(err_pipe[1]);
 
   ProcessResult result;
-  Clock::time_point deadline = Clock::now() + options.time_limit;
+  Clock::time_point deadline = start + options.time_limit;
   int readers[2] = {out_pipe[0], err_pipe[0]};
   std::string* sinks[2] = {&result.output, &result.errors};
   while ((readers[0] >= 0 || readers[1] >= 0) && !result.timed_out) {
@@ -149,6 +204,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (options.standard_output == StandardOutput::kToFile) result.output = contents_of(output_file);
   if (result.timed_out) {
     ::kill(-pid, SIGKILL);  // what is left of its group
     return result;
@@ -160,6 +217,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     result.signal = WTERMSIG(wait_status);
   }
   return result;
+}
+
+ProcessResult run_bash(const std::string& script, const ProcessOptions& options) {
+  return run_process({"/bin/bash", "--norc", "--noprofile", "-c", script}, options);
 }
 
 std::string shell_quote(std::string_view text) {

@@ -1,10 +1,12 @@
 // Test support: running a program as a child process.
 //
 // End-to-end tests start the real binary (or a shell or tmux) in a chosen
-// folder, with standard output captured, sent to a file, given a pipe that
-// nobody reads, or closed, and get back its exit status and what it wrote.
-// The child runs in a process group of its own; when it overruns its time
-// limit, that group alone is killed.
+// folder, with standard output captured, sent to a file (so that a run
+// leaves its plain transcript), sent to /dev/null, given a pipe that nobody
+// reads, or closed, and get back its exit status, what it wrote and how long
+// it took.  The child runs in a process group of its own; when it overruns
+// its time limit, that group is killed, so a test never waits forever on a
+// program that should have stopped.
 #pragma once
 
 #include <chrono>
@@ -16,7 +18,10 @@ namespace quarveld::testing {
 
 enum class StandardOutput {
   kCaptured,  // read by the caller into ProcessResult::output
-  kToFile,    // written to ProcessOptions::output_file (created or emptied)
+  kToFile,    // written to a file, and given back in ProcessResult::output:
+              // ProcessOptions::output_file (created or emptied), or a
+              // scratch file of the run's own when that is empty
+  kNull,      // /dev/null
   kNoReader,  // a pipe whose reading end is closed before the child starts
   kClosed,    // no descriptor 1 at all, as `>&-` in a shell
 };
@@ -33,8 +38,12 @@ struct ProcessResult {
   int status = -1;         // its exit status, when exited
   int signal = 0;          // the signal that ended it, if one did
   bool timed_out = false;  // killed because it overran the time limit
-  std::string output;      // standard output, when captured
+  double seconds = 0.0;    // wall time from start to end
+  std::string output;      // standard output, when captured or sent to a file
   std::string errors;      // standard error, always captured
+
+  // The lines of `output`, without their line ends.
+  std::vector<std::string> lines() const;
 
   // "exit 0", "signal 13", "timed out": for failure messages.
   std::string describe() const;
@@ -45,7 +54,10 @@ struct ProcessResult {
 // started gives exit status 127.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
-// `text` in single quotes for /bin/sh, quotes inside escaped.
+// Runs `script` with /bin/bash, reading no start-up files.
+ProcessResult run_bash(const std::string& script, const ProcessOptions& options = {});
+
+// `text` in single quotes for /bin/sh or bash, quotes inside escaped.
 std::string shell_quote(std::string_view text);
 
 // Whether a program of this name can be found in PATH.
