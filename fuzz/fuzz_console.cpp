@@ -116,7 +116,9 @@ std::string number_item(int v) {
 // move_cursor leave them alone.  The comparison itself is kept out of the
 // fuzzer's coverage: tracing its 2000 comparisons per call would cost most
 // of the fuzzer's time and tell it nothing about the console.
-__attribute__((no_sanitize("coverage"))) void check_same(const quarveld::Console& console, const ScreenModel& model, bool cells_written) {
+__attribute__((no_sanitize("coverage"))) void check_same(const quarveld::Console& console,
+                                                         const ScreenModel& model,
+                                                         bool cells_written) {
   const quarveld::Screen& screen = console.screen();
   FUZZ_CHECK(screen.row() >= 1 && screen.row() <= kRows);
   FUZZ_CHECK(screen.column() >= 1 && screen.column() <= kColumns);
@@ -217,11 +219,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool ended = false;
         try {
           switch (count) {
-            case 0: console.print_line(); break;
-            case 1: console.print_line({items[0]}); break;
-            case 2: console.print_line({items[0], items[1]}); break;
-            case 3: console.print_line({items[0], items[1], items[2]}); break;
-            default: console.print_line({items[0], items[1], items[2], items[3]}); break;
+            case 0:
+              console.print_line();
+              break;
+            case 1:
+              console.print_line({items[0]});
+              break;
+            case 2:
+              console.print_line({items[0], items[1]});
+              break;
+            case 3:
+              console.print_line({items[0], items[1], items[2]});
+              break;
+            default:
+              console.print_line({items[0], items[1], items[2], items[3]});
+              break;
           }
         } catch (const RunEndedByBreak& e) {
           FUZZ_CHECK(e.status == 130);

@@ -36,7 +36,9 @@ Outcome parse(std::string_view t) {
   }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The value of a decimal number without exponent, rounded half to even,
 // from its digits alone; nothing when the text has another form or more

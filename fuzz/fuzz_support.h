@@ -19,8 +19,8 @@ namespace quarveld::fuzz {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition)                                                 \
-  do {                                                                        \
+#define FUZZ_CHECK(condition)                                                         \
+  do {                                                                                \
     if (!(condition)) ::quarveld::fuzz::check_failed(#condition, __FILE__, __LINE__); \
   } while (false)
 

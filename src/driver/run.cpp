@@ -35,8 +35,7 @@ void show_start_screen(Console& console) {
 }
 
 // Blanks columns 1 to 64 of rows 7 to 18, where each pass shows its messages.
-constexpr char kStatusBlank[] =
-    "                                                                ";
+constexpr char kStatusBlank[] = "                                                                ";
 static_assert(sizeof kStatusBlank - 1 == 64, "the status area is 64 columns wide");
 
 void clear_status_area(Console& console) {

@@ -24,8 +24,17 @@ using testing::TestBoard;
 
 std::vector<std::string> config(std::string target, int always_append, int highest, int passes,
                                 int stamp, std::string folder) {
-  return {"0", "0", "0", "0", "0", target, std::to_string(always_append), std::to_string(highest),
-          std::to_string(passes), std::to_string(stamp), folder};
+  return {"0",
+          "0",
+          "0",
+          "0",
+          "0",
+          target,
+          std::to_string(always_append),
+          std::to_string(highest),
+          std::to_string(passes),
+          std::to_string(stamp),
+          folder};
 }
 
 TEST(Run, StartScreenConfigurationAndCompletionWithoutPasses) {
@@ -68,8 +77,8 @@ TEST(Run, OnePassCopiesTheEntry) {
   EXPECT_EQ(run.row(15), "Replacing date with today's: 02-01-95");
   EXPECT_EQ(run.row(16), "Writing File Desc.");
   EXPECT_EQ(run.row(17), "File Description Written!!");
-  EXPECT_EQ(board.read("OUT"), dos_lines({entry_line("A.ZIP", 100, "02-01-95", "first"),
-                                          continuation_line("more")}));
+  EXPECT_EQ(board.read("OUT"),
+            dos_lines({entry_line("A.ZIP", 100, "02-01-95", "first"), continuation_line("more")}));
 }
 
 // ---------------------------------------------------------------------------
@@ -263,13 +272,8 @@ TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
   }
   EXPECT_EQ(run_with(config("OUT", 0, 1, 1, 0, "")), 1);
   const std::vector<std::string> rows = {
-      "",
-      "Files to go: 0",
-      "Picking a DIR directory.",
-      "Directory /DIR001 selected!",
-      "",
-      "File /DIR001 not found!",
-      "Program Aborted!",
+      "", "Files to go: 0",          "Picking a DIR directory.", "Directory /DIR001 selected!",
+      "", "File /DIR001 not found!", "Program Aborted!",
   };
   for (int r = 7; r < 7 + static_cast<int>(rows.size()); ++r) {
     EXPECT_EQ(run->row(r), rows[r - 7]) << "row " << r;

@@ -52,14 +52,13 @@ TEST(IsEntryLine, Table) {
       {"a PCBoard entry line", entry, true},
       {"the continuation line of a PCBoard listing", testing::continuation_line("more text"),
        false},
-      {"a continuation line with a date before its bar",
-       std::string(23, ' ') + "01-02-93| dated", false},
+      {"a continuation line with a date before its bar", std::string(23, ' ') + "01-02-93| dated",
+       false},
       {"entry line moved right by one column", " " + entry, false},
       {"TAB in place of the blank before the date", tab_instead, true},
       {"TAB put in front of the date", tab_inserted, false},
       {"high-ASCII name area", std::string(23, '\xC9') + "01-02-93" + "\xB3 desc", true},
-      {"high-ASCII box dashes at 26 and 29", line_of(40, ' ', {{26, '\xC4'}, {29, '\xC4'}}),
-       false},
+      {"high-ASCII box dashes at 26 and 29", line_of(40, ' ', {{26, '\xC4'}, {29, '\xC4'}}), false},
       {"high-ASCII bar at 32", line_of(40, ' ', {{26, '-'}, {29, '-'}, {32, '\xB3'}}), true},
       {"NUL bytes around the dashes", line_of(35, '\0', {{26, '-'}, {29, '-'}}), true},
       {"digits are not looked at", line_of(31, '?', {{26, '-'}, {29, '-'}}), true},
@@ -74,9 +73,8 @@ TEST(ListingFileName, DigitBorders) {
     int number;
     const char* name;
   } cases[] = {
-      {1, "DIR001"},   {9, "DIR009"},     {10, "DIR010"},   {42, "DIR042"},
-      {99, "DIR099"},  {100, "DIR100"},   {999, "DIR999"},  {1000, "DIR1000"},
-      {32767, "DIR32767"},
+      {1, "DIR001"},   {9, "DIR009"},   {10, "DIR010"},    {42, "DIR042"},      {99, "DIR099"},
+      {100, "DIR100"}, {999, "DIR999"}, {1000, "DIR1000"}, {32767, "DIR32767"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(listing_file_name(Whole(c.number)).str(), c.name) << c.number;

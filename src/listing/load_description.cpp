@@ -1,6 +1,5 @@
 #include "listing/load_description.h"
 
-
 #include "listing/listing_format.h"
 #include "services/numbers.h"
 
@@ -72,14 +71,14 @@ void load_description(RunState& run) {
   Whole selected = draw_entry(run, count);
   run.current_path = run.listing_path;
   s.files.open_input_shared(run.current_path, kLoadingFile);
-  s.console.print_line(
-      {"Selecting File #", number_text(selected), " of ", run.listing_path, "."});
+  s.console.print_line({"Selecting File #", number_text(selected), " of ", run.listing_path, "."});
   if (!collect_block(run, selected)) {
     s.console.print_line({"Did not locate desired file -- inserting blank description!"});
     run.block.slots[0] = Text();
     run.block.line_count = Whole(1);
   }
-  s.console.print_line({"File description loaded --", number_text(run.block.line_count), " lines."});
+  s.console.print_line(
+      {"File description loaded --", number_text(run.block.line_count), " lines."});
   s.files.close_file(kLoadingFile);
 }
 

@@ -26,8 +26,17 @@ using testing::TestBoard;
 
 // QUARVELD.CFG with nothing excluded, target OUT and the listings in DIRS.
 std::vector<std::string> config(int always_append, int highest, int passes, int stamp) {
-  return {"0", "0", "0", "0", "0", "OUT", std::to_string(always_append), std::to_string(highest),
-          std::to_string(passes), std::to_string(stamp), "DIRS"};
+  return {"0",
+          "0",
+          "0",
+          "0",
+          "0",
+          "OUT",
+          std::to_string(always_append),
+          std::to_string(highest),
+          std::to_string(passes),
+          std::to_string(stamp),
+          "DIRS"};
 }
 
 // Puts a FaultDisk in front of the run's disk.
@@ -57,9 +66,14 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
 
 TEST(EntrySelectable, CountsOneToEight) {
   const std::map<int, std::set<int>> allowed = {
-      {1, {1}},          {2, {1}},             {3, {1}},
-      {4, {1, 2}},       {5, {1, 2, 3}},       {6, {1, 2, 3, 4}},
-      {7, {1, 2, 3, 4, 5}}, {8, {1, 2, 3, 4, 5, 6}},
+      {1, {1}},
+      {2, {1}},
+      {3, {1}},
+      {4, {1, 2}},
+      {5, {1, 2, 3}},
+      {6, {1, 2, 3, 4}},
+      {7, {1, 2, 3, 4, 5}},
+      {8, {1, 2, 3, 4, 5, 6}},
   };
   for (const auto& [count, numbers] : allowed) {
     for (int n = 0; n <= count + 1; ++n) {
@@ -113,8 +127,14 @@ TEST(LoadDescription, BlocksCopiedFromOneListing) {
   const std::string nul_line("nul\0in the\0middle", 17);
   const std::string odd_entry = entry_line("ODD.ZIP", 77, "03-04-94", "tab\there, high \xE9\xFF  ");
   const std::vector<std::string> odd_block = {
-      odd_entry, "",         "   leading blanks", "trailing blanks   ", "\tTABs\tround\t",
-      "\x80\xB3\xFE\xFF",    nul_line,          "",
+      odd_entry,
+      "",
+      "   leading blanks",
+      "trailing blanks   ",
+      "\tTABs\tround\t",
+      "\x80\xB3\xFE\xFF",
+      nul_line,
+      "",
   };
   const std::string looks_like_entry = std::string(25, ' ') + "-  -  a description line";
 
@@ -123,14 +143,17 @@ TEST(LoadDescription, BlocksCopiedFromOneListing) {
        dos_lines(join({{"PCBoard file listing - uploads", "File Name    Size   Date    Description",
                         "============ ====== ======== ===========", ""},
                        {entry(1), continuation_line("more"), entry(2)}})),
-       "Directory contains 2 files!", "File description loaded -- 2 lines.",
+       "Directory contains 2 files!",
+       "File description loaded -- 2 lines.",
        {entry(1), continuation_line("more")}},
-      {"entry line followed by entry line", dos_lines({entry(1), entry(2)}),
-       "Directory contains 2 files!", "File description loaded -- 1 lines.", {entry(1)}},
+      {"entry line followed by entry line",
+       dos_lines({entry(1), entry(2)}),
+       "Directory contains 2 files!",
+       "File description loaded -- 1 lines.",
+       {entry(1)}},
       {"block of exactly 15 lines followed by an entry line",
-       dos_lines(join({{entry(1)}, continuations(14), {entry(2)}})),
-       "Directory contains 2 files!", "File description loaded -- 15 lines.",
-       join({{entry(1)}, continuations(14)})},
+       dos_lines(join({{entry(1)}, continuations(14), {entry(2)}})), "Directory contains 2 files!",
+       "File description loaded -- 15 lines.", join({{entry(1)}, continuations(14)})},
       {"block of 20 lines", dos_lines(join({{entry(1)}, continuations(19), {entry(2)}})),
        "Directory contains 2 files!", "File description loaded -- 15 lines.",
        join({{entry(1)}, continuations(14)})},
@@ -140,19 +163,31 @@ TEST(LoadDescription, BlocksCopiedFromOneListing) {
       {"one entry of 16 lines to the end", dos_lines(join({{entry(1)}, continuations(15)})),
        "Directory contains 1 files!", "File description loaded -- 15 lines.",
        join({{entry(1)}, continuations(14)})},
-      {"last line without CR LF", dos_lines({entry(1), "first"}) + "last, no line end",
-       "Directory contains 1 files!", "File description loaded -- 3 lines.",
+      {"last line without CR LF",
+       dos_lines({entry(1), "first"}) + "last, no line end",
+       "Directory contains 1 files!",
+       "File description loaded -- 3 lines.",
        {entry(1), "first", "last, no line end"}},
-      {"last entry line without CR LF", dos_lines({entry(1), "first"}) + entry(2),
-       "Directory contains 2 files!", "File description loaded -- 2 lines.", {entry(1), "first"}},
-      {"Ctrl-Z ends the listing", dos_lines({entry(1), "first"}) + "\x1A" +
-                                      dos_lines({entry(2), "after the end"}),
-       "Directory contains 1 files!", "File description loaded -- 2 lines.", {entry(1), "first"}},
-      {"Ctrl-Z inside the last line", dos_lines({entry(1)}) + "kept\x1A" + "dropped\r\n" + entry(2),
-       "Directory contains 1 files!", "File description loaded -- 2 lines.", {entry(1), "kept"}},
+      {"last entry line without CR LF",
+       dos_lines({entry(1), "first"}) + entry(2),
+       "Directory contains 2 files!",
+       "File description loaded -- 2 lines.",
+       {entry(1), "first"}},
+      {"Ctrl-Z ends the listing",
+       dos_lines({entry(1), "first"}) + "\x1A" + dos_lines({entry(2), "after the end"}),
+       "Directory contains 1 files!",
+       "File description loaded -- 2 lines.",
+       {entry(1), "first"}},
+      {"Ctrl-Z inside the last line",
+       dos_lines({entry(1)}) + "kept\x1A" + "dropped\r\n" + entry(2),
+       "Directory contains 1 files!",
+       "File description loaded -- 2 lines.",
+       {entry(1), "kept"}},
       {"description line shaped as an entry line",
        dos_lines({entry(1), "desc", looks_like_entry, "desc 2", entry(3)}),
-       "Directory contains 3 files!", "File description loaded -- 2 lines.", {entry(1), "desc"}},
+       "Directory contains 3 files!",
+       "File description loaded -- 2 lines.",
+       {entry(1), "desc"}},
       {"blanks, TABs, high-ASCII and NUL bytes copied byte for byte",
        dos_lines(join({odd_block, {entry(2)}})), "Directory contains 2 files!",
        "File description loaded -- 8 lines.", odd_block},
@@ -179,8 +214,8 @@ TEST(LoadDescription, EmptyOrHeaderOnlyListingHaltsTheRun) {
   } cases[] = {
       {"empty", ""},
       {"header lines only",
-       dos_lines({"PCBoard file listing", "=============================== = =",
-                  continuation_line("not an entry"), ""})},
+       dos_lines({"PCBoard file listing",
+                  "=============================== = =", continuation_line("not an entry"), ""})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

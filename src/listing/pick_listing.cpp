@@ -22,8 +22,8 @@ bool any_listing_acceptable(const RunConfig& c) {
   if (highest < 1) return false;
   std::array<int, 5> in_range{};
   int count = 0;
-  for (Whole e : {c.excluded_dir_1, c.excluded_dir_2, c.excluded_dir_3, c.excluded_dir_4,
-                  c.excluded_dir_5}) {
+  for (Whole e :
+       {c.excluded_dir_1, c.excluded_dir_2, c.excluded_dir_3, c.excluded_dir_4, c.excluded_dir_5}) {
     if (e.value() >= 1 && e.value() <= highest &&
         std::find(in_range.begin(), in_range.begin() + count, e.value()) ==
             in_range.begin() + count) {

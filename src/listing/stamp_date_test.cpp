@@ -22,7 +22,7 @@ using testing::InProcessRun;
 using testing::TestBoard;
 
 std::vector<std::string> config(int passes, int stamp) {
-  return {"0", "0", "0", "0", "0", "OUT", "0", "1", std::to_string(passes), std::to_string(stamp),
+  return {"0",   "0", "0", "0", "0", "OUT", "0", "1", std::to_string(passes), std::to_string(stamp),
           "DIRS"};
 }
 

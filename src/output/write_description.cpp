@@ -2,7 +2,6 @@
 
 #include <span>
 
-
 namespace quarveld {
 
 void write_description(RunState& run) {
@@ -21,8 +20,9 @@ void write_description(RunState& run) {
   try {
     // The block's lines go out together, so that the BBS appending at the
     // same moment can neither split a line nor land inside the block.
-    files.write_lines(f, std::span<const Text>(run.block.slots.data(),
-                                               static_cast<std::size_t>(run.block.line_count.value())));
+    files.write_lines(
+        f, std::span<const Text>(run.block.slots.data(),
+                                 static_cast<std::size_t>(run.block.line_count.value())));
   } catch (const RunError&) {
     // Take back the part of the block that did reach the disk; the failure
     // itself still goes to the error trap.

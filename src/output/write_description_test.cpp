@@ -28,8 +28,9 @@ using testing::InProcessRun;
 using testing::TestBoard;
 
 std::vector<std::string> config(int always_append, int passes) {
-  return {"0", "0", "0", "0", "0", "OUT", std::to_string(always_append), "1",
-          std::to_string(passes), "0", "DIRS"};
+  return {
+      "0", "0",   "0", "0", "0", "OUT", std::to_string(always_append), "1", std::to_string(passes),
+      "0", "DIRS"};
 }
 
 // Puts a FaultDisk in front of the run's disk.
@@ -54,7 +55,8 @@ void new_entry_every_pass(TestBoard& board, FaultDisk& disk) {
   board.write("DIRS/DIR001", dos_lines(block_of_pass(1)));
   disk.before_open_for_reading([&board, &disk](std::string_view) {
     int opens = disk.reading_opens();
-    if (opens >= 4 && opens % 2 == 0) board.write("DIRS/DIR001", dos_lines(block_of_pass(opens / 2)));
+    if (opens >= 4 && opens % 2 == 0)
+      board.write("DIRS/DIR001", dos_lines(block_of_pass(opens / 2)));
   });
 }
 
@@ -153,7 +155,8 @@ TEST(WriteDescription, AllSixteenSlotsAreEmptiedAfterwards) {
 
 TEST(WriteDescription, NextPassWritesExactlyItsOwnShorterBlock) {
   std::vector<std::string> long_block = {entry_line("LONG.ZIP", 1, "01-02-93", "fifteen")};
-  for (int i = 2; i <= 15; ++i) long_block.push_back(continuation_line("line " + std::to_string(i)));
+  for (int i = 2; i <= 15; ++i)
+    long_block.push_back(continuation_line("line " + std::to_string(i)));
   const std::vector<std::string> short_block = {entry_line("SHORT.ZIP", 2, "01-02-93", "two"),
                                                 "last"};
   TestBoard board;

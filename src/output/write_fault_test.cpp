@@ -161,9 +161,10 @@ std::vector<PartialWrite> partial_writes() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DiskFull, PartialWriteTest, ::testing::ValuesIn(partial_writes()),
-    [](const ::testing::TestParamInfo<PartialWrite>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(DiskFull, PartialWriteTest, ::testing::ValuesIn(partial_writes()),
+                         [](const ::testing::TestParamInfo<PartialWrite>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // The target, or a folder of the run, goes bad between two passes.

@@ -10,7 +10,9 @@ namespace {
 
 volatile sig_atomic_t g_break_requested = 0;
 
-extern "C" void on_interrupt(int) { g_break_requested = 1; }
+extern "C" void on_interrupt(int) {
+  g_break_requested = 1;
+}
 
 class InterruptBreakKey : public BreakKey {
  public:

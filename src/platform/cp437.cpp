@@ -6,6 +6,7 @@ namespace {
 
 // Byte 0 shows as a blank, as on the PC screen; 0xFF is the PC's
 // non-breaking blank.
+// clang-format off
 constexpr std::string_view kGlyphs[256] = {
     " ", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",
     "\xe2\x97\x98", "\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\x82", "\xe2\x99\x80", "\xe2\x99\xaa", "\xe2\x99\xab", "\xe2\x98\xbc",
@@ -40,10 +41,13 @@ constexpr std::string_view kGlyphs[256] = {
     "\xe2\x89\xa1", "\xc2\xb1", "\xe2\x89\xa5", "\xe2\x89\xa4", "\xe2\x8c\xa0", "\xe2\x8c\xa1", "\xc3\xb7", "\xe2\x89\x88",
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
+// clang-format on
 
 }  // namespace
 
-std::string_view cp437_glyph(unsigned char byte) { return kGlyphs[byte]; }
+std::string_view cp437_glyph(unsigned char byte) {
+  return kGlyphs[byte];
+}
 
 void append_cp437(std::string& out, std::string_view bytes) {
   for (char c : bytes) out.append(kGlyphs[static_cast<unsigned char>(c)]);

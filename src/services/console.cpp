@@ -56,6 +56,8 @@ void Console::print_line(std::initializer_list<Item> items) {
   display_.refresh(screen_);
 }
 
-void Console::finish() { display_.finish(screen_); }
+void Console::finish() {
+  display_.finish(screen_);
+}
 
 }  // namespace quarveld

@@ -24,10 +24,10 @@ namespace quarveld {
 // number_text followed by one blank.
 class Item {
  public:
-  Item(std::string_view text) : value_(text) {}  // NOLINT: implicit on purpose
+  Item(std::string_view text) : value_(text) {}               // NOLINT: implicit on purpose
   Item(const char* text) : value_(std::string_view(text)) {}  // NOLINT
-  Item(const Text& text) : value_(text.view()) {}  // NOLINT
-  Item(Whole number) : value_(number) {}  // NOLINT
+  Item(const Text& text) : value_(text.view()) {}             // NOLINT
+  Item(Whole number) : value_(number) {}                      // NOLINT
   const std::variant<std::string_view, Whole>& value() const { return value_; }
 
  private:

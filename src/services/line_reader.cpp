@@ -35,7 +35,9 @@ bool LineReader::fill() {
   return true;
 }
 
-bool LineReader::at_end() { return begin_ == end_ && !fill(); }
+bool LineReader::at_end() {
+  return begin_ == end_ && !fill();
+}
 
 std::string_view LineReader::next_line() {
   if (at_end()) throw RunError(err::kInputPastEnd);

@@ -42,9 +42,9 @@ class LineReader {
   File& file_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
-  std::size_t begin_ = 0;       // first unread byte
-  std::size_t end_ = 0;         // end of the bytes in the buffer
-  bool stopped_ = false;        // a Ctrl-Z was found: end_ stands on it
+  std::size_t begin_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // end of the bytes in the buffer
+  bool stopped_ = false;   // a Ctrl-Z was found: end_ stands on it
 };
 
 }  // namespace quarveld

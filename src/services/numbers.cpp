@@ -19,7 +19,9 @@ Text trim_left(std::string_view t) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The value of one digit in `base`, or -1 when c is no digit of it.
 int digit_value(char c, int base) {

@@ -18,7 +18,9 @@ Text Services::today_text() {
   return Text(buffer);
 }
 
-Text Services::current_directory() { return Text(platform_.disk.current_directory()); }
+Text Services::current_directory() {
+  return Text(platform_.disk.current_directory());
+}
 
 void Services::seed_random() {
   double seconds = platform_.clock.seconds_since_midnight();

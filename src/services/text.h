@@ -20,7 +20,7 @@ class Text {
 
   Text() = default;
   // Raises 15 when s is longer than the longest text.
-  Text(std::string_view s) : bytes_(checked(s)) {}  // NOLINT: implicit on purpose
+  Text(std::string_view s) : bytes_(checked(s)) {}    // NOLINT: implicit on purpose
   Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
 
   std::size_t length() const { return bytes_.size(); }

@@ -59,8 +59,12 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
 }
 
 // Without share modes on this system, opening "shared" or not is the same.
-void TextFiles::open_input(const Text& path, Whole f) { open_reading(path, f); }
-void TextFiles::open_input_shared(const Text& path, Whole f) { open_reading(path, f); }
+void TextFiles::open_input(const Text& path, Whole f) {
+  open_reading(path, f);
+}
+void TextFiles::open_input_shared(const Text& path, Whole f) {
+  open_reading(path, f);
+}
 
 void TextFiles::open_append_shared(const Text& path, Whole f) {
   File& file = open_writing(path, f);
@@ -104,9 +108,15 @@ TextFiles::OpenFile& TextFiles::output(Whole f) {
   return *file;
 }
 
-Text TextFiles::read_line(Whole f) { return Text(read_line_view(f)); }
-std::string_view TextFiles::read_line_view(Whole f) { return input(f).reader->next_line(); }
-bool TextFiles::at_end(Whole f) { return input(f).reader->at_end(); }
+Text TextFiles::read_line(Whole f) {
+  return Text(read_line_view(f));
+}
+std::string_view TextFiles::read_line_view(Whole f) {
+  return input(f).reader->next_line();
+}
+bool TextFiles::at_end(Whole f) {
+  return input(f).reader->at_end();
+}
 
 namespace {
 
@@ -156,6 +166,8 @@ void TextFiles::close_file(Whole f) {
   std::size_t i = static_cast<std::size_t>(f.value() - 1);
   if (f.value() >= 1 && i < open_.size()) open_[i].reset();
 }
-void TextFiles::close_all() { open_.clear(); }
+void TextFiles::close_all() {
+  open_.clear();
+}
 
 }  // namespace quarveld

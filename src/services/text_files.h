@@ -6,11 +6,11 @@
 // was written before a failure is in the file.
 #pragma once
 
-#include <vector>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "services/line_reader.h"
@@ -21,7 +21,8 @@ namespace quarveld {
 
 class TextFiles {
  public:
-  explicit TextFiles(FileSystem& disk, std::size_t read_buffer_size = LineReader::kDefaultBufferSize)
+  explicit TextFiles(FileSystem& disk,
+                     std::size_t read_buffer_size = LineReader::kDefaultBufferSize)
       : disk_(disk), read_buffer_size_(read_buffer_size) {}
 
   // The lowest number, from 1, under which no file is open.  Reserves nothing.

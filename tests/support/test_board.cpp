@@ -46,9 +46,13 @@ std::string TestBoard::read(std::string_view relative) const {
   return bytes.str();
 }
 
-bool TestBoard::exists(std::string_view relative) const { return fs::exists(at(relative)); }
+bool TestBoard::exists(std::string_view relative) const {
+  return fs::exists(at(relative));
+}
 
-void TestBoard::make_folder(std::string_view relative) const { fs::create_directories(at(relative)); }
+void TestBoard::make_folder(std::string_view relative) const {
+  fs::create_directories(at(relative));
+}
 
 void TestBoard::write_config(const std::vector<std::string>& lines) const {
   write("QUARVELD.CFG", dos_lines(lines));
