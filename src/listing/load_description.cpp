@@ -12,11 +12,11 @@ constexpr int kLoadingFile = 2;
 
 // First reading: the number of entry lines.
 Whole count_entries(RunState& run) {
-  TextFiles& files = run.services.files;
   Whole count;
-  while (!files.at_end(kCountingFile)) {
-    if (is_entry_line(files.read_line_view(kCountingFile))) ++count;
-  }
+  run.services.files.for_each_line(kCountingFile, [&](std::string_view line) {
+    if (is_entry_line(line)) ++count;
+    return true;
+  });
   return count;
 }
 
@@ -30,26 +30,24 @@ Whole draw_entry(RunState& run, Whole count) {
 // Second reading: walks to entry `selected` and copies its block.  Gives
 // false when the listing ran out before that entry (it changed meanwhile).
 bool collect_block(RunState& run, Whole selected) {
-  TextFiles& files = run.services.files;
   DescriptionBlock& block = run.block;
   Whole seen;
-  while (!files.at_end(kLoadingFile)) {
-    std::string_view line = files.read_line_view(kLoadingFile);
-    if (!is_entry_line(line)) continue;
-    ++seen;
-    if (seen != selected) continue;
-    int slot = 0;
-    for (;;) {
-      block.slots[slot] = Text(line);
-      if (slot == DescriptionBlock::kMaxLines - 1 || files.at_end(kLoadingFile)) break;
-      line = files.read_line_view(kLoadingFile);
-      if (is_entry_line(line)) break;
-      ++slot;
+  int slot = -1;  // the last slot filled; -1 while walking to the entry
+  run.services.files.for_each_line(kLoadingFile, [&](std::string_view line) {
+    bool entry = is_entry_line(line);
+    if (slot < 0) {
+      if (!entry) return true;
+      ++seen;
+      if (seen != selected) return true;
+    } else if (entry) {
+      return false;  // the next entry line ends the block and is not stored
     }
-    block.line_count = Whole(slot + 1);
-    return true;
-  }
-  return false;
+    block.slots[++slot] = Text(line);
+    return slot < DescriptionBlock::kMaxLines - 1;
+  });
+  if (slot < 0) return false;
+  block.line_count = Whole(slot + 1);
+  return true;
 }
 
 }  // namespace

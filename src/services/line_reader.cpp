@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "failure/run_error.h"
-#include "services/text.h"
 
 namespace quarveld {
 
@@ -40,35 +38,15 @@ bool LineReader::at_end() {
 }
 
 std::string_view LineReader::next_line() {
-  if (at_end()) throw RunError(err::kInputPastEnd);
-  std::size_t searched = 0;  // bytes after begin_ known to hold no CR
-  for (;;) {
-    const char* start = buffer_.get() + begin_;
-    std::size_t available = end_ - begin_;
-    const void* cr = std::memchr(start + searched, '\r', available - searched);
-    if (cr != nullptr) {
-      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-      if (length > Text::kMaxLength) throw RunError(err::kStringTooLong);
-      if (length + 1 == available) {
-        // The CR is the last byte in the buffer: look at the next byte for an LF.
-        fill();
-        start = buffer_.get() + begin_;
-        available = end_ - begin_;
-      }
-      std::size_t consumed = length + 1;
-      if (consumed < available && start[consumed] == '\n') ++consumed;
-      begin_ += consumed;
-      return std::string_view(start, length);
-    }
-    searched = available;
-    if (available > Text::kMaxLength) throw RunError(err::kStringTooLong);
-    if (!fill()) {
-      // The line runs to the end of the file or to a Ctrl-Z.
-      std::string_view line(buffer_.get() + begin_, end_ - begin_);
-      begin_ = end_;
-      return line;
-    }
-  }
+  std::string_view line;
+  bool found = false;
+  for_each_line([&](std::string_view l) {
+    line = l;
+    found = true;
+    return false;
+  });
+  if (!found) throw RunError(err::kInputPastEnd);
+  return line;
 }
 
 }  // namespace quarveld

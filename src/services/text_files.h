@@ -46,6 +46,12 @@ class TextFiles {
   // read_line_view or at_end of f.
   std::string_view read_line_view(Whole f);
   bool at_end(Whole f);
+  // Hands the following lines of input file f to `take` until it gives false
+  // or the file ends: read_line_view in one sweep, for whole readings.
+  template <class Take>
+  void for_each_line(Whole f, Take&& take) {
+    input(f).reader->for_each_line(take);
+  }
 
   // Writes t and CR LF to output file f, handed to the disk in one piece so
   // that another program appending at the same time cannot split the line.

@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# compare.sh: times QUARVELD against the physical limit and against the script
+# a sysop would write instead, in one invocation.
+#
+#   bench/compare.sh [BUILD_DIR]
+#
+# BUILD_DIR is a build with the benchmarks on (QUARVELD_BENCH=ON); the
+# default is build/release, which is configured with the release preset when
+# it does not exist yet. The build is brought up to date for quarveld,
+# gen_listing and quarveld_bench, which builds nothing when they are current.
+#
+# In a temporary folder, removed at the end, it sets up a board with one
+# listing of 32,767 entries (mix "mixed") and a run of 100 passes, and a
+# board of 10 entries and 100 passes, then measures:
+#
+#   1. quarveld, 100 passes, console output to a file
+#   2. wc -l over the same listing 200 times in one process: the bytes that
+#      two full readings per pass take, at the speed the machine can read and
+#      count lines; the proxy for the physical limit
+#   3. the awk peer (bench/awk_peer.sh) on the same board, with awk and, where
+#      installed and different, with mawk and gawk
+#   4. quarveld with its console on a real terminal: tmux, 80x25
+#   5. the reading's throughput in quarveld_bench over the very same bytes
+#      (count_entries/32767/mixed: the first reading; load_description/32767/
+#      mixed: both readings as the program does them) beside wc -l's
+#   6. peak memory (/usr/bin/time -v) of runs over the 10-entry and the
+#      32,767-entry listing
+#
+# and prints each result with the ratio that the targets are set on:
+#   counting throughput >= 0.5 x wc -l's;  whole run >= 20x faster than the
+#   awk peer;  terminal <= 1.5 x file;  peak memory 32,767 vs 10 entries <= 1.10.
+#
+# Times are medians, from hyperfine when it is installed (Debian package
+# hyperfine), else from repeated runs timed here. Environment: RUNS (quarveld
+# and wc -l runs, default 10), AWK_RUNS (awk peer runs, default 3), TIMER=loop
+# (time the runs here even where hyperfine is installed).
+
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+default_build=$repo/build/release
+build=${1:-$default_build}
+runs=${RUNS:-10}
+awk_runs=${AWK_RUNS:-3}
+entries=32767
+passes=100
+readings=$((2 * passes))
+
+say() { printf '%s\n' "$*"; }
+die() {
+  printf 'compare.sh: %s\n' "$*" >&2
+  exit 1
+}
+
+# ---------------------------------------------------------------------------
+# the build
+
+targets=(quarveld gen_listing quarveld_bench)
+if [[ -f $build/CMakeCache.txt ]]; then
+  grep -q '^QUARVELD_BENCH:BOOL=ON' "$build/CMakeCache.txt" ||
+    die "$build is configured without QUARVELD_BENCH=ON"
+  cmake --build "$build" --target "${targets[@]}" >/dev/null ||
+    die "building ${targets[*]} in $build failed"
+elif [[ $build == "$default_build" ]]; then
+  say "Configuring and building the release preset in $build"
+  (cd "$repo" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target "${targets[@]}" >/dev/null) ||
+    die "building the release preset failed"
+else
+  die "$build is not a build folder; configure it with -DQUARVELD_BENCH=ON first"
+fi
+build=$(cd "$build" && pwd)
+quarveld=$build/quarveld
+gen_listing=$build/bench/gen_listing
+quarveld_bench=$build/bench/quarveld_bench
+for tool in "$quarveld" "$gen_listing" "$quarveld_bench"; do
+  [[ -x $tool ]] || die "$tool is missing after the build"
+done
+
+# ---------------------------------------------------------------------------
+# the boards
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/quarveld-compare.XXXXXX")
+tmux_socket=quarveld-compare-$$
+cleanup() {
+  tmux -L "$tmux_socket" kill-server >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+board=$tmp/board
+small=$tmp/small
+GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$board" "$entries" "$passes"
+GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$small" 10 "$passes"
+listing_bytes=$(wc -c <"$board/DIR001")
+listing_bytes=$((listing_bytes))
+
+q() { printf '%q' "$1"; }
+
+# ---------------------------------------------------------------------------
+# timing: "measure NAME RUNS WARMUP COMMAND" runs COMMAND with bash and sets
+# median_s to the median of its wall-clock times in seconds; the command must
+# exit 0.
+
+if [[ ${TIMER:-} != loop ]] && command -v hyperfine >/dev/null; then
+  timer=hyperfine
+else
+  timer=loop
+fi
+
+median_of() { # FILE of nanosecond times: their median in seconds
+  sort -n "$1" | awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f", m / 1e9 }'
+}
+seconds() { awk -v s="$1" 'BEGIN { printf "%.3f s", s }'; }
+
+json_number() { # FIELD FILE: the first value of FIELD in a JSON file
+  grep -o "\"$1\": *[-0-9.eE+]*" "$2" | head -n 1 | sed 's/.*: *//'
+}
+
+measure() {
+  local name=$1 count=$2 warmup=$3 cmd=$4
+  if [[ $timer == hyperfine ]]; then
+    hyperfine --style none --shell bash --runs "$count" --warmup "$warmup" \
+      --export-json "$tmp/$name.json" -n "$name" "$cmd" >"$tmp/$name.log" 2>&1 ||
+      { cat "$tmp/$name.log" >&2; die "$name failed"; }
+    median_s=$(json_number median "$tmp/$name.json")
+    spread="$count runs, min $(seconds "$(json_number min "$tmp/$name.json")"), max $(seconds "$(json_number max "$tmp/$name.json")")"
+  else
+    local i start end
+    for ((i = 0; i < warmup; i++)); do bash -c "$cmd" >/dev/null 2>&1 || die "$name failed"; done
+    : >"$tmp/$name.times"
+    for ((i = 0; i < count; i++)); do
+      start=$(date +%s%N)
+      bash -c "$cmd" || die "$name failed"
+      end=$(date +%s%N)
+      echo $((end - start)) >>"$tmp/$name.times"
+    done
+    median_s=$(median_of "$tmp/$name.times")
+    spread="$count runs, min $(seconds "$(sort -n "$tmp/$name.times" | head -n 1 | awk '{ print $1 / 1e9 }')"), max $(seconds "$(sort -n "$tmp/$name.times" | tail -n 1 | awk '{ print $1 / 1e9 }')")"
+  fi
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# verdict VALUE OP LIMIT: "met" or "MISSED"
+verdict() { awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN { ok = op == ">=" ? v >= l : v <= l; print ok ? "met" : "MISSED" }'; }
+rate() { awk -v b="$1" 'BEGIN { printf "%.2f GB/s", b / 1e9 }'; }
+# show LABEL VALUE [NOTE]: one result line
+show() { printf '  %-44s %11s   %s\n' "$1" "$2" "${3:-}"; }
+
+say "QUARVELD benchmarks, $(date +%F), $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: *//')"
+say "listing: $entries entries (mix mixed), $listing_bytes bytes; $passes passes; times are medians ($timer)"
+
+# ---------------------------------------------------------------------------
+# 1. quarveld, console to a file
+
+say ""
+say "Whole runs over the same board"
+measure quarveld_file "$runs" 1 "cd $(q "$board") && $(q "$quarveld") > $(q "$tmp/console.txt")"
+file_s=$median_s
+grep -q "Directory contains $entries files!" "$tmp/console.txt" || die "quarveld did not count $entries entries"
+show "quarveld, console to a file" "$(seconds "$file_s")" "$spread"
+
+# ---------------------------------------------------------------------------
+# 2. wc -l over the same bytes, as often as the run reads them
+
+wc_args=()
+for ((i = 0; i < readings; i++)); do wc_args+=("$(q "$board/DIR001")"); done
+measure wc_l "$runs" 1 "wc -l ${wc_args[*]} > /dev/null"
+wc_s=$median_s
+show "wc -l over the listing $readings times" "$(seconds "$wc_s")" \
+  "$spread; quarveld takes $(ratio "$file_s" "$wc_s") x as long"
+
+# ---------------------------------------------------------------------------
+# 3. the awk peer
+
+awk_names=(awk)
+awk_real=$(readlink -f "$(command -v awk)")
+for other in mawk gawk; do
+  if command -v "$other" >/dev/null && [[ $(readlink -f "$(command -v "$other")") != "$awk_real" ]]; then
+    awk_names+=("$other")
+  fi
+done
+declare -A awk_s
+for a in "${awk_names[@]}"; do
+  measure "awk_peer_$a" "$awk_runs" 0 \
+    "cd $(q "$board") && AWK=$a AWK_PEER_SEED=1 sh $(q "$repo/bench/awk_peer.sh")"
+  awk_s[$a]=$median_s
+  if [[ $a == awk ]]; then label="awk (here $(basename "$awk_real"))"; else label=$a; fi
+  show "awk peer with $label" "$(seconds "$median_s")" \
+    "$spread; $(ratio "$median_s" "$file_s") x quarveld's time"
+done
+
+# ---------------------------------------------------------------------------
+# 4. quarveld on a real terminal
+
+term_s=
+if command -v tmux >/dev/null; then
+  {
+    echo "cd $(q "$board")"
+    echo "stty size > $(q "$tmp/terminal_size")"
+    if [[ $timer == hyperfine ]]; then
+      echo "hyperfine --style none --shell bash --output inherit --runs $runs --warmup 1" \
+        "--export-json $(q "$tmp/terminal.json") -n terminal $(q "$quarveld")" \
+        "2> $(q "$tmp/terminal.log")"
+      echo "echo \$? > $(q "$tmp/terminal.status")"
+    else
+      echo "$(q "$quarveld")"
+      echo "for ((i = 0; i < $runs; i++)); do"
+      echo "  start=\$(date +%s%N); $(q "$quarveld"); end=\$(date +%s%N)"
+      echo "  echo \$((end - start)) >> $(q "$tmp/terminal.times")"
+      echo "done"
+      echo "echo 0 > $(q "$tmp/terminal.status")"
+    fi
+  } >"$tmp/in_terminal.sh"
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(q "$tmp/in_terminal.sh")"
+  while tmux -L "$tmux_socket" has-session 2>/dev/null; do sleep 0.2; done
+  [[ $(cat "$tmp/terminal.status" 2>/dev/null) == 0 ]] ||
+    { cat "$tmp/terminal.log" >&2 2>/dev/null; die "quarveld on the terminal failed"; }
+  if [[ $timer == hyperfine ]]; then
+    term_s=$(json_number median "$tmp/terminal.json")
+    spread="$runs runs, min $(seconds "$(json_number min "$tmp/terminal.json")"), max $(seconds "$(json_number max "$tmp/terminal.json")")"
+  else
+    term_s=$(median_of "$tmp/terminal.times")
+    spread="$runs runs"
+  fi
+  read -r term_rows term_columns <"$tmp/terminal_size"
+  show "quarveld, console on tmux ${term_columns}x$term_rows" "$(seconds "$term_s")" \
+    "$spread; $(ratio "$term_s" "$file_s") x the file run"
+else
+  show "quarveld, console on a terminal" "skipped" "tmux is not installed (Debian package tmux)"
+fi
+
+# ---------------------------------------------------------------------------
+# 5. reading throughput beside wc -l's, on the same bytes
+
+"$quarveld_bench" --listings="$tmp/listings" \
+  --benchmark_filter='^(read_only|newline_count|line_reader|count_entries|load_description)/32767/mixed$' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$tmp/micro.json" 2>"$tmp/micro.log" ||
+  { cat "$tmp/micro.log" >&2; die "quarveld_bench failed"; }
+cmp -s "$tmp/listings/32767-mixed" "$board/DIR001" ||
+  die "the benchmark's listing differs from the board's"
+micro_rate() { # the median bytes per second of one benchmark
+  awk -v want="\"$1_median\"" '
+    /"name":/ { name = $2; sub(/,$/, "", name) }
+    /"bytes_per_second":/ && name == want { v = $2; sub(/,$/, "", v); print v; exit }' "$tmp/micro.json"
+}
+read_rate=$(micro_rate read_only/32767/mixed)
+newline_rate=$(micro_rate newline_count/32767/mixed)
+reader_rate=$(micro_rate line_reader/32767/mixed)
+count_rate=$(micro_rate count_entries/32767/mixed)
+load_rate=$(micro_rate load_description/32767/mixed)
+wc_rate=$(awk -v b="$listing_bytes" -v n="$readings" -v s="$wc_s" 'BEGIN { printf "%.0f", b * n / s }')
+say ""
+say "Throughput over the same $listing_bytes bytes (quarveld_bench, median of 5)"
+show "wc -l (its run above)" "$(rate "$wc_rate")"
+show "read() alone, 64 KiB pieces" "$(rate "$read_rate")" "$(ratio "$read_rate" "$wc_rate") x wc -l"
+show "LF count with memchr, in process" "$(rate "$newline_rate")" "$(ratio "$newline_rate" "$wc_rate") x wc -l"
+show "LineReader, every line" "$(rate "$reader_rate")" "$(ratio "$reader_rate" "$wc_rate") x wc -l"
+show "entry count, first reading" "$(rate "$count_rate")" "$(ratio "$count_rate" "$wc_rate") x wc -l"
+show "load_description, both readings" "$(rate "$load_rate")" "$(ratio "$load_rate" "$wc_rate") x wc -l"
+
+# ---------------------------------------------------------------------------
+# 6. peak memory
+
+# peak BOARD: sets peak_kb and faults to the medians of five runs' peak
+# resident set (KiB) and minor page faults
+peak() {
+  local i
+  : >"$tmp/peak.kb"
+  : >"$tmp/peak.faults"
+  for i in 1 2 3 4 5; do
+    (cd "$1" && /usr/bin/time -v "$quarveld" >/dev/null 2>"$tmp/time.txt") ||
+      die "quarveld failed under /usr/bin/time"
+    awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt" >>"$tmp/peak.kb"
+    awk -F': *' '/Minor .* page faults/ { print $2 }' "$tmp/time.txt" >>"$tmp/peak.faults"
+  done
+  peak_kb=$(sort -n "$tmp/peak.kb" | sed -n 3p)
+  faults=$(sort -n "$tmp/peak.faults" | sed -n 3p)
+}
+mem_small=
+mem_big=
+say ""
+say "Peak memory of a run of $passes passes (/usr/bin/time -v, median of 5)"
+if /usr/bin/time -v true >/dev/null 2>&1; then
+  peak "$small"
+  mem_small=$peak_kb
+  faults_small=$faults
+  peak "$board"
+  mem_big=$peak_kb
+  faults_big=$faults
+  show "listing of 10 entries" "$mem_small KiB" "$faults_small minor page faults"
+  show "listing of $entries entries" "$mem_big KiB" \
+    "$faults_big minor page faults; $(ratio "$mem_big" "$mem_small") x the 10-entry run"
+else
+  show "peak memory" "skipped" "/usr/bin/time is not installed (Debian package time)"
+fi
+
+# ---------------------------------------------------------------------------
+# the targets
+
+say ""
+printf '  %-44s %8s   %-7s %s\n' "target" "ratio" "limit" "verdict"
+row() { printf '  %-44s %8s   %-7s %s\n' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")"; }
+row "entry count throughput / wc -l's" "$(ratio "$count_rate" "$wc_rate")" ">=" 0.5
+row "load_description throughput / wc -l's" "$(ratio "$load_rate" "$wc_rate")" ">=" 0.5
+for a in "${awk_names[@]}"; do
+  row "awk peer ($a) time / quarveld's" "$(ratio "${awk_s[$a]}" "$file_s")" ">=" 20
+done
+if [[ -n $term_s ]]; then
+  row "terminal run time / file run time" "$(ratio "$term_s" "$file_s")" "<=" 1.5
+fi
+if [[ -n $mem_small ]]; then
+  row "peak memory, $entries / 10 entries" "$(ratio "$mem_big" "$mem_small")" "<=" 1.1
+fi
