@@ -58,7 +58,7 @@ function is_entry(s) {
 }'
 
 # Configuration: prints the eleven values as shell assignments. Number lines
-# are read like a BASIC number (leading blanks, decimal with an optional
+# are read as the program reads its number lines (leading blanks, decimal with an optional
 # exponent E or D, or &H, &O, &B whole numbers) and rounded half to even.
 config_prog=$read_rule'
 {

@@ -272,6 +272,25 @@ TEST(DiskFull, DeviceThatIsAlwaysFullAsTheAppendedTarget) {
   EXPECT_EQ(count_of(lines, "Files to go: 1"), 0) << "no pass may follow the failure";
 }
 
+// A batch job's file-size limit (ulimit -f) reached in the middle of a
+// block: the write fails as a full disk does, instead of the system ending
+// the process with half a block in the target.
+TEST(DiskFull, FileSizeLimitReachedInTheMiddleOfABlock) {
+  TestBoard board;
+  board.write("DIRS/DIR001", small_listing("1").bytes);
+  const std::string old_target(1000, 'x');
+  board.write(kTarget, old_target);
+  board.write_config(config(kTarget, 1, 1, 3));
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.standard_output = StandardOutput::kToFile;
+  ProcessResult run = run_bash("ulimit -f 1 && exec " + shell_quote(kBinary), options);
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 4), joined({"Writing File Desc."}, general_message(61)))
+      << describe(run);
+  EXPECT_EQ(board.read(kTarget), old_target) << "the failing block must be taken back whole";
+}
+
 // A device as the target of a run whose first pass rewrites it: a device
 // cannot be cut to length 0, and that must not be what fails the run.
 struct DeviceTarget {

@@ -86,12 +86,18 @@ void run_armed(RunState& run) {
 int run_quarveld(Services& services, std::string* early_error) {
   RunState run(services);
   try {
+    int early_number = 0;
     try {
       run.config_path = form_config_path(services);
     } catch (const RunError& e) {
+      early_number = e.number();
+    } catch (const std::bad_alloc&) {
+      early_number = err::kOutOfMemory;
+    }
+    if (early_number != 0) {
       if (early_error != nullptr) {
         *early_error = "QUARVELD: the current directory cannot be read (error " +
-                       std::to_string(e.number()) + ")";
+                       std::to_string(early_number) + ")";
       }
       services.files.close_all();
       return exit_status::kAborted;

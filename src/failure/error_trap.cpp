@@ -1,5 +1,7 @@
 #include "failure/error_trap.h"
 
+#include <new>
+
 namespace quarveld {
 
 void error_trap(RunState& run, int error_number) {
@@ -17,6 +19,8 @@ void error_trap(RunState& run, int error_number) {
     }
   } catch (const RunError&) {
     // A failure while reporting one ends the run at once.
+  } catch (const std::bad_alloc&) {
+    // So does memory running out while the report is made.
   }
   s.end_run(exit_status::kAborted);
 }

@@ -16,6 +16,9 @@ void prepare_process() {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // A target that reaches the file-size limit of a batch job must fail its
+  // write (disk full), not end the process with half a block in the file.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace quarveld

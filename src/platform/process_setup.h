@@ -5,6 +5,7 @@
 // the standard descriptors are kept open (on the null device if need be), so
 // that no listing or target opened later can take their number and receive
 // console lines, and a closed pipe is ignored instead of killing the process.
+// Likewise a file-size limit: the write that passes it fails as a full disk.
 #pragma once
 
 namespace quarveld {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace quarveld {
 
 LineReader::LineReader(File& file, std::size_t buffer_size)
