@@ -47,9 +47,7 @@ class SplitMix64 {
 
   // A whole number in lo..hi, both included (lo <= hi). The modulo bias is far
   // below anything a benchmark could notice, and it keeps the draw exact.
-  std::uint64_t between(std::uint64_t lo, std::uint64_t hi) {
-    return lo + next() % (hi - lo + 1);
-  }
+  std::uint64_t between(std::uint64_t lo, std::uint64_t hi) { return lo + next() % (hi - lo + 1); }
 
   // True with a probability of percent in 100.
   bool chance(unsigned percent) { return between(1, 100) <= percent; }
@@ -83,21 +81,21 @@ MixShape shape_of(Mix mix) {
     case Mix::kMixed:
       return {35 - kLeadColumns, 78 - kLeadColumns, 35 - kLeadColumns, 78 - kLeadColumns, 0, 0, 6};
     case Mix::kLong:
-      return {35 - kLeadColumns, 200 - kLeadColumns, 35 - kLeadColumns, 200 - kLeadColumns, 0, 0,
-              19};
+      return {
+          35 - kLeadColumns, 200 - kLeadColumns, 35 - kLeadColumns, 200 - kLeadColumns, 0, 0, 19};
   }
   return {};
 }
 
 constexpr std::array<std::string_view, 64> kWords = {
-    "utility", "for",     "the",     "CP/M",    "MS-DOS",   "archive",  "file",    "files",
-    "version", "update",  "new",     "fixes",   "bugs",     "in",       "and",     "with",
-    "source",  "code",    "Z80",     "8080",    "terminal", "program",  "BBS",     "door",
-    "text",    "editor",  "viewer",  "library", "members",  "extract",  "squeeze", "crunch",
-    "modem",   "XMODEM",  "YMODEM",  "ZMODEM",  "protocol", "driver",   "disk",    "copy",
-    "sort",    "list",    "directory", "menu",  "shell",    "command",  "replaces", "older",
-    "release", "(v2.1)",  "docs",    "included", "sysop",   "upload",   "callers", "message",
-    "base",    "games",   "adventure", "clock", "printer",  "support",  "assembly", "macro"};
+    "utility", "for",    "the",       "CP/M",     "MS-DOS",   "archive", "file",     "files",
+    "version", "update", "new",       "fixes",    "bugs",     "in",      "and",      "with",
+    "source",  "code",   "Z80",       "8080",     "terminal", "program", "BBS",      "door",
+    "text",    "editor", "viewer",    "library",  "members",  "extract", "squeeze",  "crunch",
+    "modem",   "XMODEM", "YMODEM",    "ZMODEM",   "protocol", "driver",  "disk",     "copy",
+    "sort",    "list",   "directory", "menu",     "shell",    "command", "replaces", "older",
+    "release", "(v2.1)", "docs",      "included", "sysop",    "upload",  "callers",  "message",
+    "base",    "games",  "adventure", "clock",    "printer",  "support", "assembly", "macro"};
 
 constexpr std::array<std::string_view, 12> kExtensions = {"ZIP", "LBR", "ARC", "ARK", "LZH", "ZOO",
                                                           "COM", "EXE", "TXT", "DOC", "PAS", ""};

@@ -70,6 +70,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
+#include "platform/memory_file.h"
 #include "services/line_reader.h"
 #include "services/services.h"
 #include "services/text_files.h"
@@ -82,6 +83,7 @@ namespace {
 namespace fs = std::filesystem;
 using quarveld::File;
 using quarveld::LineReader;
+using quarveld::MemoryFile;
 using quarveld::TextFiles;
 using quarveld::Whole;
 
@@ -135,32 +137,6 @@ std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// The bytes of a listing as a File, so that the reader can be timed without
-// the system's read() under it.
-class MemoryFile : public File {
- public:
-  explicit MemoryFile(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    std::size_t n = std::min<std::size_t>(size, bytes_.size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return n;
-  }
-  std::size_t append(const char*, std::size_t) override { return 0; }
-  std::uint64_t size() override { return bytes_.size(); }
-  void truncate(std::uint64_t) override {}
-
- private:
-  std::string_view bytes_;
-  std::size_t position_ = 0;
-};
 
 // A disk that counts the bytes its files hand over to reads.
 class CountingDisk : public quarveld::FileSystem {
@@ -401,18 +377,18 @@ int main(int argc, char** argv) {
     const Listing& l = *owned;
     const fs::path path = folder / l.name;
     const std::string suffix = "/" + std::to_string(l.entries) + "/" + l.mix;
-    registered.push_back(benchmark::RegisterBenchmark(
-        ("read_only" + suffix).c_str(),
-        [path, &l](benchmark::State& s) { read_only(s, path, l); }));
+    registered.push_back(
+        benchmark::RegisterBenchmark(("read_only" + suffix).c_str(),
+                                     [path, &l](benchmark::State& s) { read_only(s, path, l); }));
     registered.push_back(benchmark::RegisterBenchmark(
         ("newline_count" + suffix).c_str(),
         [path, &l](benchmark::State& s) { newline_count(s, path, l); }));
     registered.push_back(benchmark::RegisterBenchmark(
         ("line_reader" + suffix).c_str(),
         [folder, &l](benchmark::State& s) { line_reader(s, folder, l); }));
-    registered.push_back(benchmark::RegisterBenchmark(
-        ("line_reader_mem" + suffix).c_str(),
-        [&l](benchmark::State& s) { line_reader_mem(s, l); }));
+    registered.push_back(
+        benchmark::RegisterBenchmark(("line_reader_mem" + suffix).c_str(),
+                                     [&l](benchmark::State& s) { line_reader_mem(s, l); }));
     registered.push_back(benchmark::RegisterBenchmark(
         ("count_entries" + suffix).c_str(),
         [folder, &l](benchmark::State& s) { count_entries(s, folder, l); }));

@@ -16,44 +16,13 @@
 #include "failure/run_error.h"
 #include "fuzz_support.h"
 #include "platform/file_system.h"
+#include "platform/memory_file.h"
 #include "services/line_reader.h"
 
 namespace {
 
 using quarveld::fuzz::ByteSource;
 using quarveld::fuzz::ReferenceLines;
-
-// A file held in memory whose reads give at most the next of a cycle of
-// sizes, as a disk or a pipe may give fewer bytes than were asked for.
-class ChunkedFile : public quarveld::File {
- public:
-  ChunkedFile(std::string_view bytes, std::vector<std::size_t> chunks)
-      : bytes_(bytes), chunks_(std::move(chunks)) {}
-
-  std::size_t read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size() - position_);
-    if (!chunks_.empty()) n = std::min(n, chunks_[next_chunk_++ % chunks_.size()]);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    std::size_t n = std::min<std::size_t>(size, bytes_.size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return n;
-  }
-  // A file being read is never written.
-  std::size_t append(const char*, std::size_t) override { std::abort(); }
-  void truncate(std::uint64_t) override { std::abort(); }
-  std::uint64_t size() override { return bytes_.size(); }
-
- private:
-  std::string_view bytes_;
-  std::vector<std::size_t> chunks_;
-  std::size_t position_ = 0;
-  std::size_t next_chunk_ = 0;
-};
 
 // A read size from one byte: mostly small, now and then up to a few thousand.
 std::size_t chunk_size(std::uint8_t b) {
@@ -79,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t probes = in.byte();  // bit i: ask at_end before read i, i counted modulo 8
   std::string_view bytes = in.rest();
 
-  ChunkedFile file(bytes, chunks);
+  quarveld::MemoryFile file(bytes, chunks);
   quarveld::LineReader reader(file, buffer_size);
   ReferenceLines reference(bytes);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/cases.h"
 #include "support/test_board.h"
 
 namespace quarveld {
@@ -22,16 +23,7 @@ using testing::entry_line;
 using testing::InProcessRun;
 using testing::TestBoard;
 
-// Table cases print as their names.
-template <typename Case>
-concept NamedCase = requires(const Case& c) {
-  std::string_view(c.name);
-};
-
-template <NamedCase Case>
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;

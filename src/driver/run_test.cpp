@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/test_board.h"
 
 namespace quarveld {
@@ -85,16 +86,7 @@ TEST(Run, OnePassCopiesTheEntry) {
 // Runs of several passes, the status area, the listing folder, the break key
 // and the halt when no listing can be picked.
 
-// Table cases print as their names.
-template <typename Case>
-concept NamedCase = requires(const Case& c) {
-  std::string_view(c.name);
-};
-
-template <NamedCase Case>
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "failure/run_error.h"
+#include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 
@@ -28,16 +29,7 @@ using testing::FaultDisk;
 using testing::InProcessRun;
 using testing::TestBoard;
 
-// Table cases print as their names.
-template <typename Case>
-concept NamedCase = requires(const Case& c) {
-  std::string_view(c.name);
-};
-
-template <NamedCase Case>
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;

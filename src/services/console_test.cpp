@@ -1,6 +1,7 @@
 // The console's screen rules: where items go, wrapping, scrolling, colours,
 // and the break key looked at before each item.
 #include "services/console.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,7 @@ std::string cells_from(const Screen& s, int row, int column, std::size_t n) {
   return out;
 }
 
-// The error number that `f` raises, or 0 when it raises none.
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 TEST(Console, ItemsAreWrittenWithNothingBetweenThem) {
   Rig rig;

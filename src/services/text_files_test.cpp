@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 
@@ -21,15 +22,7 @@ namespace {
 using testing::FaultDisk;
 using testing::TestBoard;
 
-// The error number that `f` raises, or 0 when it raises none.
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 // A board with its disk, and text files on it.
 struct Rig {

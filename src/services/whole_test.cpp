@@ -1,6 +1,7 @@
 // Whole numbers: overflow at both ends of the 16-bit range, and rounding of
 // floating values half to even.
 #include "services/whole.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 namespace quarveld {
 namespace {
 
-// The error number that `f` raises, or 0 when it raises none.
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 TEST(Whole, ArithmeticRaisesOverflowAtBothEnds) {
   struct Case {

@@ -1,0 +1,38 @@
+// Small helpers for table-driven tests.
+//
+// Cases of a table are structs with a `name`; PrintTo lets GoogleTest show
+// that name for a failing case (bring it in with `using testing::PrintTo;`
+// beside the case type).  error_of tells which error number a piece of code
+// raises.
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <ostream>
+#include <string_view>
+
+#include "failure/run_error.h"
+
+namespace quarveld::testing {
+
+template <typename Case>
+concept NamedCase = requires(const Case& c) {
+  std::string_view(c.name);
+};
+
+template <NamedCase Case>
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The error number that `f` raises, or 0 when it raises none.
+inline int error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+}  // namespace quarveld::testing
