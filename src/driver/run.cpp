@@ -34,10 +34,11 @@ void show_start_screen(Console& console) {
   console.set_colour(15);
 }
 
-// Blanks columns 1 to 64 of rows 7 to 18, where each pass shows its messages.
+// One line of the status area: columns 1 to 64; 65 to 80 are never blanked.
 constexpr char kStatusBlank[] = "                                                                ";
 static_assert(sizeof kStatusBlank - 1 == 64, "the status area is 64 columns wide");
 
+// Blanks rows 7 to 18, where each pass shows its messages, and goes back to row 7.
 void clear_status_area(Console& console) {
   console.move_cursor(7, 1);
   for (int i = 0; i < 12; ++i) console.print_line({std::string_view(kStatusBlank)});
