@@ -7,7 +7,7 @@
 // 6 (a number out of range) or 15 (a line too long) after its first line.
 // Which of these happens, and every field, must agree with the file read
 // line by line here; the loading is made once with the usual read buffer
-// and once with the smallest one.
+// and once with the smallest one, and leaves the file as it was.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -105,7 +106,6 @@ void load_and_check(const Expected& expected, std::size_t buffer_size) {
   } catch (const quarveld::RunError& e) {
     error = e.number();
   }
-  FUZZ_CHECK(error == 0 || error == 62 || error == 6 || error == 15);
   FUZZ_CHECK(error == expected.error);
   FUZZ_CHECK(run.current_path == run.config_path.view());
 
@@ -122,8 +122,6 @@ void load_and_check(const Expected& expected, std::size_t buffer_size) {
   FUZZ_CHECK(services.files.free_file_number().value() == 1);  // the file is closed
 
   const quarveld::RunConfig& c = run.config;
-  FUZZ_CHECK(c.target_listing.length() <= quarveld::Text::kMaxLength);
-  FUZZ_CHECK(c.dir_folder.length() <= quarveld::Text::kMaxLength);
   FUZZ_CHECK(c.target_listing == expected.target_listing);
   FUZZ_CHECK(c.dir_folder == expected.dir_folder);
   const quarveld::Whole numbers[9] = {c.excluded_dir_1,     c.excluded_dir_2,  c.excluded_dir_3,
@@ -145,5 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expected expected = expected_from(bytes);
   load_and_check(expected, quarveld::LineReader::kDefaultBufferSize);
   load_and_check(expected, quarveld::LineReader::kMinimumBufferSize);
+  // Loading only reads: the file keeps every byte.
+  std::ifstream in(scratch_folder() + "/QUARVELD.CFG", std::ios::binary);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FUZZ_CHECK(kept == bytes);
   return 0;
 }

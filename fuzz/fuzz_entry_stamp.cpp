@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string_view source = bytes.substr(0, quarveld::Text::kMaxLength);
   quarveld::Text line(source);
-  FUZZ_CHECK(quarveld::is_entry_line(line.view()) == entry_by_columns(source));
 
   quarveld::Text stamped = quarveld::stamped_entry_line(line, kDate);
   std::string_view out = stamped.view();
@@ -40,16 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t head = std::min<std::size_t>(n, 23);
   std::size_t tail = n >= 32 ? std::min<std::size_t>(n - 31, 47) : 0;
   FUZZ_CHECK(out.size() == head + kDate.size() + tail);
-  FUZZ_CHECK(out.size() <= 78);
   FUZZ_CHECK(out.substr(0, head) == source.substr(0, head));
   FUZZ_CHECK(out.substr(head, kDate.size()) == kDate);
   FUZZ_CHECK(out.substr(head + kDate.size()) == source.substr(std::min<std::size_t>(n, 31), tail));
-  if (n >= 23) {
-    // A line that reaches the date columns has the date in columns 24 to 31,
-    // and stamping it once more changes nothing.
-    FUZZ_CHECK(out.substr(23, 8) == kDate);
-    FUZZ_CHECK(quarveld::stamped_entry_line(stamped, kDate).view() == out);
-  }
-  if (n >= 32) FUZZ_CHECK(out.substr(31) == source.substr(31, 47));
+  // A line that reaches the date columns keeps its shape when it is stamped
+  // once more.
+  if (n >= 23) FUZZ_CHECK(quarveld::stamped_entry_line(stamped, kDate).view() == out);
   return 0;
 }

@@ -4,7 +4,8 @@
 // TABs and LFs do not change it, nor does a comma after the text, since a
 // comma ends every form of number.  A plain decimal number without exponent,
 // short enough that a double holds it exactly, is also worked out digit by
-// digit here, rounding half to even, and must come out the same.
+// digit here, rounding half to even, and must come out the same; and the
+// number's console text reads back as the same number.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,9 +28,7 @@ struct Outcome {
 
 Outcome parse(std::string_view t) {
   try {
-    int v = quarveld::parse_number(t).value();
-    FUZZ_CHECK(v >= -32768 && v <= 32767);
-    return {false, v};
+    return {false, quarveld::parse_number(t).value()};
   } catch (const quarveld::RunError& e) {
     FUZZ_CHECK(e.number() == quarveld::err::kOverflow);
     return {true, 0};
@@ -99,5 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(parse(std::string(t) + ",") == outcome);
 
   if (std::optional<Outcome> expected = decimal_by_digits(t)) FUZZ_CHECK(*expected == outcome);
+  // A number as the console writes it reads back as the same number.
+  if (!outcome.overflow) {
+    FUZZ_CHECK(parse(quarveld::number_text(quarveld::Whole(outcome.value)).view()) == outcome);
+  }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
 
@@ -22,6 +23,7 @@ namespace {
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
+using testing::PrintTo;  // table cases print as their names
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_process;
@@ -163,10 +165,6 @@ struct ReaderCase {
   const char* name;
   Reader reader;
 };
-
-void PrintTo(const ReaderCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputWithoutReader : public ::testing::TestWithParam<ReaderCase> {};
 

@@ -111,7 +111,10 @@ TEST_F(ConfigRun, FileThatIsAFolderGivesTheGeneralMessage) {
 
 TEST_F(ConfigRun, MissingFileNamesItsPathAndAborts) {
   std::string message = "File " + board.path() + "/QUARVELD.CFG not found!";
-  ASSERT_LE(message.size(), static_cast<std::size_t>(kColumns)) << "temporary folder too long";
+  if (message.size() > static_cast<std::size_t>(kColumns)) {
+    GTEST_SKIP() << "the temporary folder " << board.path()
+                 << " is too long for the message to fit in one row; set TMPDIR to a shorter one";
+  }
 
   EXPECT_EQ(run_without_config(), 1);
   EXPECT_EQ(run->row(3), kAttributionLine);
@@ -228,10 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadingFileRun, ::testing::ValuesIn(loading_file
 
 TEST_F(ConfigRun, LineOf1006CharactersIsTakenWhole) {
   // A target path of exactly 1006 characters that names OUTX in the board.
+  constexpr std::size_t kHops = 501;
+  static_assert(kHops * 2 + 4 == 1006, "501 hops of \"./\" and OUTX make 1006 characters");
   std::string target;
-  for (int i = 0; i < 501; ++i) target += "./";
+  for (std::size_t i = 0; i < kHops; ++i) target += "./";
   target += "OUTX";
-  ASSERT_EQ(target.size(), 1006u);
   std::vector<std::string> lines = one_pass_lines();
   lines[kTargetListing] = target;
 

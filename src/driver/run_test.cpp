@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "failure/run_error.h"
 #include "support/cases.h"
 #include "support/test_board.h"
 
@@ -80,6 +84,81 @@ TEST(Run, OnePassCopiesTheEntry) {
   EXPECT_EQ(run.row(17), "File Description Written!!");
   EXPECT_EQ(board.read("OUT"),
             dos_lines({entry_line("A.ZIP", 100, "02-01-95", "first"), continuation_line("more")}));
+}
+
+// A disk whose current directory cannot be read, as when a folder above it
+// lost its permissions; every other call reaches the real disk.
+class UnreadableCurrentDirectory : public FileSystem {
+ public:
+  explicit UnreadableCurrentDirectory(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
+  std::string current_directory() override { throw RunError(err::kPathNotFound); }
+  std::unique_ptr<File> open_for_reading(std::string_view path) override {
+    ++opens;
+    return real_->open_for_reading(path);
+  }
+  std::unique_ptr<File> open_for_writing(std::string_view path) override {
+    ++opens;
+    return real_->open_for_writing(path);
+  }
+  int opens = 0;
+
+ private:
+  std::unique_ptr<FileSystem> real_;
+};
+
+TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
+  TestBoard board;
+  board.write_config(config("OUT", 0, 1, 1, 0, "DIRS"));
+  board.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 100, "01-02-93", "first")}));
+  board.write("OUT", dos_lines({"OLD LINE"}));
+  InProcessRun run(board);
+  auto disk = std::make_unique<UnreadableCurrentDirectory>(std::move(run.disk()));
+  UnreadableCurrentDirectory* seen = disk.get();
+  run.use_disk(std::move(disk));
+
+  EXPECT_EQ(run.run(), 1);
+  EXPECT_EQ(run.early_error(), "QUARVELD: the current directory cannot be read (error 76)");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(run.row(r), "") << "row " << r;
+  EXPECT_EQ(seen->opens, 0);
+  EXPECT_EQ(board.read("OUT"), dos_lines({"OLD LINE"}));
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path())) {
+    files.insert(std::filesystem::relative(entry.path(), board.path()).string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"DIRS", "DIRS/DIR001", "OUT", "QUARVELD.CFG"}));
+}
+
+// The time of day seeds the picks: with ten listings and four passes, runs
+// started at the same moment pick the same listings and copy the same
+// blocks, runs started a second apart pick differently.
+TEST(Run, TimeOfDaySeedsThePicks) {
+  TestBoard board;
+  board.write_config(config("OUT", 0, 10, 4, 0, "DIRS"));
+  for (int n = 1; n <= 10; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DIRS/DIR%03d", n);
+    board.write(name, dos_lines({entry_line("L" + std::to_string(n) + ".ZIP", n, "01-02-93",
+                                            "from listing " + std::to_string(n))}));
+  }
+  auto target_after_run_at = [&board](double seconds) {
+    board.write("OUT", "");
+    InProcessRun run(board, {1995, 2, 1}, seconds);
+    EXPECT_EQ(run.run(), 0) << "seconds " << seconds;
+    return board.read("OUT");
+  };
+
+  const double moments[] = {0.0, 1.0, 3600.0, 3601.0, 86399.0};
+  std::vector<std::string> targets;
+  for (double seconds : moments) {
+    targets.push_back(target_after_run_at(seconds));
+    EXPECT_EQ(target_after_run_at(seconds), targets.back()) << "seconds " << seconds;
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t j = i + 1; j < targets.size(); ++j) {
+      EXPECT_NE(targets[i], targets[j])
+          << "runs at " << moments[i] << " and " << moments[j] << " s";
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -189,10 +268,11 @@ INSTANTIATE_TEST_SUITE_P(Passes, SeveralPassRun, ::testing::Values(1, 2, 3));
 
 TEST_F(RunOf, NextPassBlanksOnlyColumnsOneTo64OfRows7To18) {
   // A listing path of 170 characters: its lines wrap, and the pass reaches row 20.
+  constexpr std::size_t kFolderLength = 163;
+  static_assert(kFolderLength + sizeof "/DIR001" - 1 == 170, "the rows below cut 170 characters");
   std::string folder;
-  for (int i = 0; i < 163; ++i) folder += static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < kFolderLength; ++i) folder += static_cast<char>('a' + i % 26);
   const std::string path = folder + "/DIR001";
-  ASSERT_EQ(path.size(), 170u);
   board.write(path, block());
   std::vector<std::string> lines = config("OUT", 0, 1, 2, 0, folder + "/");
   const std::string blank(kStatusWidth, ' ');
@@ -260,7 +340,10 @@ TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
   for (const auto& entry : std::filesystem::directory_iterator("/")) {
     std::string name = entry.path().filename().string();
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    ASSERT_NE(name, "DIR001") << "the root folder holds a DIR001 of its own";
+    if (name == "DIR001") {
+      GTEST_SKIP() << "this machine's root folder holds " << entry.path()
+                   << ", which the run would pick instead of missing it";
+    }
   }
   EXPECT_EQ(run_with(config("OUT", 0, 1, 1, 0, "")), 1);
   const std::vector<std::string> rows = {

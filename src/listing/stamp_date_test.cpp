@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fault_disk.h"
@@ -27,13 +28,16 @@ std::vector<std::string> config(int passes, int stamp) {
 }
 
 // 23 characters of name area, the date, then the rest of the line.
-const std::string kName = "GAME.ZIP        123456 ";
+constexpr std::string_view kNameArea = "GAME.ZIP        123456 ";
+static_assert(kNameArea.size() == 23, "the name area is columns 1 to 23");
+const std::string kName(kNameArea);
+
+// 47 characters for columns 32 to 78.
+constexpr std::string_view kRest47 = "  A description that fills the line up to 78 .|";
+static_assert(kRest47.size() == 47, "columns 32 to 78");
 
 TEST(StampedEntryLine, Table) {
-  // 47 characters for columns 32 to 78, and more behind them.
-  const std::string rest47 = "  A description that fills the line up to 78 .|";
-  ASSERT_EQ(rest47.size(), 47u);
-  ASSERT_EQ(kName.size(), 23u);
+  const std::string rest47(kRest47);
   const struct {
     const char* name;
     std::string line;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 
@@ -26,6 +27,7 @@ using testing::dos_lines;
 using testing::entry_line;
 using testing::FaultDisk;
 using testing::InProcessRun;
+using testing::PrintTo;  // table cases print as their names
 using testing::TestBoard;
 
 constexpr const char* kListing = "DIRS/DIR001";
@@ -114,10 +116,6 @@ struct PartialWrite {
   int blocks_kept;            // blocks of earlier passes the target keeps
 };
 
-void PrintTo(const PartialWrite& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class PartialWriteTest : public ::testing::TestWithParam<PartialWrite> {};
 
 TEST_P(PartialWriteTest, GivesDiskFullAndKeepsOnlyTheEarlierBlocks) {
@@ -178,10 +176,6 @@ struct BadBetweenPasses {
   const char* kept_at;              // where the target's bytes are afterwards
   int blocks_kept;
 };
-
-void PrintTo(const BadBetweenPasses& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class BadBetweenPassesTest : public ::testing::TestWithParam<BadBetweenPasses> {};
 
@@ -266,10 +260,6 @@ struct ChangedListing {
   std::string block;    // what pass 3 writes
   bool located;         // whether the chosen entry is still found
 };
-
-void PrintTo(const ChangedListing& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ChangedListingTest : public ::testing::TestWithParam<ChangedListing> {};
 

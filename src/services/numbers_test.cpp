@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "support/cases.h"
+
 namespace quarveld {
 namespace {
+
+using testing::error_of;
 
 TEST(NumberText, OneSignPositionInFront) {
   struct Case {
@@ -38,16 +42,6 @@ TEST(TrimLeft, RemovesLeadingBlanksOnly) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(trim_left(c.in).str(), c.out);
   }
-}
-
-// The error number that parsing `t` raises, or 0; `value` gets the result.
-int parse(const std::string& t, int& value) {
-  try {
-    value = parse_number(t).value();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 TEST(ParseNumber, GivesTheNumberAtTheStart) {
@@ -145,7 +139,7 @@ TEST(ParseNumber, GivesTheNumberAtTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.in + "\"");
     int value = -12345;
-    EXPECT_EQ(parse(c.in, value), 0);
+    EXPECT_EQ(error_of([&] { value = parse_number(c.in).value(); }), 0);
     EXPECT_EQ(value, c.out);
   }
 }
@@ -156,8 +150,7 @@ TEST(ParseNumber, RaisesOverflowWhenTheRoundedValueIsOutOfRange) {
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);
-    int value = 0;
-    EXPECT_EQ(parse(c, value), 6);
+    EXPECT_EQ(error_of([&] { parse_number(c); }), err::kOverflow);
   }
 }
 

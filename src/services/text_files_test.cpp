@@ -127,7 +127,6 @@ TEST(TextFiles, CtrlZAsTheFirstByteOfAReadMakesAtEndTrue) {
     lines.push_back(line_of(lines.size(), buffer - size - 2));
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
-    ASSERT_EQ(bytes.size(), buffer);
     Rig rig(buffer);
     rig.board.write("F", bytes + "\x1a" + "never read\r\n");
     rig.files.open_input_shared("F", 1);

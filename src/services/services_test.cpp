@@ -1,0 +1,61 @@
+// The services' random draws: seeded from the time of day.
+#include "services/services.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/break_key.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+
+namespace quarveld {
+namespace {
+
+// The first draws of a generator that Services seeded at `seconds` past midnight.
+std::vector<double> draws_seeded_at(double seconds, int count = 8) {
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
+  FixedClock clock({1995, 2, 1}, seconds);
+  NullDisplay display;
+  ScriptedBreakKey break_key;
+  Services services(Platform{*disk, clock, display, break_key});
+  // Draws taken before seeding must not matter: seeding starts the sequence anew.
+  services.random_unit();
+  services.seed_random();
+  std::vector<double> draws;
+  for (int i = 0; i < count; ++i) draws.push_back(services.random_unit());
+  return draws;
+}
+
+TEST(SeedRandom, SameTimeOfDayGivesTheSameDraws) {
+  for (double seconds : {0.0, 1.0, 3600.0, 86399.0}) {
+    SCOPED_TRACE(seconds);
+    EXPECT_EQ(draws_seeded_at(seconds), draws_seeded_at(seconds));
+  }
+}
+
+TEST(SeedRandom, TimesOfDayASecondApartGiveDifferentDraws) {
+  const double moments[] = {0.0, 1.0, 2.0, 3600.0, 3601.0, 86398.0, 86399.0};
+  std::vector<std::vector<double>> sequences;
+  for (double seconds : moments) sequences.push_back(draws_seeded_at(seconds));
+  for (std::size_t i = 0; i < sequences.size(); ++i) {
+    for (std::size_t j = i + 1; j < sequences.size(); ++j) {
+      EXPECT_NE(sequences[i], sequences[j])
+          << "seeded at " << moments[i] << " and " << moments[j] << " s";
+    }
+  }
+}
+
+TEST(SeedRandom, EveryDrawLiesInTheUnitInterval) {
+  for (double seconds : {0.0, 3600.0, 86399.0}) {
+    for (double r : draws_seeded_at(seconds, 1000)) {
+      ASSERT_GE(r, 0.0) << "seeded at " << seconds;
+      ASSERT_LT(r, 1.0) << "seeded at " << seconds;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarveld
