@@ -137,8 +137,12 @@ TEST(Run, TimeOfDaySeedsThePicks) {
   for (int n = 1; n <= 10; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "DIRS/DIR%03d", n);
-    board.write(name, dos_lines({entry_line("L" + std::to_string(n) + ".ZIP", n, "01-02-93",
-                                            "from listing " + std::to_string(n))}));
+    std::string number = std::to_string(n);
+    std::string file_name = "L";
+    file_name.append(number).append(".ZIP");
+    std::string description = "from listing ";
+    description.append(number);
+    board.write(name, dos_lines({entry_line(file_name, n, "01-02-93", description)}));
   }
   auto target_after_run_at = [&board](double seconds) {
     board.write("OUT", "");
