@@ -1,18 +1,23 @@
 // The break key in a real terminal: the program runs under tmux in an 80x25
-// pane on a board of 3000 passes, and the interrupt key comes at a moment
-// of the run.  The run must end with status 130, the target must hold only
-// whole blocks, the terminal must be left as it was found (same settings,
-// cursor shown, no keys typed ahead left for the shell), and nothing may be
-// printed after the break.
+// pane on a board of 32767 passes, far more than any test waits for, and the
+// interrupt key comes once the target holds a given number of blocks.  The
+// run must end with status 130, the target must hold only whole blocks, the
+// terminal must be left usable (same settings, the cursor that was hidden
+// before the run shown again, no keys typed ahead left for the shell), and
+// nothing may be printed after the break.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +37,14 @@ using testing::run_bash;
 using testing::shell_quote;
 using testing::TestBoard;
 
-constexpr int kPasses = 3000;
+constexpr int kPasses = 32767;
+// How long a test waits for any one step of the run.
+constexpr auto kStepLimit = 30s;
+// What the pane's shell puts in the pane's title once the program has ended
+// and its status and the terminal's settings are recorded.  tmux handles the
+// pane's output in order, so once the title shows it every byte the program
+// wrote is on the pane.
+constexpr const char* kDoneTitle = "quarveld-done";
 
 bool tmux_available() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -58,11 +70,44 @@ class Pane {
 
   void press_interrupt_key() { tmux("send-keys -t main C-c"); }
   void type(const std::string& letters) { tmux("send-keys -t main -l " + shell_quote(letters)); }
+  void press_enter() { tmux("send-keys -t main Enter"); }
   std::string cursor_flag() { return first_line(tmux("display -p -t main '#{cursor_flag}'")); }
   std::string size() {
     return first_line(tmux("display -p -t main '#{pane_width}x#{pane_height}'"));
   }
   std::string screen() { return tmux("capture-pane -p -t main"); }
+  std::string title() { return first_line(tmux("display -p -t main '#{pane_title}'")); }
+  std::string tty() { return first_line(tmux("display -p -t main '#{pane_tty}'")); }
+
+  // Waits until the pane's shell has shown that the program ended.
+  bool wait_until_done() {
+    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (title() == kDoneTitle) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Waits until at least `bytes` bytes of typed input wait to be read on the
+  // pane's terminal.
+  bool wait_for_waiting_input(int bytes) {
+    std::string path = tty();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      ADD_FAILURE() << "cannot open the pane's terminal " << path;
+      return false;
+    }
+    bool waiting = false;
+    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    while (!waiting && std::chrono::steady_clock::now() < deadline) {
+      int count = 0;
+      waiting = ::ioctl(fd, FIONREAD, &count) == 0 && count >= bytes;
+      if (!waiting) std::this_thread::sleep_for(5ms);
+    }
+    ::close(fd);
+    return waiting;
+  }
 
  private:
   std::string tmux(const std::string& arguments) {
@@ -90,16 +135,23 @@ struct Board {
     board.write_config({"0", "0", "0", "0", "0", "UPLOADS/NEWUPLDS", "0", "1",
                         std::to_string(kPasses), "0", "DIRS"});
     // The pane's shell: the terminal's settings before and after, the
-    // program's exit status, and whatever keys are still waiting afterwards.
+    // program's process id (written whole, so a reader never sees it half
+    // written), its exit status, and whatever keys are still waiting
+    // afterwards.  The cursor is hidden before the run, so that a cursor
+    // shown afterwards is the program's doing; the title tells the end.
+    // The shell stays long enough for the test's last looks at the pane, and
+    // then goes, so a server left by a killed test does not linger.
     std::string script =
         "trap : INT\n"
         "stty -g > stty.before\n"
-        "bash -c 'echo $$ > started; exec PROGRAM'\n"
+        "printf '\\033[?25l'\n"
+        "bash -c 'echo $$ > started.tmp && mv started.tmp started; exec PROGRAM'\n"
         "echo $? > status\n"
         "stty -g > stty.after\n"
         "IFS= read -r -t 0.3 -n 20 left; printf '%s' \"$left\" > left\n"
-        "touch done\n"
-        "exec sleep 600\n";
+        "printf '\\033]2;DONE\\033\\\\'\n"
+        "exec sleep 60\n";
+    script.replace(script.find("DONE"), 4, kDoneTitle);
     board.write("session.sh", script.replace(script.find("PROGRAM"), 7, program));
   }
 
@@ -115,28 +167,40 @@ struct Board {
     return board.exists(name) ? board.read(name) : std::string();
   }
 
-  // Waits until `name` exists (and, for the target, holds a block).
-  bool wait_for(const std::string& name, std::chrono::milliseconds limit = 60s) const {
-    auto deadline = std::chrono::steady_clock::now() + limit;
+  // Waits until the target holds at least `blocks` blocks.
+  bool wait_for_blocks(std::size_t blocks) const {
+    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (board.exists(name) &&
-          (name != "UPLOADS/NEWUPLDS" || read(name).size() >= block().size())) {
-        return true;
-      }
-      std::this_thread::sleep_for(5ms);
+      std::error_code missing;
+      std::uintmax_t size = std::filesystem::file_size(board.at("UPLOADS/NEWUPLDS"), missing);
+      if (!missing && size >= blocks * block().size()) return true;
+      std::this_thread::sleep_for(2ms);
     }
     return false;
+  }
+
+  // The process id of the program, once the pane's shell has written it;
+  // 0 when it did not within the time limit.
+  pid_t program_id() const {
+    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (board.exists("started")) return static_cast<pid_t>(std::atol(read("started").c_str()));
+      std::this_thread::sleep_for(5ms);
+    }
+    return 0;
   }
 
   TestBoard board;
 };
 
-// The checks that hold for every break, whenever it came.
-void expect_broken_off(const Board& b, Pane& pane) {
-  ASSERT_TRUE(b.wait_for("done")) << "the run did not end after the break";
+// The checks that hold for every break, whenever it came; the target held
+// `blocks_before` blocks when the break was asked for.
+void expect_broken_off(const Board& b, Pane& pane, std::size_t blocks_before) {
+  ASSERT_TRUE(pane.wait_until_done()) << "the run did not end after the break; the pane shows:\n"
+                                      << pane.screen();
   EXPECT_EQ(b.read("status"), "130\n");
   EXPECT_EQ(b.read("stty.after"), b.read("stty.before")) << "terminal settings changed";
-  EXPECT_EQ(pane.cursor_flag(), "1") << "the cursor is left hidden";
+  EXPECT_EQ(pane.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
   EXPECT_EQ(b.read("left"), "") << "typed-ahead keys were left for the shell";
 
   std::string target = b.read("UPLOADS/NEWUPLDS");
@@ -144,6 +208,7 @@ void expect_broken_off(const Board& b, Pane& pane) {
   std::string whole;
   for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
   EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
+  EXPECT_GE(blocks, blocks_before) << "blocks written before the break are gone";
   EXPECT_LT(blocks, static_cast<std::size_t>(kPasses)) << "the break came after the run";
 
   std::string screen = pane.screen();
@@ -153,30 +218,34 @@ void expect_broken_off(const Board& b, Pane& pane) {
   }
   // The pass on the screen is the one the break ended: the target holds the
   // blocks of the passes before it, or its own as well if it got that far.
+  // The interrupt key makes the terminal drop output not yet shown, so the
+  // last screen must be painted again after the break for this to hold.
   std::size_t to_go = screen.find("Files to go: ");
   if (to_go != std::string::npos) {
     int pass = kPasses - std::atoi(screen.c_str() + to_go + 13);
     EXPECT_TRUE(blocks == static_cast<std::size_t>(pass) ||
                 blocks + 1 == static_cast<std::size_t>(pass))
-        << "the screen shows pass " << pass << ", the target holds " << blocks << " blocks";
+        << "the screen shows pass " << pass << ", the target holds " << blocks << " blocks:\n"
+        << screen;
   }
   std::printf("[ measured ] broken off with %zu blocks written\n", blocks);
 }
 
-class BreakKeyTest : public ::testing::TestWithParam<int> {};
+class BreakKeyTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(BreakKeyTest, InterruptKeyDuringARun) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the break key needs a terminal";
   Board b;
   Pane pane(b.command());
   ASSERT_EQ(pane.size(), "80x25");
-  ASSERT_TRUE(b.wait_for("UPLOADS/NEWUPLDS")) << "the run did not start its passes";
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  ASSERT_TRUE(b.wait_for_blocks(GetParam()))
+      << "the target did not reach " << GetParam() << " blocks; the pane shows:\n"
+      << pane.screen();
   pane.press_interrupt_key();
-  expect_broken_off(b, pane);
+  expect_broken_off(b, pane, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterMilliseconds, BreakKeyTest, ::testing::Values(50, 150, 400));
+INSTANTIATE_TEST_SUITE_P(AfterBlocks, BreakKeyTest, ::testing::Values(1u, 50u, 500u));
 
 // Keys typed ahead while the run goes on must not reach the shell after the
 // break.  The interrupt key itself makes the terminal drop waiting input, so
@@ -185,13 +254,14 @@ TEST(BreakKey, KeysTypedAheadAreDiscarded) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the break key needs a terminal";
   Board b;
   Pane pane(b.command());
-  ASSERT_TRUE(b.wait_for("UPLOADS/NEWUPLDS")) << "the run did not start its passes";
+  pid_t program = b.program_id();
+  ASSERT_GT(program, 1) << "no process id for the program";
+  ASSERT_TRUE(b.wait_for_blocks(1)) << "the run did not start its passes";
   pane.type("xyz");
-  std::this_thread::sleep_for(100ms);
-  pid_t program = static_cast<pid_t>(std::atol(b.read("started").c_str()));
-  ASSERT_GT(program, 0);
+  pane.press_enter();
+  ASSERT_TRUE(pane.wait_for_waiting_input(4)) << "the typed keys did not reach the terminal";
   ASSERT_EQ(::kill(program, SIGINT), 0);
-  expect_broken_off(b, pane);
+  expect_broken_off(b, pane, 1);
 }
 
 // The same pane with a program that discards nothing: the keys are found
@@ -200,11 +270,13 @@ TEST(BreakKey, KeysTypedAheadReachTheShellWhenNothingDiscardsThem) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the break key needs a terminal";
   Board b("sleep 30");
   Pane pane(b.command());
-  ASSERT_TRUE(b.wait_for("started"));
+  pid_t program = b.program_id();
+  ASSERT_GT(program, 1) << "no process id for the program";
   pane.type("xyz");
-  std::this_thread::sleep_for(100ms);
-  ASSERT_EQ(::kill(static_cast<pid_t>(std::atol(b.read("started").c_str())), SIGINT), 0);
-  ASSERT_TRUE(b.wait_for("done"));
+  pane.press_enter();
+  ASSERT_TRUE(pane.wait_for_waiting_input(4)) << "the typed keys did not reach the terminal";
+  ASSERT_EQ(::kill(program, SIGINT), 0);
+  ASSERT_TRUE(pane.wait_until_done());
   EXPECT_EQ(b.read("left"), "xyz");
 }
 

@@ -2,6 +2,7 @@
 // 25 rows, and the pane's cells, read back with their colours, must show the
 // PC screen of the run: the start screen, the configuration lines, the
 // status area of the last pass, the completion or abort message.
+#include <stdlib.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -198,13 +199,16 @@ class Tmux {
 
   // Runs `command_line` with /bin/sh in `folder`, in a pane of 80x25, and
   // waits until it has ended; gives its exit status, or -1 when it did not
-  // end within the time limit.  The shell then reports the status through
-  // the pane's title: tmux handles the pane's output in order, so once the
-  // title is there every byte the program wrote is on the pane.
+  // end within the time limit.  The cursor is hidden first, so that a cursor
+  // shown afterwards is the program's doing.  The shell then reports the
+  // status through the pane's title: tmux handles the pane's output in
+  // order, so once the title is there every byte the program wrote is on the
+  // pane.  The shell stays a while for the test's looks at the pane, and not
+  // much longer, so a server left by a killed test goes by itself.
   int run(const std::string& folder, const std::string& command_line) {
-    std::string script = command_line +
+    std::string script = "printf '\\033[?25l'; " + command_line +
                          "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
-                         "; exec sleep 600";
+                         "; exec sleep 60";
     ProcessResult started = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "qv", "-c",
                                   folder, "/bin/sh", "-c", script});
     started_ = true;
@@ -346,14 +350,15 @@ class TerminalRun : public ::testing::Test {
     }
   }
 
-  // Runs the binary in `board`'s folder; gives its exit status and the pane.
-  int run_in_terminal(const TestBoard& board, PaneCapture& pane) {
-    int status = tmux_.run(board.path(), shell_quote(QUARVELD_BINARY));
+  // Runs the binary in `folder`; gives its exit status and the pane.
+  int run_in_terminal(const std::string& folder, PaneCapture& pane) {
+    int status = tmux_.run(folder, shell_quote(QUARVELD_BINARY));
     EXPECT_EQ(tmux_.display("#{pane_width}x#{pane_height}"), "80x25");
     std::string captured = tmux_.capture_text();
     pane = parse_capture(captured);
     EXPECT_EQ(pane.rows.size(), 25u) << visible(captured);
-    EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1") << "the cursor is left hidden";
+    EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1")
+        << "the cursor hidden before the run is left hidden";
     return status;
   }
 
@@ -366,7 +371,7 @@ TEST_F(TerminalRun, FixedBoardShowsEveryRowInItsColour) {
   write_fixed_board(board);
   std::string date_before = stamp_today();
   PaneCapture pane;
-  EXPECT_EQ(run_in_terminal(board, pane), 0);
+  EXPECT_EQ(run_in_terminal(board.path(), pane), 0);
   ASSERT_EQ(pane.rows.size(), 25u);
   std::string date = stamp_today();
   // A run across midnight may have stamped the earlier date.
@@ -394,7 +399,7 @@ TEST_F(TerminalRun, SampleBoardRunsOnePass) {
   copy_sample_board_for_one_pass(board);
   if (HasFatalFailure()) return;
   PaneCapture pane;
-  EXPECT_EQ(run_in_terminal(board, pane), 0);
+  EXPECT_EQ(run_in_terminal(board.path(), pane), 0);
   ASSERT_EQ(pane.rows.size(), 25u);
 
   expect_rows(pane, start_screen_rows());
@@ -456,12 +461,33 @@ TEST_F(TerminalRun, SampleBoardRunsOnePass) {
   EXPECT_EQ(target.substr(23, 8), stamping.substr(stamping.size() - 8)) << visible(target);
 }
 
+// An empty folder with a short path, whatever TMPDIR says, so that the
+// message naming it fits in one row of the screen; removed afterwards.
+class ShortFolder {
+ public:
+  ShortFolder() {
+    char pattern[] = "/tmp/qv-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~ShortFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ShortFolder(const ShortFolder&) = delete;
+  ShortFolder& operator=(const ShortFolder&) = delete;
+
+  const std::string& path() const { return path_; }  // empty when it could not be made
+
+ private:
+  std::string path_;
+};
+
 TEST_F(TerminalRun, MissingConfigurationShowsNotFoundAndStatusOne) {
-  TestBoard board;
-  std::string not_found = "File " + board.path() + "/QUARVELD.CFG not found!";
-  ASSERT_LE(not_found.size(), 80u) << "the temporary folder's path is too long for one row";
+  ShortFolder folder;
+  ASSERT_FALSE(folder.path().empty()) << "cannot make a folder under /tmp";
+  std::string not_found = "File " + folder.path() + "/QUARVELD.CFG not found!";
   PaneCapture pane;
-  EXPECT_EQ(run_in_terminal(board, pane), 1);
+  EXPECT_EQ(run_in_terminal(folder.path(), pane), 1);
   ASSERT_EQ(pane.rows.size(), 25u);
 
   expect_rows(pane, start_screen_rows());
@@ -535,10 +561,14 @@ TEST_P(TerminalLeftUsable, LastBytesResetTheLookAndShowTheCursor) {
   TestBoard board;
   if (GetParam().with_configuration) write_fixed_board(board);
   std::string typescript = scratch_.at("typescript");
-  int status = tmux_.run(board.path(), "script -q -e -c " + shell_quote(QUARVELD_BINARY) + " " +
-                                           shell_quote(typescript));
+  // The cursor is hidden inside the typescript too, so that the program's
+  // own bytes must show it again.
+  std::string recorded = "printf '\\033[?25l'; exec " + shell_quote(QUARVELD_BINARY);
+  int status = tmux_.run(
+      board.path(), "script -q -e -c " + shell_quote(recorded) + " " + shell_quote(typescript));
   EXPECT_EQ(status, GetParam().status);
-  EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1");
+  EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1")
+      << "the cursor hidden before the run is left hidden";
 
   std::string bytes = program_bytes(scratch_.read("typescript"));
   std::string tail = visible(bytes.substr(bytes.size() < 120 ? 0 : bytes.size() - 120));

@@ -63,7 +63,12 @@ class TerminalDisplay : public Display {
   }
 
   void finish(const Screen& screen) override {
-    std::string out;
+    // The interrupt key makes the terminal throw away output it has not
+    // shown yet, so what it shows may be older than what was painted.  The
+    // last screen is painted again in full: CAN first ends any sequence the
+    // terminal was left in the middle of.
+    std::string out("\x18");
+    painted_ = false;
     paint(screen, out);
     out.append("\x1b[0m\x1b[?25h");
     write_all(fd_, out);
