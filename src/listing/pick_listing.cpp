@@ -10,9 +10,13 @@ namespace quarveld {
 
 namespace {
 
+std::array<Whole, 5> exclusions(const RunConfig& c) {
+  return {c.excluded_dir_1, c.excluded_dir_2, c.excluded_dir_3, c.excluded_dir_4, c.excluded_dir_5};
+}
+
 bool excluded(const RunConfig& c, Whole d) {
-  return d == c.excluded_dir_1 || d == c.excluded_dir_2 || d == c.excluded_dir_3 ||
-         d == c.excluded_dir_4 || d == c.excluded_dir_5;
+  std::array<Whole, 5> all = exclusions(c);
+  return std::find(all.begin(), all.end(), d) != all.end();
 }
 
 }  // namespace
@@ -20,17 +24,13 @@ bool excluded(const RunConfig& c, Whole d) {
 bool any_listing_acceptable(const RunConfig& c) {
   int highest = c.highest_dir_number.value();
   if (highest < 1) return false;
-  std::array<int, 5> in_range{};
-  int count = 0;
-  for (Whole e :
-       {c.excluded_dir_1, c.excluded_dir_2, c.excluded_dir_3, c.excluded_dir_4, c.excluded_dir_5}) {
-    if (e.value() >= 1 && e.value() <= highest &&
-        std::find(in_range.begin(), in_range.begin() + count, e.value()) ==
-            in_range.begin() + count) {
-      in_range[count++] = e.value();
-    }
+  // Count the distinct exclusions that fall in 1..highest.
+  std::array<Whole, 5> all = exclusions(c);
+  int in_range = 0;
+  for (auto e = all.begin(); e != all.end(); ++e) {
+    if (e->value() >= 1 && e->value() <= highest && std::find(all.begin(), e, *e) == e) ++in_range;
   }
-  return count < highest;
+  return in_range < highest;
 }
 
 void pick_listing(RunState& run) {

@@ -39,17 +39,17 @@ void Console::print_line(std::initializer_list<Item> items) {
       break_key_.discard_typeahead();
       if (!line.empty()) display_.line_written(line);
       display_.refresh(screen_);
-      end_run_(130);
+      end_run_(exit_status::kBreak);
       return;
     }
-    std::string characters;
+    std::size_t start = line.size();
     if (const auto* text = std::get_if<std::string_view>(&item.value())) {
-      characters = *text;
+      line += *text;
     } else {
-      characters = number_text(std::get<Whole>(item.value())).str() + " ";
+      line += number_text(std::get<Whole>(item.value())).view();
+      line += ' ';
     }
-    write_item(characters);
-    line += characters;
+    write_item(std::string_view(line).substr(start));
   }
   screen_.next_row();
   display_.line_written(line);

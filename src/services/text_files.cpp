@@ -19,7 +19,7 @@ Whole TextFiles::free_file_number() const {
   return Whole(static_cast<int>(i) + 1);
 }
 
-TextFiles::OpenFile* TextFiles::find(Whole f) {
+TextFiles::OpenFile* TextFiles::find(Whole f) const {
   std::size_t i = static_cast<std::size_t>(f.value() - 1);
   return f.value() >= 1 && i < open_.size() ? open_[i].get() : nullptr;
 }
@@ -29,8 +29,7 @@ void TextFiles::check_open(const Text& path, Whole f) const {
     throw RunError(err::kBadFileName);
   }
   if (f.value() < 1) throw RunError(err::kBadFileNumber);
-  std::size_t i = static_cast<std::size_t>(f.value() - 1);
-  if (i < open_.size() && open_[i] != nullptr) throw RunError(err::kFileAlreadyOpen);
+  if (find(f) != nullptr) throw RunError(err::kFileAlreadyOpen);
 }
 
 void TextFiles::open_reading(const Text& path, Whole f) {
@@ -163,8 +162,7 @@ void TextFiles::place(Whole f, std::unique_ptr<OpenFile> file) {
 }
 
 void TextFiles::close_file(Whole f) {
-  std::size_t i = static_cast<std::size_t>(f.value() - 1);
-  if (f.value() >= 1 && i < open_.size()) open_[i].reset();
+  if (find(f) != nullptr) open_[static_cast<std::size_t>(f.value() - 1)].reset();
 }
 void TextFiles::close_all() {
   open_.clear();

@@ -88,7 +88,8 @@ class TextFiles {
   void check_open(const Text& path, Whole f) const;
   void open_reading(const Text& path, Whole f);
   File& open_writing(const Text& path, Whole f);
-  OpenFile* find(Whole f);
+  // The file open under f, or null.
+  OpenFile* find(Whole f) const;
   void place(Whole f, std::unique_ptr<OpenFile> file);
   OpenFile& input(Whole f);
   OpenFile& output(Whole f);
