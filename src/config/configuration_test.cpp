@@ -60,12 +60,7 @@ std::string stamped_block() {
   return dos_lines({entry_line("A.ZIP", 100, "02-01-95", "first"), kMore});
 }
 
-// A row as the screen holds it: the text, then blanks up to column 80.
-std::string full_row(std::string_view text) {
-  std::string row(text);
-  row.resize(kColumns, ' ');
-  return row;
-}
+using testing::full_row;
 
 class ConfigRun : public ::testing::Test {
  protected:

@@ -182,11 +182,7 @@ std::string block() {
 }
 const std::string kOld = dos_lines({"OLD LINE"});
 
-std::string full_row(std::string_view text) {
-  std::string row(text);
-  row.resize(kColumns, ' ');
-  return row;
-}
+using testing::full_row;
 
 class RunOf : public ::testing::Test {
  protected:

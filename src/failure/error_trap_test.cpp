@@ -49,11 +49,7 @@ std::string block() {
 }
 const std::string kOld = dos_lines({"OLD LINE"});
 
-std::string full_row(std::string_view text) {
-  std::string row(text);
-  row.resize(kColumns, ' ');
-  return row;
-}
+using testing::full_row;
 
 void make_read_only(const TestBoard& board, std::string_view relative) {
   fs::permissions(board.at(relative),

@@ -76,6 +76,12 @@ std::string continuation_line(std::string_view text) {
   return std::string(31, ' ') + "| " + std::string(text);
 }
 
+std::string full_row(std::string_view text) {
+  std::string row(text);
+  row.resize(Screen::kColumns, ' ');
+  return row;
+}
+
 InProcessRun::InProcessRun(const TestBoard& board, CalendarDate today, double seconds)
     : disk_(make_system_file_system(board.path())), clock_(today, seconds) {}
 

@@ -52,6 +52,10 @@ std::string entry_line(std::string_view name, long size, std::string_view date,
 // A continuation line: 31 blanks, "|", a blank and the text.
 std::string continuation_line(std::string_view text);
 
+// `text` filled with blanks to a whole screen row of 80 columns, as
+// Screen::row_text gives a row.
+std::string full_row(std::string_view text);
+
 // A run of the whole program in-process.
 class InProcessRun {
  public:
