@@ -83,12 +83,7 @@ class TrapRun : public ::testing::Test {
     return run->run();
   }
   // Puts a FaultDisk in front of the real disk; call before the run.
-  FaultDisk& fault_disk() {
-    auto disk = std::make_unique<FaultDisk>(std::move(run->disk()));
-    FaultDisk& faults = *disk;
-    run->use_disk(std::move(disk));
-    return faults;
-  }
+  FaultDisk& fault_disk() { return run->use_fault_disk(); }
 
   // Rows from `first_row` on are `rows` exactly, all 80 columns, and every
   // row after them is blank: nothing follows the trap's lines.

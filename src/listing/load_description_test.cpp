@@ -39,14 +39,6 @@ std::vector<std::string> config(int always_append, int highest, int passes, int 
           "DIRS"};
 }
 
-// Puts a FaultDisk in front of the run's disk.
-FaultDisk& fault_disk(InProcessRun& run) {
-  auto disk = std::make_unique<FaultDisk>(std::move(run.disk()));
-  FaultDisk& fault = *disk;
-  run.use_disk(std::move(disk));
-  return fault;
-}
-
 std::string entry(int n) {
   return entry_line("FILE" + std::to_string(n) + ".ZIP", 1000L * n, "01-02-93",
                     "Entry number " + std::to_string(n));
@@ -226,7 +218,7 @@ TEST(LoadDescription, EmptyOrHeaderOnlyListingHaltsTheRun) {
       board.write("DIRS/DIR001", c.listing);
       board.write("OUT", "OLD LINE\r\n");
       InProcessRun run(board);
-      FaultDisk& disk = fault_disk(run);
+      FaultDisk& disk = run.use_fault_disk();
       int writing_opens = 0;
       disk.before_open_for_writing([&](std::string_view) { ++writing_opens; });
       EXPECT_EQ(run.run(), exit_status::kHalted);
@@ -245,7 +237,7 @@ TEST(LoadDescription, EmptyOrHeaderOnlyListingHaltsTheRun) {
       board.write_config(config(0, 1, 3, 0));
       board.write("DIRS/DIR001", dos_lines({entry(1), "kept"}));
       InProcessRun run(board);
-      FaultDisk& disk = fault_disk(run);
+      FaultDisk& disk = run.use_fault_disk();
       int writing_opens = 0;
       disk.before_open_for_writing([&](std::string_view) { ++writing_opens; });
       // Opens for reading: the configuration, then two a pass.
@@ -278,7 +270,7 @@ TEST(LoadDescription, ListingShortenedBetweenTheReadingsGivesABlankDescription) 
     board.write_config(config(0, 1, 1, c.stamp));
     board.write("DIRS/DIR001", dos_lines({entry(1), "a", entry(2), "b", entry(3), entry(4)}));
     InProcessRun run(board);
-    FaultDisk& disk = fault_disk(run);
+    FaultDisk& disk = run.use_fault_disk();
     disk.before_open_for_reading([&](std::string_view path) {
       // The second open of the pass: the listing has lost its entries.
       if (disk.reading_opens() == 3) {

@@ -70,14 +70,6 @@ TEST(StampedEntryLine, Table) {
   }
 }
 
-// Puts a FaultDisk in front of the run's disk.
-FaultDisk& fault_disk(InProcessRun& run) {
-  auto disk = std::make_unique<FaultDisk>(std::move(run.disk()));
-  FaultDisk& fault = *disk;
-  run.use_disk(std::move(disk));
-  return fault;
-}
-
 TEST(StampDate, DateMadeFromToday) {
   const struct {
     CalendarDate today;
@@ -106,7 +98,7 @@ TEST(StampDate, ARunThatPassesMidnightStampsTheNewDay) {
   board.write_config(config(3, 1));
   board.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 10, "05-06-91", "one")}));
   InProcessRun run(board, {1999, 12, 31});
-  FaultDisk& disk = fault_disk(run);
+  FaultDisk& disk = run.use_fault_disk();
   // Opens for reading: the configuration, then two a pass.  The day changes
   // between the second pass's two readings, before its date is made.
   disk.before_open_for_reading([&](std::string_view) {

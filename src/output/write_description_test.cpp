@@ -33,14 +33,6 @@ std::vector<std::string> config(int always_append, int passes) {
       "0", "DIRS"};
 }
 
-// Puts a FaultDisk in front of the run's disk.
-FaultDisk& fault_disk(InProcessRun& run) {
-  auto disk = std::make_unique<FaultDisk>(std::move(run.disk()));
-  FaultDisk& fault = *disk;
-  run.use_disk(std::move(disk));
-  return fault;
-}
-
 // The lines of the only entry that DIR001 holds in pass `pass`.
 std::vector<std::string> block_of_pass(int pass) {
   std::string n = std::to_string(pass);
@@ -94,7 +86,7 @@ TEST(WriteDescription, TargetAfterThreePasses) {
     board.write_config(config(c.always_append, 3));
     if (c.before) board.write("OUT", *c.before);
     InProcessRun run(board);
-    FaultDisk& disk = fault_disk(run);
+    FaultDisk& disk = run.use_fault_disk();
     new_entry_every_pass(board, disk);
     int writing_opens = 0;
     disk.before_open_for_writing([&](std::string_view path) {
@@ -163,7 +155,7 @@ TEST(WriteDescription, NextPassWritesExactlyItsOwnShorterBlock) {
   board.write_config(config(0, 2));
   board.write("DIRS/DIR001", dos_lines(long_block));
   InProcessRun run(board);
-  FaultDisk& disk = fault_disk(run);
+  FaultDisk& disk = run.use_fault_disk();
   disk.before_open_for_reading([&](std::string_view) {
     if (disk.reading_opens() == 4) board.write("DIRS/DIR001", dos_lines(short_block));
   });
@@ -194,7 +186,7 @@ TEST(WriteDescription, ShortWriteInTheSecondBlockLeavesOnlyTheFirst) {
     board.write_config(config(c.always_append, 3));
     board.write("OUT", "OLD\r\n");
     InProcessRun run(board);
-    FaultDisk& disk = fault_disk(run);
+    FaultDisk& disk = run.use_fault_disk();
     new_entry_every_pass(board, disk);
     int writing_opens = 0;
     disk.before_open_for_writing([&](std::string_view) { ++writing_opens; });

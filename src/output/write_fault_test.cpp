@@ -93,11 +93,7 @@ bool screen_shows(const InProcessRun& run, const std::string& text) {
 
 // A run on a fault disk over the board's folder.
 struct FaultRun {
-  explicit FaultRun(const TestBoard& board) : run(board) {
-    auto wrapped = std::make_unique<FaultDisk>(make_system_file_system(board.path()));
-    disk = wrapped.get();
-    run.use_disk(std::move(wrapped));
-  }
+  explicit FaultRun(const TestBoard& board) : run(board), disk(&run.use_fault_disk()) {}
   InProcessRun run;
   FaultDisk* disk;
 };

@@ -85,6 +85,13 @@ std::string full_row(std::string_view text) {
 InProcessRun::InProcessRun(const TestBoard& board, CalendarDate today, double seconds)
     : disk_(make_system_file_system(board.path())), clock_(today, seconds) {}
 
+FaultDisk& InProcessRun::use_fault_disk() {
+  auto disk = std::make_unique<FaultDisk>(std::move(disk_));
+  FaultDisk& faults = *disk;
+  disk_ = std::move(disk);
+  return faults;
+}
+
 int InProcessRun::run() {
   services_ = std::make_unique<Services>(Platform{*disk_, clock_, display_, break_key_});
   return run_quarveld(*services_, &early_error_);

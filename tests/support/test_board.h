@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "services/services.h"
+#include "support/fault_disk.h"
 
 namespace quarveld::testing {
 
@@ -65,6 +66,8 @@ class InProcessRun {
                         double seconds = 3600.0);
 
   void use_disk(std::unique_ptr<FileSystem> disk) { disk_ = std::move(disk); }
+  // Puts a FaultDisk in front of the run's disk and gives it; call before run().
+  FaultDisk& use_fault_disk();
   void press_break_before_item(long item) { break_key_ = ScriptedBreakKey(item); }
   FixedClock& clock() { return clock_; }
 
