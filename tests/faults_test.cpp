@@ -83,17 +83,7 @@ Listing small_listing(const std::string& tag) {
 
 std::vector<std::string> config(const std::string& target, int always_append, int highest,
                                 int passes, const std::string& folder = "DIRS") {
-  return {"0",
-          "0",
-          "0",
-          "0",
-          "0",
-          target,
-          std::to_string(always_append),
-          std::to_string(highest),
-          std::to_string(passes),
-          "0",
-          folder};
+  return testing::config_lines(target, always_append, highest, passes, 0, folder);
 }
 
 // The listings by the path the passes print, as "DIRS/DIR003".

@@ -29,17 +29,7 @@ using testing::TestBoard;
 
 std::vector<std::string> config(std::string target, int always_append, int highest, int passes,
                                 int stamp, std::string folder) {
-  return {"0",
-          "0",
-          "0",
-          "0",
-          "0",
-          target,
-          std::to_string(always_append),
-          std::to_string(highest),
-          std::to_string(passes),
-          std::to_string(stamp),
-          folder};
+  return testing::config_lines(target, always_append, highest, passes, stamp, folder);
 }
 
 TEST(Run, StartScreenConfigurationAndCompletionWithoutPasses) {

@@ -26,17 +26,7 @@ using testing::TestBoard;
 
 // QUARVELD.CFG with nothing excluded, target OUT and the listings in DIRS.
 std::vector<std::string> config(int always_append, int highest, int passes, int stamp) {
-  return {"0",
-          "0",
-          "0",
-          "0",
-          "0",
-          "OUT",
-          std::to_string(always_append),
-          std::to_string(highest),
-          std::to_string(passes),
-          std::to_string(stamp),
-          "DIRS"};
+  return testing::config_lines("OUT", always_append, highest, passes, stamp, "DIRS");
 }
 
 std::string entry(int n) {

@@ -23,8 +23,7 @@ using testing::InProcessRun;
 using testing::TestBoard;
 
 std::vector<std::string> config(int passes, int stamp) {
-  return {"0",   "0", "0", "0", "0", "OUT", "0", "1", std::to_string(passes), std::to_string(stamp),
-          "DIRS"};
+  return testing::config_lines("OUT", 0, 1, passes, stamp, "DIRS");
 }
 
 // 23 characters of name area, the date, then the rest of the line.

@@ -28,9 +28,7 @@ using testing::InProcessRun;
 using testing::TestBoard;
 
 std::vector<std::string> config(int always_append, int passes) {
-  return {
-      "0", "0",   "0", "0", "0", "OUT", std::to_string(always_append), "1", std::to_string(passes),
-      "0", "DIRS"};
+  return testing::config_lines("OUT", always_append, 1, passes, 0, "DIRS");
 }
 
 // The lines of the only entry that DIR001 holds in pass `pass`.

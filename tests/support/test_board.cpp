@@ -58,6 +58,21 @@ void TestBoard::write_config(const std::vector<std::string>& lines) const {
   write("QUARVELD.CFG", dos_lines(lines));
 }
 
+std::vector<std::string> config_lines(const std::string& target, int always_append, int highest,
+                                      int passes, int stamp, const std::string& folder) {
+  return {"0",
+          "0",
+          "0",
+          "0",
+          "0",
+          target,
+          std::to_string(always_append),
+          std::to_string(highest),
+          std::to_string(passes),
+          std::to_string(stamp),
+          folder};
+}
+
 std::string dos_lines(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";

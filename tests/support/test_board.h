@@ -43,6 +43,10 @@ class TestBoard {
   std::string path_;
 };
 
+// The eleven lines of a QUARVELD.CFG with nothing excluded.
+std::vector<std::string> config_lines(const std::string& target, int always_append, int highest,
+                                      int passes, int stamp, const std::string& folder);
+
 // Joins lines with CR LF after each.
 std::string dos_lines(const std::vector<std::string>& lines);
 
