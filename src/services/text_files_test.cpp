@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -535,6 +536,51 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   files.write_lines(1, {});
   EXPECT_EQ(disk.writes(), 0);
   EXPECT_EQ(board.read("T"), "");
+}
+
+// After a short write the block's part that reached the disk is taken back,
+// but only while no other program has written to the target since the block
+// began: when the BBS appended a line meanwhile, cutting back to the block's
+// start would take the BBS's line too, so the file is left as it stands.
+TEST(TextFiles, TakeBackAfterAShortWriteLeavesAnotherWritersLine) {
+  const std::string old_lines = "OLD ONE\r\nOLD TWO\r\n";
+  const std::string foreign = "UPLOAD.ZIP   1234  02-01-95  appended by the BBS\r\n";
+  const std::vector<Text> block = {Text("ENTRY.ZIP  1  01-02-93  first"),
+                                   Text("                               | last")};
+  std::string bytes;
+  for (const Text& line : block) bytes += line.str() + "\r\n";
+  struct Case {
+    const char* name;
+    bool other_writer;   // another program appends a line after the block began
+    std::uint64_t room;  // bytes the disk still takes
+    std::string file;    // what the target holds after the take-back
+  };
+  const Case cases[] = {
+      {"alone, part of the block taken: cut back", false, 10, old_lines},
+      {"alone, nothing taken", false, 0, old_lines},
+      {"another writer, nothing taken", true, 0, old_lines + foreign},
+      {"another writer, part of the block taken", true, 10,
+       old_lines + foreign + bytes.substr(0, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write("T", old_lines);
+    FaultDisk disk(make_system_file_system(board.path()));
+    TextFiles files(disk);
+    files.open_append_shared("T", 1);
+    TextFiles::WriteMark block_start = files.mark(1);
+    if (c.other_writer) {
+      std::ofstream bbs(board.at("T"), std::ios::binary | std::ios::app);
+      bbs << foreign;
+      ASSERT_TRUE(bbs.flush()) << "the other writer's append failed";
+    }
+    disk.limit_space(c.room);
+    EXPECT_EQ(error_of([&] { files.write_lines(1, block); }), 61);
+    EXPECT_EQ(error_of([&] { files.take_back(1, block_start); }), 0);
+    files.close_file(1);
+    EXPECT_EQ(board.read("T"), c.file);
+  }
 }
 
 }  // namespace
