@@ -68,7 +68,11 @@ TEST(TextFiles, LineEndsAndCtrlZ) {
   const Case cases[] = {
       {"A\r\nB", {"A", "B"}},
       {"A\r\r\nB\r\n", {"A", "", "B"}},
-      {"A\nB\r\n", {"A\nB"}},    // an LF alone is part of the line
+      {"A\nB\r\n", {"A\nB"}},  // an LF alone is part of the line
+      // Only the one LF right after a CR belongs to the line end; a second
+      // one starts the next line.
+      {"A\r\n\nB\r\n", {"A", "\nB"}},
+      {"A\r\n\n", {"A", "\n"}},
       {"A\r\nB\r", {"A", "B"}},  // ends in CR alone
       {"A\x1a"
        "B\r\n",
@@ -197,6 +201,16 @@ TEST(TextFiles, LongLinesAtTheBufferEdge) {
     rig.board.write("F", bytes);
     rig.files.open_input("F", 1);
     EXPECT_EQ(read_all(rig.files, 1), lines);
+  }
+  // A second LF after a CR LF at the smallest buffer's edge starts the next
+  // line: after a 1003-character line the LF of its CR LF is the buffer's
+  // last byte, after a 1004-character one its CR is.
+  for (std::size_t length : {1003, 1004}) {
+    SCOPED_TRACE(::testing::Message() << "second line " << length);
+    Rig rig(1008);
+    rig.board.write("F", "A\r\n" + line_of(2, length) + "\r\n\nB\r\n");
+    rig.files.open_input("F", 1);
+    EXPECT_EQ(read_all(rig.files, 1), (Lines{"A", line_of(2, length), "\nB"}));
   }
 }
 
