@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/fault_disk.h"
+#include "support/frequencies.h"
 #include "support/test_board.h"
 
 namespace quarveld {
@@ -312,6 +313,34 @@ TEST(LoadDescription, OverManyRunsEveryAllowedEntryIsChosenAndTheLastTwoNever) {
   }
   EXPECT_EQ(blocks, 200);
   EXPECT_EQ(chosen, (std::set<int>{1, 2, 3, 4}));
+}
+
+// Draws of entries the listing's end rules out are thrown away; the entries
+// that may be chosen come up about equally often, the first included.
+TEST(LoadDescription, AllowedEntriesAreChosenEquallyOften) {
+  const int passes = 8000;
+  TestBoard board;
+  board.write_config(config(1, 1, passes, 0));
+  std::vector<std::string> listing;
+  for (int n = 1; n <= 6; ++n) listing.push_back(entry(n));
+  board.write("DIRS/DIR001", dos_lines(listing));
+  InProcessRun run(board, {1995, 2, 1}, 4321.0);
+  ASSERT_EQ(run.run(), 0);
+
+  // One one-line block per pass: the entry line chosen.
+  std::map<std::string, int> entry_number;
+  for (int n = 1; n <= 6; ++n) entry_number[entry(n)] = n;
+  std::map<int, int> counts;
+  std::string out = board.read("OUT");
+  for (std::size_t start = 0; start < out.size();) {
+    std::size_t end = out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    auto found = entry_number.find(out.substr(start, end - start));
+    ASSERT_NE(found, entry_number.end()) << out.substr(start, end - start);
+    ++counts[found->second];
+    start = end + 2;
+  }
+  testing::expect_even_draws(counts, {1, 2, 3, 4}, passes);
 }
 
 // A line of 31 characters that is an entry line.

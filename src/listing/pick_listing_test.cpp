@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
+#include "support/frequencies.h"
 
 namespace quarveld {
 namespace {
@@ -112,6 +114,21 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
     seen.insert(n);
   }
   EXPECT_EQ(seen, acceptable);
+}
+
+// Throwing excluded draws away leaves the others equally likely: each
+// acceptable listing comes up about as often as the rest, the first and the
+// highest included.
+TEST(PickListing, AcceptableListingsComeUpEquallyOften) {
+  Harness h(7, {2, 5, 5, -3, 9});
+  h.services.random().seed_with(1995);
+  const int picks = 10000;
+  std::map<int, int> counts;
+  for (int i = 0; i < picks; ++i) {
+    pick_listing(h.run);
+    ++counts[picked_number(h.run)];
+  }
+  testing::expect_even_draws(counts, {1, 3, 4, 6, 7}, picks);
 }
 
 TEST(PickListing, TheOnlyAcceptableListingIsAlwaysPicked) {

@@ -1,15 +1,19 @@
-// The services' random draws: seeded from the time of day.
+// The services' random draws: seeded from the time of day, and whole numbers
+// from 1 to n drawn equally often.
 #include "services/services.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
+#include "support/frequencies.h"
 
 namespace quarveld {
 namespace {
@@ -54,6 +58,26 @@ TEST(SeedRandom, EveryDrawLiesInTheUnitInterval) {
       ASSERT_GE(r, 0.0) << "seeded at " << seconds;
       ASSERT_LT(r, 1.0) << "seeded at " << seconds;
     }
+  }
+}
+
+// Every whole number from 1 to n is drawn about equally often, and no other:
+// 1 and n get their full share of the unit interval.
+TEST(RandomWhole, EachOfOneToNComesUpEquallyOften) {
+  for (int n : {1, 2, 4, 7}) {
+    SCOPED_TRACE(::testing::Message() << "1 to " << n);
+    std::unique_ptr<FileSystem> disk = make_system_file_system();
+    FixedClock clock({1995, 2, 1}, 3600.0);
+    NullDisplay display;
+    ScriptedBreakKey break_key;
+    Services services(Platform{*disk, clock, display, break_key});
+    services.random().seed_with(20240u + static_cast<unsigned>(n));
+    const int draws = 2000 * n;
+    std::map<int, int> counts;
+    for (int i = 0; i < draws; ++i) ++counts[services.random_whole(Whole(n)).value()];
+    std::set<int> values;
+    for (int v = 1; v <= n; ++v) values.insert(v);
+    testing::expect_even_draws(counts, values, draws);
   }
 }
 
