@@ -1,11 +1,16 @@
 // quarveld: pads a PCBoard upload listing with entries copied at random from
-// the board's DIR listings.  Takes no arguments; reads QUARVELD.CFG from the
-// current directory.
+// the board's DIR listings.  Without arguments it makes a run, reading
+// QUARVELD.CFG from the current directory; --help and --version answer and
+// touch nothing.
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "driver/options.h"
 #include "driver/run.h"
+#include "failure/run_error.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -13,7 +18,31 @@
 #include "platform/process_setup.h"
 #include "services/services.h"
 
-int main() {
+namespace {
+
+// Writes `text` to standard output; status 1 when it could not be written.
+int answer(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  quarveld::Options options = quarveld::parse_options(arguments);
+  switch (options.command) {
+    case quarveld::Command::kHelp:
+      return answer(quarveld::usage_text());
+    case quarveld::Command::kVersion:
+      return answer(quarveld::version_text() + "\n");
+    case quarveld::Command::kRefused:
+      std::fprintf(stderr, "%s\n", quarveld::refusal_text(options.refused).c_str());
+      return quarveld::exit_status::kUnknownArgument;
+    case quarveld::Command::kRun:
+      break;
+  }
+
   quarveld::prepare_process();
 
   auto disk = quarveld::make_system_file_system();

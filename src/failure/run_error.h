@@ -49,9 +49,10 @@ class RunError : public std::exception {
 // Exit statuses of a run.
 namespace exit_status {
 inline constexpr int kCompleted = 0;
-inline constexpr int kAborted = 1;  // the error trap reported a failure
-inline constexpr int kHalted = 2;   // empty listing, or no listing can be picked
-inline constexpr int kBreak = 130;  // the user pressed the break key
+inline constexpr int kAborted = 1;           // the error trap reported a failure
+inline constexpr int kHalted = 2;            // empty listing, or no listing can be picked
+inline constexpr int kUnknownArgument = 64;  // refused before any file was touched
+inline constexpr int kBreak = 130;           // the user pressed the break key
 }  // namespace exit_status
 
 // Thrown by end_run: the run is over and main returns `status`.

@@ -1,0 +1,61 @@
+#include "driver/options.h"
+
+#include <cstdio>
+
+#ifndef QUARVELD_VERSION
+#error "QUARVELD_VERSION is set by the build, from the project's version"
+#endif
+
+namespace quarveld {
+
+Options parse_options(std::span<const std::string_view> arguments) {
+  bool help = false;
+  bool version = false;
+  for (std::string_view a : arguments) {
+    if (a == "--help" || a == "-h" || a == "/?") {
+      help = true;
+    } else if (a == "--version") {
+      version = true;
+    } else {
+      return Options{Command::kRefused, std::string(a)};
+    }
+  }
+  if (help) return Options{Command::kHelp, {}};
+  if (version) return Options{Command::kVersion, {}};
+  return Options{};
+}
+
+std::string version_text() {
+  return std::string("quarveld ") + QUARVELD_VERSION;
+}
+
+std::string usage_text() {
+  return "Usage: quarveld [--help | --version]\n"
+         "Pads a PCBoard upload listing with file entries copied at random from the\n"
+         "board's listings DIR001, DIR002, ...  Reads QUARVELD.CFG from the current\n"
+         "directory.\n"
+         "\n"
+         "  (no argument)   make a run: copy the configured number of entries into\n"
+         "                  the target listing\n"
+         "  -h, --help, /?  show this text\n"
+         "  --version       show the program's name and version\n"
+         "\n"
+         "Exit statuses: 0 completed, 1 aborted, 2 halted, 130 interrupted,\n"
+         "64 unknown argument.\n";
+}
+
+std::string refusal_text(std::string_view argument) {
+  std::string shown;
+  for (unsigned char c : argument) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return "quarveld: unknown argument '" + shown + "'; see quarveld --help";
+}
+
+}  // namespace quarveld

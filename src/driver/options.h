@@ -1,0 +1,34 @@
+// The command line: what the sysop asked for.
+//
+// Without arguments the program makes a run.  It knows --help (also -h and
+// the PC's /?) and --version; any other argument is refused before a file is
+// read or written, so that a mistyped option never rewrites the upload
+// listing.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarveld {
+
+enum class Command { kRun, kHelp, kVersion, kRefused };
+
+struct Options {
+  Command command = Command::kRun;
+  std::string refused;  // the first argument not known, when refused
+};
+
+// Every argument must be known.  --help wins over --version; an argument
+// given twice changes nothing.
+Options parse_options(std::span<const std::string_view> arguments);
+
+// The program's name and version: "quarveld 1.1.0".
+std::string version_text();
+// The usage text for --help, ending with a line end.
+std::string usage_text();
+// The one line for standard error that names a refused argument (control
+// bytes shown as \xNN) and points to --help; without its line end.
+std::string refusal_text(std::string_view argument);
+
+}  // namespace quarveld

@@ -1,0 +1,69 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/cases.h"
+
+namespace quarveld {
+namespace {
+
+using testing::PrintTo;  // table cases print as their names
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  Command command;
+  std::string refused;
+};
+
+class ParseOptions : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseOptions, GivesTheCommand) {
+  const ParseCase& c = GetParam();
+  Options o = parse_options(c.arguments);
+  EXPECT_EQ(o.command, c.command);
+  EXPECT_EQ(o.refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseOptions,
+    ::testing::Values(ParseCase{"none_makes_a_run", {}, Command::kRun, ""},
+                      ParseCase{"help", {"--help"}, Command::kHelp, ""},
+                      ParseCase{"short_help", {"-h"}, Command::kHelp, ""},
+                      ParseCase{"pc_help", {"/?"}, Command::kHelp, ""},
+                      ParseCase{"version", {"--version"}, Command::kVersion, ""},
+                      ParseCase{"help_wins_over_version", {"--version", "-h"}, Command::kHelp, ""},
+                      ParseCase{"twice_is_once", {"--version", "--version"}, Command::kVersion, ""},
+                      ParseCase{"unknown", {"--dry-run"}, Command::kRefused, "--dry-run"},
+                      ParseCase{
+                          "unknown_after_a_known_one", {"--help", "x"}, Command::kRefused, "x"},
+                      ParseCase{"first_unknown_is_named", {"a", "b"}, Command::kRefused, "a"},
+                      ParseCase{"empty_argument", {""}, Command::kRefused, ""},
+                      ParseCase{"case_matters", {"--HELP"}, Command::kRefused, "--HELP"},
+                      ParseCase{"no_abbreviations", {"--vers"}, Command::kRefused, "--vers"},
+                      ParseCase{"dos_switch_other_than_help", {"/x"}, Command::kRefused, "/x"}));
+
+TEST(RefusalText, NamesTheArgumentAndPointsToHelpOnOneLine) {
+  EXPECT_EQ(refusal_text("--dry-run"),
+            "quarveld: unknown argument '--dry-run'; see quarveld --help");
+  // Control bytes of the argument never reach the terminal as they are.
+  std::string shown = refusal_text(std::string_view("a\x1b[2J\nb", 7));
+  EXPECT_EQ(shown, "quarveld: unknown argument 'a\\x1b[2J\\x0ab'; see quarveld --help");
+}
+
+TEST(UsageText, NamesEveryOptionAndEndsWithALineEnd) {
+  std::string usage = usage_text();
+  for (const char* option : {"--help", "-h", "/?", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(usage.back(), '\n');
+  EXPECT_EQ(version_text().rfind("quarveld ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quarveld

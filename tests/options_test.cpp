@@ -1,0 +1,106 @@
+// The real binary's command line: --help and --version answer on standard
+// output and end with 0; an argument it does not know is refused with one
+// line on standard error and status 64, before any file is read or written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cases.h"
+#include "support/process.h"
+#include "support/snapshot.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::config_lines;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::PrintTo;  // table cases print as their names
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::snapshot_differences;
+using testing::take_snapshot;
+using testing::TestBoard;
+
+// A board that a run would change: the first pass rewrites NEWUPLDS.
+void write_board(const TestBoard& board) {
+  board.write_config(config_lines("NEWUPLDS", 0, 1, 2, 1, "DIRS"));
+  board.write("DIRS/DIR001", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One"),
+                                        entry_line("TWO.ZIP", 20, "01-02-94", "Two")}));
+  board.write("NEWUPLDS", dos_lines({"old text"}));
+}
+
+ProcessResult run_in(const TestBoard& board, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), QUARVELD_BINARY);
+  ProcessOptions options;
+  options.working_directory = board.path();
+  return run_process(arguments, options);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* first_line;
+};
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, GoToStandardOutputWithStatusZeroAndTouchNothing) {
+  TestBoard board;
+  write_board(board);
+  auto before = take_snapshot(board.path());
+  ProcessResult r = run_in(board, GetParam().arguments);
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  ASSERT_FALSE(r.lines().empty());
+  EXPECT_EQ(r.lines().front(), GetParam().first_line);
+  EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Answers,
+    ::testing::Values(AnswerCase{"help", {"--help"}, "Usage: quarveld [--help | --version]"},
+                      AnswerCase{"short_help", {"-h"}, "Usage: quarveld [--help | --version]"},
+                      AnswerCase{"pc_help", {"/?"}, "Usage: quarveld [--help | --version]"},
+                      AnswerCase{"version", {"--version"}, "quarveld " QUARVELD_VERSION}));
+
+TEST(Version, IsTheProjectsVersionOnOneLine) {
+  TestBoard board;
+  ProcessResult r = run_in(board, {"--version"});
+  EXPECT_EQ(r.output, "quarveld " QUARVELD_VERSION "\n");
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* named;
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, OneLineOnStandardErrorStatus64AndNoFileTouched) {
+  TestBoard board;
+  write_board(board);
+  auto before = take_snapshot(board.path());
+  ProcessResult r = run_in(board, GetParam().arguments);
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.output, "") << "nothing on standard output, not even the start screen";
+  EXPECT_EQ(r.errors, std::string("quarveld: unknown argument '") + GetParam().named +
+                          "'; see quarveld --help\n");
+  EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Refused,
+    ::testing::Values(RefusedCase{"dry_run", {"--dry-run"}, "--dry-run"},
+                      RefusedCase{"a_file_name", {"QUARVELD.CFG"}, "QUARVELD.CFG"},
+                      RefusedCase{"after_help", {"--help", "--bogus"}, "--bogus"},
+                      RefusedCase{"empty", {""}, ""}));
+
+}  // namespace
+}  // namespace quarveld
