@@ -61,7 +61,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "failure/run_error.h"
 #include "listing/description_block.h"
 #include "listing/listing_format.h"
@@ -70,11 +69,12 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
-#include "platform/memory_file.h"
 #include "services/line_reader.h"
+#include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
 #include "services/whole.h"
+#include "support/doubles.h"
 
 extern char** environ;
 
@@ -83,9 +83,9 @@ namespace {
 namespace fs = std::filesystem;
 using quarveld::File;
 using quarveld::LineReader;
-using quarveld::MemoryFile;
 using quarveld::TextFiles;
 using quarveld::Whole;
+using quarveld::testing::MemoryFile;
 
 constexpr std::size_t kReadPiece = 64 * 1024;
 
@@ -281,9 +281,9 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
 void load_description(benchmark::State& state, const fs::path& folder, const Listing& listing) {
   auto system_disk = quarveld::make_system_file_system(folder.string());
   CountingDisk disk(*system_disk);
-  quarveld::FixedClock clock({2026, 12, 22}, 0.0);
-  quarveld::NullDisplay display;
-  quarveld::ScriptedBreakKey break_key;
+  quarveld::testing::FixedClock clock({2026, 12, 22}, 0.0);
+  quarveld::testing::NullDisplay display;
+  quarveld::testing::ScriptedBreakKey break_key;
   quarveld::Services services({disk, clock, display, break_key});
   services.random().seed_with(1);
   quarveld::RunState run(services);

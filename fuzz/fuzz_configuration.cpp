@@ -21,7 +21,6 @@
 
 #include "config/configuration.h"
 #include "config/run_config.h"
-#include "driver/run_state.h"
 #include "failure/run_error.h"
 #include "fuzz_support.h"
 #include "platform/break_key.h"
@@ -30,7 +29,9 @@
 #include "platform/file_system.h"
 #include "services/line_reader.h"
 #include "services/numbers.h"
+#include "services/run_state.h"
 #include "services/services.h"
+#include "support/doubles.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ Expected expected_from(std::string_view bytes) {
 
 void load_and_check(const Expected& expected, std::size_t buffer_size) {
   auto disk = quarveld::make_system_file_system(scratch_folder());
-  quarveld::FixedClock clock({1995, 2, 1}, 3600.0);
-  quarveld::NullDisplay display;
-  quarveld::ScriptedBreakKey break_key;
+  quarveld::testing::FixedClock clock({1995, 2, 1}, 3600.0);
+  quarveld::testing::NullDisplay display;
+  quarveld::testing::ScriptedBreakKey break_key;
   quarveld::Services services({*disk, clock, display, break_key}, buffer_size);
   quarveld::RunState run(services);
   run.config_path = quarveld::Text(scratch_folder() + "/QUARVELD.CFG");

@@ -23,6 +23,7 @@
 #include "platform/screen.h"
 #include "services/console.h"
 #include "services/whole.h"
+#include "support/doubles.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ int small_or_any(ByteSource& in, int span) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteSource in(data, size);
   long break_before_item = in.byte() % 64;  // 0: the break key is never pressed
-  quarveld::ScriptedBreakKey break_key(break_before_item);
+  quarveld::testing::ScriptedBreakKey break_key(break_before_item);
   RecordingDisplay display;
   quarveld::Console console(display, break_key, [](int status) { throw RunEndedByBreak{status}; });
   ScreenModel model;

@@ -16,8 +16,8 @@
 #include "failure/run_error.h"
 #include "fuzz_support.h"
 #include "platform/file_system.h"
-#include "platform/memory_file.h"
 #include "services/line_reader.h"
+#include "support/doubles.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t probes = in.byte();  // bit i: ask at_end before read i, i counted modulo 8
   std::string_view bytes = in.rest();
 
-  quarveld::MemoryFile file(bytes, chunks);
+  quarveld::testing::MemoryFile file(bytes, chunks);
   quarveld::LineReader reader(file, buffer_size);
   ReferenceLines reference(bytes);
 

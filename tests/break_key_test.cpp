@@ -132,8 +132,7 @@ struct Board {
                                           entry_line("GULL.ARJ", 1200, "05-01-94", "Second"),
                                           entry_line("TERN.LZH", 900, "06-01-94", "Third")}));
     board.make_folder("UPLOADS");
-    board.write_config({"0", "0", "0", "0", "0", "UPLOADS/NEWUPLDS", "0", "1",
-                        std::to_string(kPasses), "0", "DIRS"});
+    board.write_config(testing::config_lines({.target = "UPLOADS/NEWUPLDS", .passes = kPasses}));
     // The pane's shell: the terminal's settings before and after, the
     // program's process id (written whole, so a reader never sees it half
     // written), its exit status, and whatever keys are still waiting

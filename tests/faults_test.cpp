@@ -37,6 +37,7 @@ namespace quarveld {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::config_lines;
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
@@ -79,11 +80,6 @@ Listing small_listing(const std::string& tag) {
                         continuation_line("area " + tag + " continued")},
                        {entry_line("SECOND.ZIP", 2000, "03-15-94", "Second")},
                        {entry_line("THIRD.ZIP", 3000, "03-16-94", "Third")}});
-}
-
-std::vector<std::string> config(const std::string& target, int always_append, int highest,
-                                int passes, const std::string& folder = "DIRS") {
-  return testing::config_lines(target, always_append, highest, passes, 0, folder);
 }
 
 // The listings by the path the passes print, as "DIRS/DIR003".
@@ -234,7 +230,8 @@ TEST(DiskFull, SmallFileSystemFillsAfterAFewPasses) {
     listings["DIRS/" + listing_name(d)] = big_block_listing(static_cast<char>('a' + d));
     board.write("DIRS/" + listing_name(d), listings["DIRS/" + listing_name(d)].bytes);
   }
-  board.write_config(config(board.at("SMALL/NEWUPLDS"), 0, 3, 20));
+  board.write_config(
+      config_lines({.target = board.at("SMALL/NEWUPLDS"), .highest = 3, .passes = 20}));
 
   ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
@@ -255,7 +252,7 @@ TEST(DiskFull, SmallFileSystemFillsAfterAFewPasses) {
 TEST(DiskFull, DeviceThatIsAlwaysFullAsTheAppendedTarget) {
   TestBoard board;
   board.write("DIRS/DIR001", small_listing("1").bytes);
-  board.write_config(config("/dev/full", 1, 1, 3));
+  board.write_config(config_lines({.target = "/dev/full", .always_append = 1, .passes = 3}));
   ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   EXPECT_EQ(run.status, 1) << describe(run);
@@ -272,7 +269,7 @@ TEST(DiskFull, FileSizeLimitReachedInTheMiddleOfABlock) {
   board.write("DIRS/DIR001", small_listing("1").bytes);
   const std::string old_target(1000, 'x');
   board.write(kTarget, old_target);
-  board.write_config(config(kTarget, 1, 1, 3));
+  board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = 3}));
   ProcessOptions options;
   options.working_directory = board.path();
   options.standard_output = StandardOutput::kToFile;
@@ -298,7 +295,7 @@ TEST_P(DeviceTargetTest, FirstPassRewritesADeviceThatCannotBeCut) {
   const DeviceTarget& c = GetParam();
   TestBoard board;
   board.write("DIRS/DIR001", small_listing("1").bytes);
-  board.write_config(config(c.device, 0, 1, 3));
+  board.write_config(config_lines({.target = c.device, .passes = 3}));
   ProcessResult run = run_in(board);
   EXPECT_EQ(run.status, c.status) << describe(run);
   EXPECT_EQ(tail(run.lines(), c.ending.size()), c.ending) << describe(run);
@@ -349,7 +346,8 @@ TEST_P(RefusedTargetTest, ReportsItInPassOneAndLeavesTheOldTarget) {
   if (c.read_only) {
     ASSERT_EQ(::chmod(board.at(kTarget).c_str(), 0444), 0);
   }
-  board.write_config(config(c.target, c.always_append, 1, 3));
+  board.write_config(
+      config_lines({.target = c.target, .always_append = c.always_append, .passes = 3}));
   std::vector<std::string> before = contents_of(board);
 
   ProcessResult run = run_in(board);
@@ -409,7 +407,7 @@ TEST_P(RefusedListingTest, ReportsItAndKeepsTheBlocksOfTheEarlierPasses) {
     }
     c.make(board, bad);
     board.write(kTarget, kOldTarget);
-    board.write_config(config(kTarget, 0, kGoodAndBad, 300));
+    board.write_config(config_lines({.target = kTarget, .highest = kGoodAndBad, .passes = 300}));
 
     ProcessResult run = run_in(board);
     std::vector<std::string> lines = run.lines();
@@ -468,7 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Listing, FolderMissing) {
   TestBoard board;
   board.write(kTarget, kOldTarget);
-  board.write_config(config(kTarget, 0, kGoodAndBad, 3, "NOSUCH"));
+  board.write_config(
+      config_lines({.target = kTarget, .highest = kGoodAndBad, .passes = 3, .folder = "NOSUCH"}));
   ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   ASSERT_GE(lines.size(), 4u) << describe(run);
@@ -507,7 +506,7 @@ TEST_P(LongFolderTest, ListingPathUpTo1006CharactersAndNoLonger) {
   Listings listings{{(c.separator_at_end ? folder : folder + "/") + "DIR001", small_listing("1")}};
   board.write(listings.begin()->first, listings.begin()->second.bytes);
   board.write(kTarget, kOldTarget);
-  board.write_config(config(kTarget, 0, 1, 2, folder));
+  board.write_config(config_lines({.target = kTarget, .passes = 2, .folder = folder}));
 
   ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
@@ -550,7 +549,7 @@ TEST_P(CopiedWholeTest, BlocksArriveByteForByte) {
   Listings listings{{"DIRS/DIR001", GetParam().listing()}};
   board.write("DIRS/DIR001", listings["DIRS/DIR001"].bytes);
   board.make_folder("UPLOADS");
-  board.write_config(config(kTarget, 0, 1, 2));
+  board.write_config(config_lines({.target = kTarget, .passes = 2}));
   ProcessResult run = run_in(board);
   std::vector<std::string> lines = run.lines();
   Written written = written_by(lines, listings);
@@ -599,7 +598,7 @@ TEST(Limits, RunOf32767Passes) {
   Listing listing = small_listing("1");
   board.write("DIRS/DIR001", listing.bytes);
   board.write(kTarget, kOldTarget);
-  board.write_config(config(kTarget, 0, 1, 32767));
+  board.write_config(config_lines({.target = kTarget, .passes = 32767}));
   ProcessResult run = run_in(board, StandardOutput::kNull, std::chrono::seconds(900));
   EXPECT_EQ(run.status, 0) << describe(run);
   std::string target = board.read(kTarget);
@@ -620,7 +619,7 @@ TEST(StandardOutput, ReaderThatLeavesAfterTheFirstLine) {
   Listing listing = small_listing("1");
   board.write("DIRS/DIR001", listing.bytes);
   board.make_folder("UPLOADS");
-  board.write_config(config(kTarget, 0, 1, 500));
+  board.write_config(config_lines({.target = kTarget, .passes = 500}));
   ProcessOptions options;
   options.working_directory = board.path();
   options.time_limit = std::chrono::seconds(120);
@@ -639,7 +638,7 @@ TEST(StandardOutput, Closed) {
   Listing listing = small_listing("1");
   board.write("DIRS/DIR001", listing.bytes);
   board.make_folder("UPLOADS");
-  board.write_config(config(kTarget, 0, 1, 3));
+  board.write_config(config_lines({.target = kTarget, .passes = 3}));
   ProcessResult run = run_in(board, StandardOutput::kClosed);
   EXPECT_EQ(run.status, 0) << describe(run);
   EXPECT_EQ(board.read(kTarget), listing.blocks[0] + listing.blocks[0] + listing.blocks[0]);
@@ -773,7 +772,7 @@ TEST(ConcurrentWriters, ForeignAppendsDuringARunLeaveEveryBlockWhole) {
   }
   Listings listings{{"DIRS/DIR001", make_listing({"Busy board"}, entries)}};
   board.write("DIRS/DIR001", listings["DIRS/DIR001"].bytes);
-  board.write_config(config(kTarget, 1, 1, 200));
+  board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = 200}));
   board.make_folder("UPLOADS");
 
   ProcessResult run;

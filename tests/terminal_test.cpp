@@ -270,7 +270,7 @@ std::string stamp_today() {
 // folder's name has the CP437 byte 0x82, an "é" on the PC screen.
 void write_fixed_board(const TestBoard& board) {
   board.write_config(
-      {"0", "0", "0", "0", "0", "UPLOADS\\NEWUPLDS", "0", "1", "1", "1", "DIR\x82S"});
+      testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .stamp = 1, .folder = "DIR\x82S"}));
   board.make_folder("UPLOADS");
   board.write("DIR\x82S/DIR001",
               dos_lines({"Heron Point BBS   File Area #1",

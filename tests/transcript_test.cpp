@@ -70,8 +70,8 @@ const std::string kContinuation = continuation_line(
 constexpr const char* kFolder = "DIR\x82S";
 
 void write_fixed_board(const TestBoard& board, int passes, int stamp) {
-  board.write_config({"0", "0", "0", "0", "0", "UPLOADS\\NEWUPLDS", "0", "1",
-                      std::to_string(passes), std::to_string(stamp), kFolder});
+  board.write_config(testing::config_lines(
+      {.target = "UPLOADS\\NEWUPLDS", .passes = passes, .stamp = stamp, .folder = kFolder}));
   board.make_folder("UPLOADS");
   board.write(std::string(kFolder) + "/DIR001",
               dos_lines({"Heron Point BBS   File Area #6", kEntry, kContinuation,

@@ -6,7 +6,7 @@
 // "CFG file records loaded!" once the file is closed again.
 #pragma once
 
-#include "driver/run_state.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "config/configuration.h"
-#include "driver/run_state.h"
 #include "failure/error_trap.h"
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
 #include "listing/stamp_date.h"
 #include "output/write_description.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -21,20 +22,16 @@
 namespace quarveld {
 namespace {
 
+using testing::config_lines;
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
 using testing::InProcessRun;
 using testing::TestBoard;
 
-std::vector<std::string> config(std::string target, int always_append, int highest, int passes,
-                                int stamp, std::string folder) {
-  return testing::config_lines(target, always_append, highest, passes, stamp, folder);
-}
-
 TEST(Run, StartScreenConfigurationAndCompletionWithoutPasses) {
   TestBoard board;
-  board.write_config(config("OUT", 0, 1, 0, 0, "DIRS"));
+  board.write_config(config_lines({.passes = 0}));
   InProcessRun run(board);
   EXPECT_EQ(run.run(), 0);
   EXPECT_EQ(run.row(1), "");
@@ -54,7 +51,7 @@ TEST(Run, StartScreenConfigurationAndCompletionWithoutPasses) {
 
 TEST(Run, OnePassCopiesTheEntry) {
   TestBoard board;
-  board.write_config(config("OUT", 0, 1, 1, 1, "DIRS"));
+  board.write_config(config_lines({.stamp = 1}));
   board.write("DIRS/DIR001", dos_lines({"Header", entry_line("A.ZIP", 100, "01-02-93", "first"),
                                         continuation_line("more"),
                                         entry_line("B.ZIP", 200, "01-02-93", "second")}));
@@ -98,7 +95,7 @@ class UnreadableCurrentDirectory : public FileSystem {
 
 TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
   TestBoard board;
-  board.write_config(config("OUT", 0, 1, 1, 0, "DIRS"));
+  board.write_config(config_lines({}));
   board.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 100, "01-02-93", "first")}));
   board.write("OUT", dos_lines({"OLD LINE"}));
   InProcessRun run(board);
@@ -123,7 +120,7 @@ TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
 // blocks, runs started a second apart pick differently.
 TEST(Run, TimeOfDaySeedsThePicks) {
   TestBoard board;
-  board.write_config(config("OUT", 0, 10, 4, 0, "DIRS"));
+  board.write_config(config_lines({.highest = 10, .passes = 4}));
   for (int n = 1; n <= 10; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "DIRS/DIR%03d", n);
@@ -207,7 +204,7 @@ class RunOf : public ::testing::Test {
 class NoPassRun : public RunOf, public ::testing::WithParamInterface<int> {};
 
 TEST_P(NoPassRun, CompletesWithoutTouchingTheTarget) {
-  EXPECT_EQ(run_with(config("OUT", 0, 1, GetParam(), 0, "DIRS")), 0);
+  EXPECT_EQ(run_with(config_lines({.passes = GetParam()})), 0);
   EXPECT_EQ(run->row(5), "CFG file records loaded!");
   EXPECT_EQ(run->row(6), "");
   EXPECT_EQ(run->row(7), "QUARVELD.EXE Completed Successfully!");
@@ -224,7 +221,7 @@ class SeveralPassRun : public RunOf, public ::testing::WithParamInterface<int> {
 TEST_P(SeveralPassRun, EveryPassCopiesOneBlockAndTheLastShowsNoneToGo) {
   int passes = GetParam();
   board.write("OUT", kOld);
-  EXPECT_EQ(run_with(config("OUT", 0, 1, passes, 0, "DIRS")), 0);
+  EXPECT_EQ(run_with(config_lines({.passes = passes})), 0);
 
   std::string blocks;
   for (int i = 0; i < passes; ++i) blocks += block();
@@ -264,7 +261,7 @@ TEST_F(RunOf, NextPassBlanksOnlyColumnsOneTo64OfRows7To18) {
   for (std::size_t i = 0; i < kFolderLength; ++i) folder += static_cast<char>('a' + i % 26);
   const std::string path = folder + "/DIR001";
   board.write(path, block());
-  std::vector<std::string> lines = config("OUT", 0, 1, 2, 0, folder + "/");
+  std::vector<std::string> lines = config_lines({.passes = 2, .folder = folder + "/"});
   const std::string blank(kStatusWidth, ' ');
 
   // Ended before the second pass's first item: the first pass as it was written.
@@ -314,7 +311,7 @@ class FolderRun : public RunOf, public ::testing::WithParamInterface<FolderCase>
 
 TEST_P(FolderRun, ListingPathIsTheFolderAndTheFileName) {
   const FolderCase& c = GetParam();
-  EXPECT_EQ(run_with(config("OUT", 0, 1, 1, 0, c.dir_folder)), 0);
+  EXPECT_EQ(run_with(config_lines({.folder = c.dir_folder})), 0);
   EXPECT_EQ(run->row(10), std::string("Directory ") + c.listing_path + " selected!");
   EXPECT_EQ(run->row(13), std::string("Selecting File # 1 of ") + c.listing_path + ".");
   EXPECT_EQ(board.read("OUT"), block());
@@ -335,7 +332,7 @@ TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
                    << ", which the run would pick instead of missing it";
     }
   }
-  EXPECT_EQ(run_with(config("OUT", 0, 1, 1, 0, "")), 1);
+  EXPECT_EQ(run_with(config_lines({.folder = ""})), 1);
   const std::vector<std::string> rows = {
       "", "Files to go: 0",          "Picking a DIR directory.", "Directory /DIR001 selected!",
       "", "File /DIR001 not found!", "Program Aborted!",
@@ -359,7 +356,7 @@ class LongFolderRun : public RunOf, public ::testing::WithParamInterface<LongFol
 
 TEST_P(LongFolderRun, TextTooLongGoesToTheTrap) {
   const LongFolder& c = GetParam();
-  EXPECT_EQ(run_with(config("OUT", 0, 1, 1, 0, c.dir_folder)), 1);
+  EXPECT_EQ(run_with(config_lines({.folder = c.dir_folder})), 1);
   for (int r = 6; r < 6 + static_cast<int>(c.rows.size()); ++r) {
     EXPECT_EQ(run->screen().row_text(r), full_row(c.rows[r - 6])) << "row " << r;
   }
@@ -432,7 +429,7 @@ class BreakRun : public RunOf, public ::testing::WithParamInterface<BreakCase> {
 TEST_P(BreakRun, EndsSilentlyAtTheItem) {
   const BreakCase& c = GetParam();
   board.write("OUT", kOld);
-  EXPECT_EQ(run_with(config("OUT", 0, 1, 2, 0, "DIRS"), c.item), 130);
+  EXPECT_EQ(run_with(config_lines({.passes = 2}), c.item), 130);
   for (const auto& [row, text] : c.shown) EXPECT_EQ(run->row(row), text) << "row " << row;
   expect_blank_from(c.blank_from);
   EXPECT_EQ(run->screen().colour(), c.colour);
@@ -447,16 +444,16 @@ INSTANTIATE_TEST_SUITE_P(Items, BreakRun, ::testing::ValuesIn(break_cases()),
 
 struct HaltCase {
   const char* name;
-  std::vector<std::string> excluded;
-  const char* highest;
+  std::array<int, 5> excluded;
+  int highest;
 };
 
 class HaltRun : public RunOf, public ::testing::WithParamInterface<HaltCase> {};
 
 TEST_P(HaltRun, NoListingCanBePicked) {
   const HaltCase& c = GetParam();
-  std::vector<std::string> lines = c.excluded;
-  for (const char* line : {"OUT", "0", c.highest, "3", "0", "DIRS"}) lines.emplace_back(line);
+  std::vector<std::string> lines =
+      testing::config_lines({.excluded = c.excluded, .highest = c.highest, .passes = 3});
   board.write("OUT", kOld);
   board.write("DIRS/DIR002", block());
   board.write("DIRS/DIR003", block());
@@ -471,13 +468,12 @@ TEST_P(HaltRun, NoListingCanBePicked) {
   EXPECT_EQ(board.read("OUT"), kOld);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exclusions, HaltRun,
-    ::testing::Values(HaltCase{"HighestZero", {"0", "0", "0", "0", "0"}, "0"},
-                      HaltCase{"HighestNegative", {"0", "0", "0", "0", "0"}, "-4"},
-                      HaltCase{"AllThreeExcluded", {"1", "2", "3", "0", "0"}, "3"},
-                      HaltCase{"BothExcludedTwice", {"2", "1", "2", "1", "0"}, "2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exclusions, HaltRun,
+                         ::testing::Values(HaltCase{"HighestZero", {0, 0, 0, 0, 0}, 0},
+                                           HaltCase{"HighestNegative", {0, 0, 0, 0, 0}, -4},
+                                           HaltCase{"AllThreeExcluded", {1, 2, 3, 0, 0}, 3},
+                                           HaltCase{"BothExcludedTwice", {2, 1, 2, 1, 0}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quarveld

@@ -6,8 +6,6 @@ namespace quarveld {
 
 void error_trap(RunState& run, int error_number) {
   Services& s = run.services;
-  if (run.trap_handling) s.end_run(exit_status::kAborted);  // never enter twice
-  run.trap_handling = true;
   try {
     s.console.print_line();
     if (error_number == err::kFileNotFound || error_number == err::kPathNotFound) {

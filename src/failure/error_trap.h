@@ -6,7 +6,7 @@
 // colour of the moment, below the messages already shown.  It never returns.
 #pragma once
 
-#include "driver/run_state.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

@@ -39,7 +39,7 @@ enum Line { kTargetListing = 5, kAlwaysAppend = 6, kEntriesPerRun = 8 };
 
 // One pass, no exclusions, listing DIRS/DIR001, target OUT rewritten, no stamp.
 std::vector<std::string> one_pass_lines() {
-  return {"0", "0", "0", "0", "0", "OUT", "0", "1", "1", "0", "DIRS"};
+  return testing::config_lines({});
 }
 
 const std::string kEntry = entry_line("A.ZIP", 100, "01-02-93", "first");
@@ -253,9 +253,10 @@ std::vector<LaterFailure> later_failures() {
   return {
       {"ListingRemovedBeforeSecondPass",
        [](const TestBoard& b, FaultDisk& disk) {
-         // Opens for reading: the configuration, then two per pass.
          disk.before_open_for_reading([&b, &disk](std::string_view) {
-           if (disk.reading_opens() == 4) fs::remove(b.at("DIRS/DIR001"));
+           if (disk.reading_opens() == FaultDisk::counting_open(2)) {
+             fs::remove(b.at("DIRS/DIR001"));
+           }
          });
        },
        {"", "Files to go: 0", "Picking a DIR directory.", "Directory DIRS/DIR001 selected!", "",

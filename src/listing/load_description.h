@@ -7,7 +7,7 @@
 // continuation lines into the DescriptionBlock.  An empty listing halts the run.
 #pragma once
 
-#include "driver/run_state.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

@@ -18,17 +18,13 @@
 namespace quarveld {
 namespace {
 
+using testing::config_lines;
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
 using testing::FaultDisk;
 using testing::InProcessRun;
 using testing::TestBoard;
-
-// QUARVELD.CFG with nothing excluded, target OUT and the listings in DIRS.
-std::vector<std::string> config(int always_append, int highest, int passes, int stamp) {
-  return testing::config_lines("OUT", always_append, highest, passes, stamp, "DIRS");
-}
 
 std::string entry(int n) {
   return entry_line("FILE" + std::to_string(n) + ".ZIP", 1000L * n, "01-02-93",
@@ -68,7 +64,7 @@ TEST(EntrySelectable, CountsOneToEight) {
 
 TEST(LoadDescription, StatusAreaRowsAndColours) {
   TestBoard board;
-  board.write_config(config(0, 1, 2, 1));
+  board.write_config(config_lines({.passes = 2, .stamp = 1}));
   board.write("DIRS/DIR001", dos_lines({entry(1), continuation_line("more"), entry(2)}));
   InProcessRun run(board);
   ASSERT_EQ(run.run(), 0);
@@ -178,7 +174,7 @@ TEST(LoadDescription, BlocksCopiedFromOneListing) {
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
-    board.write_config(config(0, 1, 1, 0));
+    board.write_config(config_lines({}));
     board.write("DIRS/DIR001", c.listing);
     InProcessRun run(board);
     ASSERT_EQ(run.run(), 0);
@@ -205,7 +201,7 @@ TEST(LoadDescription, EmptyOrHeaderOnlyListingHaltsTheRun) {
     // A run whose first pass meets the listing: the target keeps what it had.
     {
       TestBoard board;
-      board.write_config(config(0, 1, 3, 0));
+      board.write_config(config_lines({.passes = 3}));
       board.write("DIRS/DIR001", c.listing);
       board.write("OUT", "OLD LINE\r\n");
       InProcessRun run(board);
@@ -225,22 +221,23 @@ TEST(LoadDescription, EmptyOrHeaderOnlyListingHaltsTheRun) {
     // A run whose second pass meets it: the first pass's block stays.
     {
       TestBoard board;
-      board.write_config(config(0, 1, 3, 0));
+      board.write_config(config_lines({.passes = 3}));
       board.write("DIRS/DIR001", dos_lines({entry(1), "kept"}));
       InProcessRun run(board);
       FaultDisk& disk = run.use_fault_disk();
       int writing_opens = 0;
       disk.before_open_for_writing([&](std::string_view) { ++writing_opens; });
-      // Opens for reading: the configuration, then two a pass.
       disk.before_open_for_reading([&](std::string_view) {
-        if (disk.reading_opens() == 4) board.write("DIRS/DIR001", c.listing);
+        if (disk.reading_opens() == FaultDisk::counting_open(2)) {
+          board.write("DIRS/DIR001", c.listing);
+        }
       });
       EXPECT_EQ(run.run(), exit_status::kHalted);
       EXPECT_EQ(run.row(8), "Files to go: 1");
       EXPECT_EQ(run.row(12), "Directory contains 0 files!");
       EXPECT_EQ(run.row(13), "File directory selected was empty--Program Halted!");
       EXPECT_EQ(run.colour(13), 7);
-      EXPECT_EQ(disk.reading_opens(), 4);
+      EXPECT_EQ(disk.reading_opens(), FaultDisk::counting_open(2));
       EXPECT_EQ(writing_opens, 1);
       EXPECT_EQ(board.read("OUT"), dos_lines({entry(1), "kept"}));
     }
@@ -258,19 +255,19 @@ TEST(LoadDescription, ListingShortenedBetweenTheReadingsGivesABlankDescription) 
   for (const auto& c : cases) {
     SCOPED_TRACE("stamp_today " + std::to_string(c.stamp));
     TestBoard board;
-    board.write_config(config(0, 1, 1, c.stamp));
+    board.write_config(config_lines({.stamp = c.stamp}));
     board.write("DIRS/DIR001", dos_lines({entry(1), "a", entry(2), "b", entry(3), entry(4)}));
     InProcessRun run(board);
     FaultDisk& disk = run.use_fault_disk();
     disk.before_open_for_reading([&](std::string_view path) {
-      // The second open of the pass: the listing has lost its entries.
-      if (disk.reading_opens() == 3) {
+      // Between the pass's two readings the listing has lost its entries.
+      if (disk.reading_opens() == FaultDisk::loading_open(1)) {
         EXPECT_EQ(path, "DIRS/DIR001");
         board.write("DIRS/DIR001", dos_lines({"Header", continuation_line("no entry left")}));
       }
     });
     ASSERT_EQ(run.run(), 0);
-    EXPECT_EQ(disk.reading_opens(), 3);
+    EXPECT_EQ(disk.reading_opens(), FaultDisk::loading_open(1));
     EXPECT_EQ(run.row(12), "Directory contains 4 files!");
     EXPECT_EQ(run.row(13).rfind("Selecting File # ", 0), 0u) << run.row(13);
     EXPECT_EQ(run.row(14), "Did not locate desired file -- inserting blank description!");
@@ -286,7 +283,7 @@ TEST(LoadDescription, ListingShortenedBetweenTheReadingsGivesABlankDescription) 
 
 TEST(LoadDescription, OverManyRunsEveryAllowedEntryIsChosenAndTheLastTwoNever) {
   TestBoard board;
-  board.write_config(config(1, 1, 10, 0));
+  board.write_config(config_lines({.always_append = 1, .passes = 10}));
   std::vector<std::string> listing;
   for (int n = 1; n <= 6; ++n) listing.push_back(entry(n));
   board.write("DIRS/DIR001", dos_lines(listing));
@@ -355,7 +352,7 @@ std::string many_entries(int count) {
 
 TEST(LoadDescription, MoreThan32767EntriesRaiseError6) {
   TestBoard board;
-  board.write_config(config(0, 1, 1, 0));
+  board.write_config(config_lines({}));
   board.write("DIRS/DIR001", many_entries(32768));
   InProcessRun run(board);
   EXPECT_EQ(run.run(), exit_status::kAborted);
@@ -368,7 +365,7 @@ TEST(LoadDescription, MoreThan32767EntriesRaiseError6) {
 
 TEST(LoadDescription, Exactly32767EntriesAreCounted) {
   TestBoard board;
-  board.write_config(config(0, 1, 1, 0));
+  board.write_config(config_lines({}));
   board.write("DIRS/DIR001", many_entries(32767));
   InProcessRun run(board);
   ASSERT_EQ(run.run(), 0);

@@ -49,7 +49,7 @@ void pick_listing(RunState& run) {
   Whole d;
   do {
     d = s.random_whole(c.highest_dir_number);
-  } while (excluded(c, d) || d > c.highest_dir_number || d < Whole(1));
+  } while (excluded(c, d));
 
   run.listing_path = c.dir_folder + listing_file_name(d);
   s.console.print_line({"Directory ", run.listing_path, " selected!"});

@@ -6,7 +6,7 @@
 // drawing for ever.
 #pragma once
 
-#include "driver/run_state.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

@@ -19,8 +19,14 @@
 #include "platform/file_system.h"
 #include "support/frequencies.h"
 
+#include "support/doubles.h"
+
 namespace quarveld {
 namespace {
+
+using testing::FixedClock;
+using testing::NullDisplay;
+using testing::ScriptedBreakKey;
 
 // A display that keeps every console line the run writes.
 class RecordingDisplay : public Display {

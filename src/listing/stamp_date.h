@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "driver/run_state.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

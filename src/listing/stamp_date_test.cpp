@@ -15,16 +15,13 @@ namespace quarveld {
 namespace {
 
 using namespace std::string_literals;
+using testing::config_lines;
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
 using testing::FaultDisk;
 using testing::InProcessRun;
 using testing::TestBoard;
-
-std::vector<std::string> config(int passes, int stamp) {
-  return testing::config_lines("OUT", 0, 1, passes, stamp, "DIRS");
-}
 
 // 23 characters of name area, the date, then the rest of the line.
 constexpr std::string_view kNameArea = "GAME.ZIP        123456 ";
@@ -82,7 +79,7 @@ TEST(StampDate, DateMadeFromToday) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     TestBoard board;
-    board.write_config(config(1, 1));
+    board.write_config(config_lines({.stamp = 1}));
     board.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 10, "05-06-91", "one")}));
     InProcessRun run(board, c.today);
     ASSERT_EQ(run.run(), 0);
@@ -94,14 +91,14 @@ TEST(StampDate, DateMadeFromToday) {
 
 TEST(StampDate, ARunThatPassesMidnightStampsTheNewDay) {
   TestBoard board;
-  board.write_config(config(3, 1));
+  board.write_config(config_lines({.passes = 3, .stamp = 1}));
   board.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 10, "05-06-91", "one")}));
   InProcessRun run(board, {1999, 12, 31});
   FaultDisk& disk = run.use_fault_disk();
-  // Opens for reading: the configuration, then two a pass.  The day changes
-  // between the second pass's two readings, before its date is made.
+  // The day changes between the second pass's two readings, before its date
+  // is made.
   disk.before_open_for_reading([&](std::string_view) {
-    if (disk.reading_opens() == 5) run.clock().set_today({2000, 1, 1});
+    if (disk.reading_opens() == FaultDisk::loading_open(2)) run.clock().set_today({2000, 1, 1});
   });
   ASSERT_EQ(run.run(), 0);
   EXPECT_EQ(run.row(15), "Replacing date with today's: 01-01-00");
@@ -120,7 +117,7 @@ TEST(StampDate, ContinuationLinesAreNeverChanged) {
   std::vector<std::string> listing = {entry_line("A.ZIP", 10, "05-06-91", "one")};
   listing.insert(listing.end(), continuation.begin(), continuation.end());
   TestBoard board;
-  board.write_config(config(1, 1));
+  board.write_config(config_lines({.stamp = 1}));
   board.write("DIRS/DIR001", dos_lines(listing));
   InProcessRun run(board);
   ASSERT_EQ(run.run(), 0);
@@ -133,7 +130,7 @@ TEST(StampDate, NoStampingAndNoMessageUnlessStampTodayIsOne) {
   for (int stamp : {0, 2, -1}) {
     SCOPED_TRACE("stamp_today " + std::to_string(stamp));
     TestBoard board;
-    board.write_config(config(1, stamp));
+    board.write_config(config_lines({.stamp = stamp}));
     const std::string listing = dos_lines({entry_line("A.ZIP", 10, "05-06-91", "one"), "two"});
     board.write("DIRS/DIR001", listing);
     InProcessRun run(board);

@@ -7,7 +7,7 @@
 // where this block began, so it never ends in half a block.
 #pragma once
 
-#include "driver/run_state.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

@@ -17,8 +17,15 @@
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 
+#include "support/doubles.h"
+
 namespace quarveld {
 namespace {
+
+using testing::config_lines;
+using testing::FixedClock;
+using testing::NullDisplay;
+using testing::ScriptedBreakKey;
 
 using testing::continuation_line;
 using testing::dos_lines;
@@ -27,10 +34,6 @@ using testing::FaultDisk;
 using testing::InProcessRun;
 using testing::TestBoard;
 
-std::vector<std::string> config(int always_append, int passes) {
-  return testing::config_lines("OUT", always_append, 1, passes, 0, "DIRS");
-}
-
 // The lines of the only entry that DIR001 holds in pass `pass`.
 std::vector<std::string> block_of_pass(int pass) {
   std::string n = std::to_string(pass);
@@ -38,15 +41,15 @@ std::vector<std::string> block_of_pass(int pass) {
           continuation_line("second line of pass " + n), continuation_line("third")};
 }
 
-// Gives DIR001 a different single entry in every pass: opens for reading are
-// the configuration, then two a pass, and the listing is rewritten before a
-// pass's first reading.
+// Gives DIR001 a different single entry in every pass: the listing is
+// rewritten before each later pass counts its entries.
 void new_entry_every_pass(TestBoard& board, FaultDisk& disk) {
   board.write("DIRS/DIR001", dos_lines(block_of_pass(1)));
   disk.before_open_for_reading([&board, &disk](std::string_view) {
-    int opens = disk.reading_opens();
-    if (opens >= 4 && opens % 2 == 0)
-      board.write("DIRS/DIR001", dos_lines(block_of_pass(opens / 2)));
+    int pass = disk.reading_opens() / 2;
+    if (pass >= 2 && disk.reading_opens() == FaultDisk::counting_open(pass)) {
+      board.write("DIRS/DIR001", dos_lines(block_of_pass(pass)));
+    }
   });
 }
 
@@ -81,7 +84,7 @@ TEST(WriteDescription, TargetAfterThreePasses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
-    board.write_config(config(c.always_append, 3));
+    board.write_config(config_lines({.always_append = c.always_append, .passes = 3}));
     if (c.before) board.write("OUT", *c.before);
     InProcessRun run(board);
     FaultDisk& disk = run.use_fault_disk();
@@ -101,7 +104,7 @@ TEST(WriteDescription, TargetAfterThreePasses) {
 
 TEST(WriteDescription, ConsoleLinesOfTheStep) {
   TestBoard board;
-  board.write_config(config(0, 2));
+  board.write_config(config_lines({.passes = 2}));
   board.write("DIRS/DIR001", dos_lines(block_of_pass(1)));
   InProcessRun run(board);
   ASSERT_EQ(run.run(), 0);
@@ -150,12 +153,14 @@ TEST(WriteDescription, NextPassWritesExactlyItsOwnShorterBlock) {
   const std::vector<std::string> short_block = {entry_line("SHORT.ZIP", 2, "01-02-93", "two"),
                                                 "last"};
   TestBoard board;
-  board.write_config(config(0, 2));
+  board.write_config(config_lines({.passes = 2}));
   board.write("DIRS/DIR001", dos_lines(long_block));
   InProcessRun run(board);
   FaultDisk& disk = run.use_fault_disk();
   disk.before_open_for_reading([&](std::string_view) {
-    if (disk.reading_opens() == 4) board.write("DIRS/DIR001", dos_lines(short_block));
+    if (disk.reading_opens() == FaultDisk::counting_open(2)) {
+      board.write("DIRS/DIR001", dos_lines(short_block));
+    }
   });
   ASSERT_EQ(run.run(), 0);
   EXPECT_EQ(run.row(14), "File description loaded -- 2 lines.");
@@ -181,7 +186,7 @@ TEST(WriteDescription, ShortWriteInTheSecondBlockLeavesOnlyTheFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
-    board.write_config(config(c.always_append, 3));
+    board.write_config(config_lines({.always_append = c.always_append, .passes = 3}));
     board.write("OUT", "OLD\r\n");
     InProcessRun run(board);
     FaultDisk& disk = run.use_fault_disk();

@@ -63,8 +63,8 @@ std::string listing() {
 }
 
 void write_board(const TestBoard& board, int always_append, int passes) {
-  board.write_config({"0", "0", "0", "0", "0", kTarget, std::to_string(always_append), "1",
-                      std::to_string(passes), "0", "DIRS"});
+  board.write_config(
+      testing::config_lines({.target = kTarget, .always_append = always_append, .passes = passes}));
   board.write(kListing, listing());
   board.make_folder("UPLOADS");
 }

@@ -26,14 +26,6 @@ class Display {
   virtual void finish(const Screen& screen) = 0;
 };
 
-// A display that shows nothing, for in-process runs.
-class NullDisplay : public Display {
- public:
-  void line_written(std::string_view) override {}
-  void refresh(const Screen&) override {}
-  void finish(const Screen&) override {}
-};
-
 // The display for standard output: painted screen on a terminal, transcript
 // otherwise.  Write failures on it (a closed pipe) are ignored: console
 // output never fails a run.

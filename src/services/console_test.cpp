@@ -8,8 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "support/doubles.h"
+
 namespace quarveld {
 namespace {
+
+using testing::FixedClock;
+using testing::NullDisplay;
+using testing::ScriptedBreakKey;
 
 // A console on a display that shows nothing; ending the run throws RunEnded
 // so that a test sees where the run stopped.

@@ -15,10 +15,11 @@ Text number_text(Whole n);
 // t without its leading blanks (byte 0x20 only; a TAB ends the trimming).
 Text trim_left(std::string_view t);
 
-// The number written at the start of t, rounded half to even: decimal with
-// an optional sign, point and exponent (E or D), or &H, &O, &B for other
-// bases.  A text that does not start with a number gives 0; a value outside
-// -32768..32767 raises 6.
+// The number written at the start of t, after any blanks, TABs and line
+// feeds, rounded half to even: decimal with an optional sign, point and
+// exponent (E or D), or &H, &O, &B for other bases.  A text that does not
+// start with a number gives 0, and so does an & form whose value needs more
+// than 16 bits; a decimal value outside -32768..32767 raises 6.
 Whole parse_number(std::string_view t);
 
 }  // namespace quarveld

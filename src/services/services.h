@@ -17,6 +17,9 @@ class Services {
  public:
   explicit Services(Platform platform,
                     std::size_t read_buffer_size = LineReader::kDefaultBufferSize);
+  // The console holds a callback to this object: it stays where it was made.
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   Console console;
   TextFiles files;

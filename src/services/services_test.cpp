@@ -15,8 +15,14 @@
 #include "platform/file_system.h"
 #include "support/frequencies.h"
 
+#include "support/doubles.h"
+
 namespace quarveld {
 namespace {
+
+using testing::FixedClock;
+using testing::NullDisplay;
+using testing::ScriptedBreakKey;
 
 // The first draws of a generator that Services seeded at `seconds` past midnight.
 std::vector<double> draws_seeded_at(double seconds, int count = 8) {

@@ -34,7 +34,14 @@ class FaultDisk : public FileSystem {
   // nothing.  Cutting a file shorter gives no room back.
   void limit_space(std::uint64_t bytes_left) { room_ = bytes_left; }
 
+  // Opens for reading so far, this one included while its hook runs.
   int reading_opens() const { return reading_opens_; }
+  // The moments of a run by their reading open: the configuration is the
+  // first; then each pass opens its listing twice, first to count the
+  // entries, then to load the one drawn.
+  static constexpr int kConfigurationOpen = 1;
+  static constexpr int counting_open(int pass) { return 2 * pass; }
+  static constexpr int loading_open(int pass) { return 2 * pass + 1; }
   // Writes handed to the disk so far, whatever they took.
   int writes() const { return writes_; }
   // The number (from 1) of the first write the disk took only in part or not

@@ -1,10 +1,9 @@
 #include "support/test_board.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,9 +14,16 @@ namespace quarveld::testing {
 namespace fs = std::filesystem;
 
 TestBoard::TestBoard() {
-  std::string pattern = (fs::temp_directory_path() / "quarveld-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = fs::canonical(pattern).string();
+  // A name nobody else holds: create_directory makes it only when it is new.
+  static std::mt19937_64 names{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path folder = fs::temp_directory_path() / ("quarveld-test-" + std::to_string(names()));
+    if (fs::create_directory(folder)) {
+      path_ = fs::canonical(folder).string();
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh test folder could be made");
 }
 
 TestBoard::~TestBoard() {
@@ -58,19 +64,16 @@ void TestBoard::write_config(const std::vector<std::string>& lines) const {
   write("QUARVELD.CFG", dos_lines(lines));
 }
 
-std::vector<std::string> config_lines(const std::string& target, int always_append, int highest,
-                                      int passes, int stamp, const std::string& folder) {
-  return {"0",
-          "0",
-          "0",
-          "0",
-          "0",
-          target,
-          std::to_string(always_append),
-          std::to_string(highest),
-          std::to_string(passes),
-          std::to_string(stamp),
-          folder};
+std::vector<std::string> config_lines(const ConfigFile& config) {
+  std::vector<std::string> lines;
+  for (int excluded : config.excluded) lines.push_back(std::to_string(excluded));
+  lines.push_back(config.target);
+  lines.push_back(std::to_string(config.always_append));
+  lines.push_back(std::to_string(config.highest));
+  lines.push_back(std::to_string(config.passes));
+  lines.push_back(std::to_string(config.stamp));
+  lines.push_back(config.folder);
+  return lines;
 }
 
 std::string dos_lines(const std::vector<std::string>& lines) {

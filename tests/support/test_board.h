@@ -6,6 +6,7 @@
 // break key and a screen that tests read row by row.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "services/services.h"
+#include "support/doubles.h"
 #include "support/fault_disk.h"
 
 namespace quarveld::testing {
@@ -43,9 +45,21 @@ class TestBoard {
   std::string path_;
 };
 
-// The eleven lines of a QUARVELD.CFG with nothing excluded.
-std::vector<std::string> config_lines(const std::string& target, int always_append, int highest,
-                                      int passes, int stamp, const std::string& folder);
+// The settings of a QUARVELD.CFG by name.  What a test leaves out is the
+// plain case: nothing excluded, target OUT, rewritten on the first pass, the
+// one listing DIR001 in DIRS, one pass, no date stamp.
+struct ConfigFile {
+  std::array<int, 5> excluded{};
+  std::string target = "OUT";
+  int always_append = 0;
+  int highest = 1;
+  int passes = 1;
+  int stamp = 0;
+  std::string folder = "DIRS";
+};
+
+// The eleven lines of the file, in their order.
+std::vector<std::string> config_lines(const ConfigFile& config);
 
 // Joins lines with CR LF after each.
 std::string dos_lines(const std::vector<std::string>& lines);

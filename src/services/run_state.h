@@ -1,4 +1,4 @@
-// RunState: what the steps of a run share, owned by the driver.
+// RunState: what the steps of a run share; the driver owns the one instance.
 //
 // The steps talk to each other only through it: the settings, the listing
 // picked for the pass, the entry's lines and the path about to be opened,
@@ -23,8 +23,6 @@ struct RunState {
   Text listing_path;
   DescriptionBlock block;
   Text current_path;
-  // Set when the error trap takes over; a failure after that ends the run at once.
-  bool trap_handling = false;
 };
 
 }  // namespace quarveld
