@@ -27,7 +27,7 @@ using testing::TestBoard;
 
 // A board that a run would change: the first pass rewrites NEWUPLDS.
 void write_board(const TestBoard& board) {
-  board.write_config(config_lines("NEWUPLDS", 0, 1, 2, 1, "DIRS"));
+  board.write_config(config_lines({.target = "NEWUPLDS", .passes = 2, .stamp = 1}));
   board.write("DIRS/DIR001", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One"),
                                         entry_line("TWO.ZIP", 20, "01-02-94", "Two")}));
   board.write("NEWUPLDS", dos_lines({"old text"}));

@@ -317,7 +317,7 @@ TEST(LoadDescription, OverManyRunsEveryAllowedEntryIsChosenAndTheLastTwoNever) {
 TEST(LoadDescription, AllowedEntriesAreChosenEquallyOften) {
   const int passes = 8000;
   TestBoard board;
-  board.write_config(config(1, 1, passes, 0));
+  board.write_config(config_lines({.always_append = 1, .passes = passes}));
   std::vector<std::string> listing;
   for (int n = 1; n <= 6; ++n) listing.push_back(entry(n));
   board.write("DIRS/DIR001", dos_lines(listing));
