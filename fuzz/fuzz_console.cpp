@@ -40,7 +40,9 @@ struct RunEndedByBreak {
 // A display that remembers the lines it was told of.
 class RecordingDisplay : public quarveld::Display {
  public:
-  void line_written(std::string_view line) override { lines.emplace_back(line); }
+  void line_written(std::string_view line, quarveld::LineKind) override {
+    lines.emplace_back(line);
+  }
   void refresh(const quarveld::Screen&) override {}
   void finish(const quarveld::Screen&) override {}
   std::vector<std::string> lines;

@@ -24,6 +24,7 @@
 
 #include "support/process.h"
 #include "support/test_board.h"
+#include "support/tmux.h"
 
 namespace quarveld {
 namespace {
@@ -36,6 +37,8 @@ using testing::ProcessOptions;
 using testing::run_bash;
 using testing::shell_quote;
 using testing::TestBoard;
+using testing::tmux_available;
+using testing::TmuxPane;
 
 constexpr int kPasses = 32767;
 // How long a test waits for any one step of the run.
@@ -45,82 +48,6 @@ constexpr auto kStepLimit = 30s;
 // pane's output in order, so once the title shows it every byte the program
 // wrote is on the pane.
 constexpr const char* kDoneTitle = "quarveld-done";
-
-bool tmux_available() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-// A tmux server of the test's own, on a socket no other test uses, with one
-// 80x25 pane that runs `command`.  The server goes when the test ends.
-class Pane {
- public:
-  explicit Pane(const std::string& command) {
-    static int sessions = 0;
-    socket_ = "quarveld-break-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    tmux("new-session -d -x 80 -y 25 -s main " + shell_quote("exec " + command) +
-         " \\; set -g status off");
-    socket_path_ = first_line(tmux("display -p '#{socket_path}'"));
-  }
-  ~Pane() {
-    tmux("kill-server");
-    if (!socket_path_.empty()) ::unlink(socket_path_.c_str());
-  }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  void press_interrupt_key() { tmux("send-keys -t main C-c"); }
-  void type(const std::string& letters) { tmux("send-keys -t main -l " + shell_quote(letters)); }
-  void press_enter() { tmux("send-keys -t main Enter"); }
-  std::string cursor_flag() { return first_line(tmux("display -p -t main '#{cursor_flag}'")); }
-  std::string size() {
-    return first_line(tmux("display -p -t main '#{pane_width}x#{pane_height}'"));
-  }
-  std::string screen() { return tmux("capture-pane -p -t main"); }
-  std::string title() { return first_line(tmux("display -p -t main '#{pane_title}'")); }
-  std::string tty() { return first_line(tmux("display -p -t main '#{pane_tty}'")); }
-
-  // Waits until the pane's shell has shown that the program ended.
-  bool wait_until_done() {
-    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (title() == kDoneTitle) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
-  // Waits until at least `bytes` bytes of typed input wait to be read on the
-  // pane's terminal.
-  bool wait_for_waiting_input(int bytes) {
-    std::string path = tty();
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-      ADD_FAILURE() << "cannot open the pane's terminal " << path;
-      return false;
-    }
-    bool waiting = false;
-    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
-    while (!waiting && std::chrono::steady_clock::now() < deadline) {
-      int count = 0;
-      waiting = ::ioctl(fd, FIONREAD, &count) == 0 && count >= bytes;
-      if (!waiting) std::this_thread::sleep_for(5ms);
-    }
-    ::close(fd);
-    return waiting;
-  }
-
- private:
-  std::string tmux(const std::string& arguments) {
-    ProcessOptions options;
-    options.time_limit = 30s;
-    return run_bash("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments, options)
-        .output;
-  }
-  static std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-  std::string socket_;
-  std::string socket_path_;
-};
 
 // The board: one listing of three entries, so every pass copies its first,
 // and the shell script the pane runs `program` from.
@@ -192,11 +119,42 @@ struct Board {
   TestBoard board;
 };
 
+// Starts the board's session in an 80x25 pane.
+void start_session(TmuxPane& pane, const Board& b) {
+  ASSERT_TRUE(pane.start(b.board.path(), "exec " + b.command()));
+  ASSERT_EQ(pane.size(), "80x25");
+}
+
+// Waits until the pane's shell has shown that the program ended.
+bool wait_until_done(TmuxPane& pane) {
+  return !pane.wait_for_title(kDoneTitle, kStepLimit).empty();
+}
+
+// Waits until at least `bytes` bytes of typed input wait to be read on the
+// pane's terminal.
+bool wait_for_waiting_input(TmuxPane& pane, int bytes) {
+  std::string path = pane.tty();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open the pane's terminal " << path;
+    return false;
+  }
+  bool waiting = false;
+  auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    int count = 0;
+    waiting = ::ioctl(fd, FIONREAD, &count) == 0 && count >= bytes;
+    if (!waiting) std::this_thread::sleep_for(5ms);
+  }
+  ::close(fd);
+  return waiting;
+}
+
 // The checks that hold for every break, whenever it came; the target held
 // `blocks_before` blocks when the break was asked for.
-void expect_broken_off(const Board& b, Pane& pane, std::size_t blocks_before) {
-  ASSERT_TRUE(pane.wait_until_done()) << "the run did not end after the break; the pane shows:\n"
-                                      << pane.screen();
+void expect_broken_off(const Board& b, TmuxPane& pane, std::size_t blocks_before) {
+  ASSERT_TRUE(wait_until_done(pane)) << "the run did not end after the break; the pane shows:\n"
+                                     << pane.capture_text();
   EXPECT_EQ(b.read("status"), "130\n");
   EXPECT_EQ(b.read("stty.after"), b.read("stty.before")) << "terminal settings changed";
   EXPECT_EQ(pane.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
@@ -210,7 +168,7 @@ void expect_broken_off(const Board& b, Pane& pane, std::size_t blocks_before) {
   EXPECT_GE(blocks, blocks_before) << "blocks written before the break are gone";
   EXPECT_LT(blocks, static_cast<std::size_t>(kPasses)) << "the break came after the run";
 
-  std::string screen = pane.screen();
+  std::string screen = pane.capture_text();
   for (const char* message : {"Completed Successfully", "Runtime error", "Program Aborted",
                               "Program Halted", "not found!"}) {
     EXPECT_EQ(screen.find(message), std::string::npos) << message << " printed:\n" << screen;
@@ -235,12 +193,13 @@ class BreakKeyTest : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(BreakKeyTest, InterruptKeyDuringARun) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the break key needs a terminal";
   Board b;
-  Pane pane(b.command());
-  ASSERT_EQ(pane.size(), "80x25");
+  TmuxPane pane;
+  start_session(pane, b);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(b.wait_for_blocks(GetParam()))
       << "the target did not reach " << GetParam() << " blocks; the pane shows:\n"
-      << pane.screen();
-  pane.press_interrupt_key();
+      << pane.capture_text();
+  pane.press("C-c");
   expect_broken_off(b, pane, GetParam());
 }
 
@@ -252,13 +211,15 @@ INSTANTIATE_TEST_SUITE_P(AfterBlocks, BreakKeyTest, ::testing::Values(1u, 50u, 5
 TEST(BreakKey, KeysTypedAheadAreDiscarded) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the break key needs a terminal";
   Board b;
-  Pane pane(b.command());
+  TmuxPane pane;
+  start_session(pane, b);
+  if (HasFatalFailure()) return;
   pid_t program = b.program_id();
   ASSERT_GT(program, 1) << "no process id for the program";
   ASSERT_TRUE(b.wait_for_blocks(1)) << "the run did not start its passes";
   pane.type("xyz");
-  pane.press_enter();
-  ASSERT_TRUE(pane.wait_for_waiting_input(4)) << "the typed keys did not reach the terminal";
+  pane.press("Enter");
+  ASSERT_TRUE(wait_for_waiting_input(pane, 4)) << "the typed keys did not reach the terminal";
   ASSERT_EQ(::kill(program, SIGINT), 0);
   expect_broken_off(b, pane, 1);
 }
@@ -268,14 +229,16 @@ TEST(BreakKey, KeysTypedAheadAreDiscarded) {
 TEST(BreakKey, KeysTypedAheadReachTheShellWhenNothingDiscardsThem) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; the break key needs a terminal";
   Board b("sleep 30");
-  Pane pane(b.command());
+  TmuxPane pane;
+  start_session(pane, b);
+  if (HasFatalFailure()) return;
   pid_t program = b.program_id();
   ASSERT_GT(program, 1) << "no process id for the program";
   pane.type("xyz");
-  pane.press_enter();
-  ASSERT_TRUE(pane.wait_for_waiting_input(4)) << "the typed keys did not reach the terminal";
+  pane.press("Enter");
+  ASSERT_TRUE(wait_for_waiting_input(pane, 4)) << "the typed keys did not reach the terminal";
   ASSERT_EQ(::kill(program, SIGINT), 0);
-  ASSERT_TRUE(pane.wait_until_done());
+  ASSERT_TRUE(wait_until_done(pane));
   EXPECT_EQ(b.read("left"), "xyz");
 }
 

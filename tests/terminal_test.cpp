@@ -20,6 +20,8 @@
 #include "driver/run.h"
 #include "support/process.h"
 #include "support/test_board.h"
+#include "support/tmux.h"
+#include "support/visible_bytes.h"
 
 namespace quarveld {
 namespace {
@@ -27,230 +29,45 @@ namespace {
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
+using testing::PaneCapture;
+using testing::PaneCell;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::program_available;
 using testing::run_process;
 using testing::shell_quote;
 using testing::TestBoard;
+using testing::TmuxPane;
+using testing::visible;
 
 constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
 constexpr auto kRunTimeLimit = std::chrono::seconds(20);
 
 // ---------------------------------------------------------------------------
-// The pane as tmux shows it.
+// A run in the pane.
 
-// One cell: its glyph and its look.  Colours are PC colour numbers (0 to
-// 15); -1 is the terminal's default colour, -2 one outside the 16.
-struct Cell {
-  std::string glyph = " ";
-  int colour = -1;
-  int background = -1;
-  bool blink = false;
-};
-
-struct PaneCapture {
-  std::vector<std::vector<Cell>> rows;  // 25 rows of 80 cells
-  std::vector<std::string> raw;         // the captured lines as they came
-
-  // Row `row` (from 1) as text, without trailing blanks.
-  std::string text(int row) const {
-    std::string line;
-    std::size_t used = 0;
-    const std::vector<Cell>& cells = rows.at(static_cast<std::size_t>(row - 1));
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      line += cells[i].glyph;
-      if (cells[i].glyph != " ") used = line.size();
-    }
-    line.resize(used);
-    return line;
+// Runs `command_line` with /bin/sh in `folder`, in a pane of 80x25, and
+// waits until it has ended; gives its exit status, or -1 when it did not end
+// within the time limit.  The cursor is hidden first, so that a cursor shown
+// afterwards is the program's doing.  The shell then reports the status
+// through the pane's title: tmux handles the pane's output in order, so once
+// the title is there every byte the program wrote is on the pane.  The shell
+// stays a while for the test's looks at the pane, and not much longer, so a
+// server left by a killed test goes by itself.
+int run_and_wait(TmuxPane& pane, const std::string& folder, const std::string& command_line) {
+  std::string script = "printf '\\033[?25l'; " + command_line +
+                       "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
+                       "; exec sleep 60";
+  if (!pane.start(folder, script)) return -1;
+  const std::string prefix = "quarveld-exit:";
+  std::string title = pane.wait_for_title(prefix, kRunTimeLimit);
+  if (title.empty()) {
+    ADD_FAILURE() << "the program did not end within the time limit; the pane shows:\n"
+                  << pane.capture_with_looks();
+    return -1;
   }
-  const Cell& at(int row, int column) const {
-    return rows.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
-  }
-};
-
-// Escape bytes made visible, for failure messages.
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "\\e";
-    } else if (c < 0x20 || c == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return std::stoi(title.substr(prefix.size()));
 }
-
-// The ANSI colour order has red at 1 and blue at 4; the PC's is the other way.
-int pc_colour_of_ansi(int ansi) {
-  static constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kPc[ansi];
-}
-
-struct Look {
-  int colour = -1;
-  int background = -1;
-  bool blink = false;
-};
-
-// Applies one SGR sequence (its parameters, as "0;93") to `look`.
-void apply_sgr(std::string_view parameters, Look& look) {
-  std::vector<int> p;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = parameters.find_first_of(";:", start);
-    std::string_view part = parameters.substr(start, end - start);
-    p.push_back(part.empty() ? 0 : std::stoi(std::string(part)));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    int n = p[i];
-    if (n == 0) {
-      look = Look{};
-    } else if (n == 5 || n == 6) {
-      look.blink = true;
-    } else if (n == 25) {
-      look.blink = false;
-    } else if (n >= 30 && n <= 37) {
-      look.colour = pc_colour_of_ansi(n - 30);
-    } else if (n >= 90 && n <= 97) {
-      look.colour = 8 + pc_colour_of_ansi(n - 90);
-    } else if (n == 39) {
-      look.colour = -1;
-    } else if (n >= 40 && n <= 47) {
-      look.background = pc_colour_of_ansi(n - 40);
-    } else if (n >= 100 && n <= 107) {
-      look.background = 8 + pc_colour_of_ansi(n - 100);
-    } else if (n == 49) {
-      look.background = -1;
-    } else if (n == 38 || n == 48) {
-      int value = -2;
-      if (i + 2 < p.size() && p[i + 1] == 5) {
-        int indexed = p[i + 2];
-        if (indexed < 8) value = pc_colour_of_ansi(indexed);
-        if (indexed >= 8 && indexed < 16) value = 8 + pc_colour_of_ansi(indexed - 8);
-        i += 2;
-      } else if (i + 4 < p.size() && p[i + 1] == 2) {
-        i += 4;
-      }
-      (n == 38 ? look.colour : look.background) = value;
-    }
-  }
-}
-
-// Turns the output of `capture-pane -p -e` into cells.  tmux carries the
-// look from one line to the next and writes only its changes.
-PaneCapture parse_capture(const std::string& captured) {
-  PaneCapture pane;
-  Look look;
-  std::size_t line_start = 0;
-  while (line_start < captured.size()) {
-    std::size_t line_end = captured.find('\n', line_start);
-    if (line_end == std::string::npos) line_end = captured.size();
-    std::string_view line(captured.data() + line_start, line_end - line_start);
-    pane.raw.emplace_back(line);
-    std::vector<Cell> cells;
-    for (std::size_t i = 0; i < line.size();) {
-      unsigned char c = static_cast<unsigned char>(line[i]);
-      if (c == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
-        std::size_t final = line.find_first_of(
-            "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", i + 2);
-        if (final == std::string_view::npos) break;
-        if (line[final] == 'm') apply_sgr(line.substr(i + 2, final - i - 2), look);
-        i = final + 1;
-      } else if (c == 0x1b && i + 1 < line.size() && line[i + 1] == ']') {
-        // An operating system command (a hyperlink): up to BEL or ESC backslash.
-        std::size_t end = line.find_first_of("\x07\x1b", i + 2);
-        if (end == std::string_view::npos) break;
-        i = end + (line[end] == '\x1b' ? 2 : 1);
-      } else {
-        std::size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-        cells.push_back(
-            Cell{std::string(line.substr(i, length)), look.colour, look.background, look.blink});
-        i += length;
-      }
-    }
-    cells.resize(80);
-    pane.rows.push_back(std::move(cells));
-    line_start = line_end + 1;
-  }
-  return pane;
-}
-
-// ---------------------------------------------------------------------------
-// A tmux server of the test's own, with one pane.
-
-class Tmux {
- public:
-  // The socket lives in `scratch`, so no two tests share a server.
-  explicit Tmux(const TestBoard& scratch) : socket_(scratch.at("tmux.sock")) {}
-  ~Tmux() {
-    if (started_) tmux({"kill-server"});
-  }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  // Runs `command_line` with /bin/sh in `folder`, in a pane of 80x25, and
-  // waits until it has ended; gives its exit status, or -1 when it did not
-  // end within the time limit.  The cursor is hidden first, so that a cursor
-  // shown afterwards is the program's doing.  The shell then reports the
-  // status through the pane's title: tmux handles the pane's output in
-  // order, so once the title is there every byte the program wrote is on the
-  // pane.  The shell stays a while for the test's looks at the pane, and not
-  // much longer, so a server left by a killed test goes by itself.
-  int run(const std::string& folder, const std::string& command_line) {
-    std::string script = "printf '\\033[?25l'; " + command_line +
-                         "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
-                         "; exec sleep 60";
-    ProcessResult started = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "qv", "-c",
-                                  folder, "/bin/sh", "-c", script});
-    started_ = true;
-    if (!started.exited || started.status != 0) {
-      ADD_FAILURE() << "tmux new-session: " << started.describe() << " " << started.errors;
-      return -1;
-    }
-    auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
-    const std::string prefix = "quarveld-exit:";
-    for (;;) {
-      std::string title = display("#{pane_title}");
-      if (title.rfind(prefix, 0) == 0) return std::stoi(title.substr(prefix.size()));
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the program did not end within the time limit; the pane shows:\n"
-                      << capture_text();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  // The value of a tmux format for the pane, without its line end.
-  std::string display(const std::string& format) {
-    std::string out = tmux({"display-message", "-p", "-t", "qv", format}).output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-
-  std::string capture_text() { return tmux({"capture-pane", "-p", "-e", "-t", "qv"}).output; }
-
- private:
-  ProcessResult tmux(std::vector<std::string> arguments) {
-    std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-S", socket_};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProcessOptions options;
-    options.time_limit = std::chrono::seconds(10);
-    return run_process(argv, options);
-  }
-
-  std::string socket_;
-  bool started_ = false;
-};
 
 // ---------------------------------------------------------------------------
 // Boards and what their runs must show.
@@ -316,7 +133,7 @@ void expect_rows(const PaneCapture& pane, const std::vector<Row>& rows) {
       if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) ++cells;
     }
     for (int column = 1; column <= cells; ++column) {
-      const Cell& cell = pane.at(expected.row, column);
+      const PaneCell& cell = pane.at(expected.row, column);
       if (cell.colour != expected.colour || cell.background != 0 || cell.blink) {
         ADD_FAILURE() << "column " << column << " (" << cell.glyph << ") has colour " << cell.colour
                       << " on " << cell.background << (cell.blink ? ", blinking" : "")
@@ -345,25 +162,24 @@ std::vector<Row> completion_rows() {
 class TerminalRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!program_available("tmux")) {
+    if (!testing::tmux_available()) {
       GTEST_SKIP() << "tmux is not installed; the terminal tests need it (CI installs it)";
     }
   }
 
   // Runs the binary in `folder`; gives its exit status and the pane.
   int run_in_terminal(const std::string& folder, PaneCapture& pane) {
-    int status = tmux_.run(folder, shell_quote(QUARVELD_BINARY));
-    EXPECT_EQ(tmux_.display("#{pane_width}x#{pane_height}"), "80x25");
-    std::string captured = tmux_.capture_text();
-    pane = parse_capture(captured);
+    int status = run_and_wait(tmux_, folder, shell_quote(QUARVELD_BINARY));
+    EXPECT_EQ(tmux_.size(), "80x25");
+    std::string captured = tmux_.capture_with_looks();
+    pane = testing::parse_pane_capture(captured);
     EXPECT_EQ(pane.rows.size(), 25u) << visible(captured);
-    EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1")
-        << "the cursor hidden before the run is left hidden";
+    EXPECT_EQ(tmux_.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
     return status;
   }
 
-  TestBoard scratch_;  // the tmux socket and raw output; not the board
-  Tmux tmux_{scratch_};
+  TestBoard scratch_;  // recorded output; not the board
+  TmuxPane tmux_;
 };
 
 TEST_F(TerminalRun, FixedBoardShowsEveryRowInItsColour) {
@@ -564,11 +380,11 @@ TEST_P(TerminalLeftUsable, LastBytesResetTheLookAndShowTheCursor) {
   // The cursor is hidden inside the typescript too, so that the program's
   // own bytes must show it again.
   std::string recorded = "printf '\\033[?25l'; exec " + shell_quote(QUARVELD_BINARY);
-  int status = tmux_.run(
-      board.path(), "script -q -e -c " + shell_quote(recorded) + " " + shell_quote(typescript));
+  int status =
+      run_and_wait(tmux_, board.path(),
+                   "script -q -e -c " + shell_quote(recorded) + " " + shell_quote(typescript));
   EXPECT_EQ(status, GetParam().status);
-  EXPECT_EQ(tmux_.display("#{cursor_flag}"), "1")
-      << "the cursor hidden before the run is left hidden";
+  EXPECT_EQ(tmux_.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
 
   std::string bytes = program_bytes(scratch_.read("typescript"));
   std::string tail = visible(bytes.substr(bytes.size() < 120 ? 0 : bytes.size() - 120));

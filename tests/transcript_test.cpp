@@ -16,6 +16,7 @@
 #include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
+#include "support/visible_bytes.h"
 
 namespace quarveld {
 namespace {
@@ -29,6 +30,7 @@ using testing::ProcessResult;
 using testing::run_process;
 using testing::StandardOutput;
 using testing::TestBoard;
+using testing::visible;
 
 constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
 
@@ -40,21 +42,6 @@ std::string stamp_today() {
   char text[16];
   ::strftime(text, sizeof text, "%m-%d-%y", &local);
   return text;
-}
-
-// CP437 and control bytes made visible, for failure messages.
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if ((c < 0x20 && c != '\n') || c >= 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 // The listing of the fixed board: two entries, so entry 1 is the only pick.

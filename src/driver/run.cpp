@@ -41,7 +41,7 @@ static_assert(sizeof kStatusBlank - 1 == 64, "the status area is 64 columns wide
 // Blanks rows 7 to 18, where each pass shows its messages, and goes back to row 7.
 void clear_status_area(Console& console) {
   console.move_cursor(7, 1);
-  for (int i = 0; i < 12; ++i) console.print_line({std::string_view(kStatusBlank)});
+  for (int i = 0; i < 12; ++i) console.print_blanking(kStatusBlank);
   console.move_cursor(7, 1);
 }
 

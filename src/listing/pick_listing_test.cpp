@@ -31,7 +31,7 @@ using testing::ScriptedBreakKey;
 // A display that keeps every console line the run writes.
 class RecordingDisplay : public Display {
  public:
-  void line_written(std::string_view line) override { lines.emplace_back(line); }
+  void line_written(std::string_view line, LineKind) override { lines.emplace_back(line); }
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
   std::vector<std::string> lines;

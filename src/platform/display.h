@@ -14,12 +14,18 @@
 
 namespace quarveld {
 
+// What a console line is for.
+enum class LineKind {
+  kMessage,   // text for the sysop
+  kBlanking,  // blanks that wipe a row of the status area before a pass
+};
+
 class Display {
  public:
   virtual ~Display() = default;
 
   // One console line has been written: the bytes of its items, joined.
-  virtual void line_written(std::string_view line) = 0;
+  virtual void line_written(std::string_view line, LineKind kind) = 0;
   // The screen may have changed; show it.
   virtual void refresh(const Screen& screen) = 0;
   // The run is over: show the screen as it stands and leave the terminal usable.

@@ -32,12 +32,20 @@ void Console::write_item(std::string_view characters) {
 }
 
 void Console::print_line(std::initializer_list<Item> items) {
+  print(items, LineKind::kMessage);
+}
+
+void Console::print_blanking(std::string_view blanks) {
+  print({blanks}, LineKind::kBlanking);
+}
+
+void Console::print(std::initializer_list<Item> items, LineKind kind) {
   std::string line;
   for (const Item& item : items) {
     if (break_key_.take_request()) {
       // The run ends here: what this line wrote so far stays on the screen.
       break_key_.discard_typeahead();
-      if (!line.empty()) display_.line_written(line);
+      if (!line.empty()) display_.line_written(line, kind);
       display_.refresh(screen_);
       end_run_(exit_status::kBreak);
       return;
@@ -52,7 +60,7 @@ void Console::print_line(std::initializer_list<Item> items) {
     write_item(std::string_view(line).substr(start));
   }
   screen_.next_row();
-  display_.line_written(line);
+  display_.line_written(line, kind);
   display_.refresh(screen_);
 }
 

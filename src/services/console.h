@@ -48,6 +48,9 @@ class Console {
   void move_cursor(Whole row, Whole column);
   // Never raises an error.
   void print_line(std::initializer_list<Item> items = {});
+  // print_line({blanks}) for a line that wipes a row of the status area:
+  // the display is told so (a transcript leaves such lines out).
+  void print_blanking(std::string_view blanks);
 
   // Shows the screen as it stands and leaves the terminal usable.
   void finish();
@@ -55,6 +58,7 @@ class Console {
   const Screen& screen() const { return screen_; }
 
  private:
+  void print(std::initializer_list<Item> items, LineKind kind);
   void write_item(std::string_view characters);
 
   Display& display_;

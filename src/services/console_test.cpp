@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/doubles.h"
 
@@ -268,6 +270,37 @@ TEST(Console, EmptyLineDoesNotLookAtTheBreakKey) {
   EXPECT_THROW(rig.console.print_line({"late"}), RunEnded);
   EXPECT_EQ(rig.end_status, 130);
   EXPECT_EQ(rig.screen().row_trimmed(3), "");
+}
+
+// A display that keeps each line it is told of, with what the line is for.
+class RecordingDisplay : public Display {
+ public:
+  void line_written(std::string_view line, LineKind kind) override {
+    lines.emplace_back(std::string(line), kind);
+  }
+  void refresh(const Screen&) override {}
+  void finish(const Screen&) override {}
+  std::vector<std::pair<std::string, LineKind>> lines;
+};
+
+TEST(Console, DisplayIsToldWhichLinesBlankTheStatusArea) {
+  RecordingDisplay display;
+  ScriptedBreakKey key(4);  // before the fourth item: the second blanking line
+  Console console(display, key, [](int status) { throw RunEnded{status}; });
+  console.set_colour(12);
+  console.print_blanking("    ");
+  // A message of blanks is still a message: only the console's caller knows
+  // that a line blanks the status area.
+  console.print_line({"  ", "  "});
+  EXPECT_THROW(console.print_blanking("    "), RunEnded);
+
+  using Line = std::pair<std::string, LineKind>;
+  const std::vector<Line> expected = {{"    ", LineKind::kBlanking}, {"    ", LineKind::kMessage}};
+  EXPECT_EQ(display.lines, expected);
+  // The blanking line is written like any other: in the colour in force,
+  // and the cursor goes to the next row.
+  EXPECT_EQ(console.screen().at(1, 4).colour, 12);
+  EXPECT_EQ(console.screen().row(), 3);
 }
 
 }  // namespace

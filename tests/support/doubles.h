@@ -52,7 +52,7 @@ class ScriptedBreakKey : public BreakKey {
 // A display that shows nothing, for in-process runs: tests read the Screen.
 class NullDisplay : public Display {
  public:
-  void line_written(std::string_view) override {}
+  void line_written(std::string_view, LineKind) override {}
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
 };

@@ -1,0 +1,44 @@
+// ScreenPainter: the screen model as the escape sequences of an ANSI terminal.
+//
+// Portable: it turns cells into bytes and knows nothing of where they go.  It
+// remembers what it has painted, so each paint writes only the cells that
+// changed since the last one, each in its PC colour on black, positioned by
+// row and column, and ends with the cursor where the screen has it.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/output_sink.h"
+#include "platform/screen.h"
+
+namespace quarveld {
+
+class ScreenPainter {
+ public:
+  // Appends to `out` what brings a terminal window of `window` from the last
+  // paint to `screen`.  A window smaller than 80x25 gets the part that fits,
+  // a larger one the screen in its top-left corner; an unknown size counts
+  // as 80x25.  The first paint, and the first after the screen was cleared
+  // or after forget(), wipes the window in black first.
+  void paint(const Screen& screen, WindowSize window, std::string& out);
+
+  // What the terminal shows is unknown: the next paint paints every cell.
+  void forget() { painted_ = false; }
+
+  // Ends any sequence the terminal was left in the middle of (CAN).
+  static constexpr char kCancel = '\x18';
+  // Leaves the terminal usable: attributes reset, cursor shown.
+  static constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h";
+
+ private:
+  void wipe(const Screen& screen, std::string& out);
+  void append_colour(int colour, std::string& out);
+
+  bool painted_ = false;
+  unsigned clears_seen_ = 0;
+  int colour_ = -1;  // the colour in force on the terminal, -1 unknown
+  std::array<Screen::Cell, Screen::kRows * Screen::kColumns> shown_{};
+};
+
+}  // namespace quarveld

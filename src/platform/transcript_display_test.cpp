@@ -1,0 +1,49 @@
+// The transcript: console lines in, the log's bytes out.
+#include "platform/transcript_display.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/visible_bytes.h"
+
+namespace quarveld {
+namespace {
+
+using testing::visible;
+
+// A sink that keeps each write apart.
+class RecordingSink : public OutputSink {
+ public:
+  explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
+  void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
+
+ private:
+  std::vector<std::string>& writes_;
+};
+
+TEST(TranscriptDisplay, EachLineIsOneWriteOfGlyphsAndBlankingLinesAreLeftOut) {
+  std::vector<std::string> writes;
+  TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
+  Screen screen;
+  display.line_written("Directory DIR\x82S/DIR001 selected!", LineKind::kMessage);
+  display.line_written(std::string(64, ' '), LineKind::kBlanking);
+  display.line_written("", LineKind::kMessage);
+  display.line_written("   ", LineKind::kMessage);
+  // A listing's escape sequence is shown, never acted on.
+  display.line_written("\x1b]2;title\x07", LineKind::kMessage);
+  display.refresh(screen);
+  display.finish(screen);
+
+  const std::vector<std::string> expected = {"Directory DIR\u00e9S/DIR001 selected!\n", "\n",
+                                             "   \n", "\u2190]2;title\u2022\n"};
+  ASSERT_EQ(writes.size(), expected.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(visible(writes[i]), visible(expected[i])) << "write " << i;
+  }
+}
+
+}  // namespace
+}  // namespace quarveld
