@@ -144,12 +144,16 @@ class CountingDisk : public quarveld::FileSystem {
   explicit CountingDisk(quarveld::FileSystem& disk) : disk_(disk) {}
   std::uint64_t bytes_read = 0;
 
+  char separator() const override { return disk_.separator(); }
+  bool is_separator(char c) const override { return disk_.is_separator(c); }
   std::string current_directory() override { return disk_.current_directory(); }
-  std::unique_ptr<File> open_for_reading(std::string_view path) override {
-    return std::make_unique<CountingFile>(disk_.open_for_reading(path), bytes_read);
+  std::unique_ptr<File> open_for_reading(std::string_view path,
+                                         quarveld::Sharing sharing) override {
+    return std::make_unique<CountingFile>(disk_.open_for_reading(path, sharing), bytes_read);
   }
-  std::unique_ptr<File> open_for_writing(std::string_view path) override {
-    return disk_.open_for_writing(path);
+  std::unique_ptr<File> open_for_writing(std::string_view path,
+                                         quarveld::Sharing sharing) override {
+    return disk_.open_for_writing(path, sharing);
   }
 
  private:
@@ -244,7 +248,7 @@ std::uint64_t read_all_lines(File& file) {
 void line_reader(benchmark::State& state, const fs::path& folder, const Listing& listing) {
   auto disk = quarveld::make_system_file_system(folder.string());
   for (auto _ : state) {
-    auto file = disk->open_for_reading(listing.name);
+    auto file = disk->open_for_reading(listing.name, quarveld::Sharing::kReadWrite);
     if (read_all_lines(*file) != listing.lines) fail(state, "wrong number of lines");
   }
   report(state, listing);

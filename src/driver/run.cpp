@@ -16,11 +16,13 @@ namespace {
 
 constexpr const char* kConfigName = "QUARVELD.CFG";
 
-// The configuration file's path: the current directory and QUARVELD.CFG.
+// The configuration file's path: the current directory and QUARVELD.CFG,
+// with a separator between them unless the directory (a root) ends in one.
 Text form_config_path(Services& s) {
   Text d = s.current_directory();
-  if (!d.empty() && d.view().back() == '/') return d + kConfigName;
-  return d + "/" + kConfigName;
+  char separator = s.path_separator();
+  if (!d.empty() && s.is_path_separator(d.view().back())) return d + kConfigName;
+  return d + std::string_view(&separator, 1) + kConfigName;
 }
 
 void show_start_screen(Console& console) {
@@ -60,8 +62,9 @@ void run_armed(RunState& run) {
 
   // Listing paths are the folder followed directly by the file name.
   std::string_view folder = run.config.dir_folder.view();
-  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) {
-    run.config.dir_folder += "/";
+  if (folder.empty() || !s.is_path_separator(folder.back())) {
+    char separator = s.path_separator();
+    run.config.dir_folder += std::string_view(&separator, 1);
   }
   s.seed_random();
 

@@ -78,14 +78,16 @@ TEST(Run, OnePassCopiesTheEntry) {
 class UnreadableCurrentDirectory : public FileSystem {
  public:
   explicit UnreadableCurrentDirectory(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
+  char separator() const override { return real_->separator(); }
+  bool is_separator(char c) const override { return real_->is_separator(c); }
   std::string current_directory() override { throw RunError(err::kPathNotFound); }
-  std::unique_ptr<File> open_for_reading(std::string_view path) override {
+  std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override {
     ++opens;
-    return real_->open_for_reading(path);
+    return real_->open_for_reading(path, sharing);
   }
-  std::unique_ptr<File> open_for_writing(std::string_view path) override {
+  std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override {
     ++opens;
-    return real_->open_for_writing(path);
+    return real_->open_for_writing(path, sharing);
   }
   int opens = 0;
 

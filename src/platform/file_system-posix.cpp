@@ -142,7 +142,13 @@ class PosixFileSystem : public FileSystem {
     return buffer;
   }
 
-  std::unique_ptr<File> open_for_reading(std::string_view path) override {
+  // Configured paths may come from a PC, with "\" between folders.
+  char separator() const override { return '/'; }
+  bool is_separator(char c) const override { return c == '/' || c == '\\'; }
+
+  // There are no share modes here: every file stays open to other programs,
+  // whatever sharing is asked for.
+  std::unique_ptr<File> open_for_reading(std::string_view path, Sharing) override {
     std::string real = resolve_path(path, current_directory());
     int fd = open_checked(real, O_RDONLY);
     auto file = std::make_unique<PosixFile>(fd);
@@ -150,7 +156,7 @@ class PosixFileSystem : public FileSystem {
     return file;
   }
 
-  std::unique_ptr<File> open_for_writing(std::string_view path) override {
+  std::unique_ptr<File> open_for_writing(std::string_view path, Sharing) override {
     std::string real = resolve_path(path, current_directory());
     // O_APPEND: every line goes to the end as the file stands at that moment.
     int fd = open_checked(real, O_RDWR | O_APPEND | O_CREAT);

@@ -6,10 +6,11 @@
 // that the system's failure stands for (missing file 53, missing folder 76,
 // refused access 75, disk full 61, ...).
 //
-// Paths are handed over as the configuration gives them: "\" or "/" between
-// folders; a name that does not exist as written is looked up without regard
-// to case, folder by folder.  There are no share modes on this system, so
-// every file is open to other programs while the run holds it.
+// Paths are handed over as the program forms them and as the configuration
+// gives them; each system says which separator it puts between folders and
+// how it reads the paths it is given (see its -posix or -win32 file).  Each
+// open says what other programs may do with the file meanwhile; a system
+// without share modes leaves every file open to them.
 #pragma once
 
 #include <cstddef>
@@ -36,20 +37,31 @@ class File {
   virtual void truncate(std::uint64_t length) = 0;
 };
 
+// What other programs may do with a file while the run holds it open.
+enum class Sharing {
+  kPlatformDefault,  // whatever the system grants when nothing is asked for
+  kReadWrite,        // they may read and write it (the BBS holds its listings open)
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The absolute path of the current directory: "/" at the root, no trailing
-  // separator otherwise.
+  // The separator that the program puts between folders in this system's
+  // paths, and whether a character of a path ends a folder name (the
+  // separator, and any other this system reads as one).
+  virtual char separator() const = 0;
+  virtual bool is_separator(char c) const = 0;
+  // The absolute path of the current directory, in this system's form: its
+  // root ends with the separator, any other folder does not.
   virtual std::string current_directory() = 0;
   // Opens an existing file for reading: 53 when it is missing, 76 when a
   // folder on the path is missing, 75 for a folder.
-  virtual std::unique_ptr<File> open_for_reading(std::string_view path) = 0;
+  virtual std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) = 0;
   // Opens a file for writing, creating it empty (with the name as written)
   // when it is missing: 76 when its folder is missing, 75 when it is a folder
-  // or read-only (no write permission for anybody), 70 on a read-only disk.
-  virtual std::unique_ptr<File> open_for_writing(std::string_view path) = 0;
+  // or read-only, 70 on a write-protected disk.
+  virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
 };
 
 // The real disk.  Relative paths are taken from `root` when it is given (an

@@ -26,8 +26,13 @@ class Services {
 
   // Today's date as MM-DD-YYYY, read anew at every call.
   Text today_text();
-  // The current directory: "/" at the root, no trailing "/" otherwise.
+  // The current directory in the system's form: its root ends with the
+  // separator, any other folder does not.
   Text current_directory();
+  // The separator the program puts between folders in the system's paths,
+  // and whether a character of a path ends a folder name.
+  char path_separator() const { return platform_.disk.separator(); }
+  bool is_path_separator(char c) const { return platform_.disk.is_separator(c); }
 
   // Seeds the generator from the seconds since midnight.
   void seed_random();

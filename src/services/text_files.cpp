@@ -32,11 +32,11 @@ void TextFiles::check_open(const Text& path, Whole f) const {
   if (find(f) != nullptr) throw RunError(err::kFileAlreadyOpen);
 }
 
-void TextFiles::open_reading(const Text& path, Whole f) {
+void TextFiles::open_reading(const Text& path, Whole f, Sharing sharing) {
   check_open(path, f);
   try {
     auto entry = std::make_unique<OpenFile>(
-        OpenFile{Kind::kInput, disk_.open_for_reading(path.view()), nullptr});
+        OpenFile{Kind::kInput, disk_.open_for_reading(path.view(), sharing), nullptr});
     entry->reader = std::make_unique<LineReader>(*entry->file, read_buffer_size_);
     place(f, std::move(entry));
   } catch (const std::bad_alloc&) {
@@ -48,7 +48,7 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
   check_open(path, f);
   try {
     auto entry = std::make_unique<OpenFile>(
-        OpenFile{Kind::kOutput, disk_.open_for_writing(path.view()), nullptr});
+        OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
     File& file = *entry->file;
     place(f, std::move(entry));
     return file;
@@ -57,12 +57,11 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
   }
 }
 
-// Without share modes on this system, opening "shared" or not is the same.
 void TextFiles::open_input(const Text& path, Whole f) {
-  open_reading(path, f);
+  open_reading(path, f, Sharing::kPlatformDefault);
 }
 void TextFiles::open_input_shared(const Text& path, Whole f) {
-  open_reading(path, f);
+  open_reading(path, f, Sharing::kReadWrite);
 }
 
 void TextFiles::open_append_shared(const Text& path, Whole f) {

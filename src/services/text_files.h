@@ -86,7 +86,7 @@ class TextFiles {
   };
 
   void check_open(const Text& path, Whole f) const;
-  void open_reading(const Text& path, Whole f);
+  void open_reading(const Text& path, Whole f, Sharing sharing);
   File& open_writing(const Text& path, Whole f);
   // The file open under f, or null.
   OpenFile* find(Whole f) const;

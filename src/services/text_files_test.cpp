@@ -281,6 +281,25 @@ const NamedOpen kOpens[] = {
 };
 const NamedOpen kWritingOpens[] = {kOpens[2], kOpens[3]};
 
+// The configuration gets the system's default sharing; the listings and the
+// target are open to other programs for reading and writing.
+TEST(TextFiles, EachOpenAsksTheDiskForItsSharing) {
+  const Sharing expected[] = {Sharing::kPlatformDefault, Sharing::kReadWrite, Sharing::kReadWrite,
+                              Sharing::kReadWrite};
+  for (std::size_t i = 0; i < std::size(kOpens); ++i) {
+    SCOPED_TRACE(kOpens[i].name);
+    TestBoard board;
+    board.write("F", "A\r\n");
+    FaultDisk disk(make_system_file_system(board.path()));
+    TextFiles files(disk);
+    // Each open is checked after one that asked for the other sharing.
+    disk.open_for_reading(
+        "F", expected[i] == Sharing::kReadWrite ? Sharing::kPlatformDefault : Sharing::kReadWrite);
+    (files.*kOpens[i].open)("F", 1);
+    EXPECT_EQ(disk.last_sharing(), expected[i]);
+  }
+}
+
 TEST(TextFiles, BadFileNameRaises64ForEveryOpen) {
   for (const NamedOpen& o : kOpens) {
     for (const char* path : {"", "DIR*.*", "C:\\PCB\\DIR*.*", "A?B", "*", "?"}) {

@@ -31,15 +31,17 @@ class FaultDisk::LimitedFile : public File {
   FaultDisk& disk_;
 };
 
-std::unique_ptr<File> FaultDisk::open_for_reading(std::string_view path) {
+std::unique_ptr<File> FaultDisk::open_for_reading(std::string_view path, Sharing sharing) {
+  last_sharing_ = sharing;
   ++reading_opens_;
   if (before_reading_) before_reading_(path);
-  return real_->open_for_reading(path);
+  return real_->open_for_reading(path, sharing);
 }
 
-std::unique_ptr<File> FaultDisk::open_for_writing(std::string_view path) {
+std::unique_ptr<File> FaultDisk::open_for_writing(std::string_view path, Sharing sharing) {
+  last_sharing_ = sharing;
   if (before_writing_) before_writing_(path);
-  return std::make_unique<LimitedFile>(real_->open_for_writing(path), *this);
+  return std::make_unique<LimitedFile>(real_->open_for_writing(path, sharing), *this);
 }
 
 }  // namespace quarveld::testing

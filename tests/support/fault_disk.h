@@ -48,9 +48,14 @@ class FaultDisk : public FileSystem {
   // at all; 0 while every write was taken whole.
   int first_short_write() const { return first_short_write_; }
 
+  // The sharing that the latest open asked for.
+  Sharing last_sharing() const { return last_sharing_; }
+
+  char separator() const override { return real_->separator(); }
+  bool is_separator(char c) const override { return real_->is_separator(c); }
   std::string current_directory() override { return real_->current_directory(); }
-  std::unique_ptr<File> open_for_reading(std::string_view path) override;
-  std::unique_ptr<File> open_for_writing(std::string_view path) override;
+  std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override;
+  std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override;
 
  private:
   class LimitedFile;
@@ -62,6 +67,7 @@ class FaultDisk : public FileSystem {
   int reading_opens_ = 0;
   int writes_ = 0;
   int first_short_write_ = 0;
+  Sharing last_sharing_ = Sharing::kPlatformDefault;
 };
 
 }  // namespace quarveld::testing
