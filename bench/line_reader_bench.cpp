@@ -155,6 +155,10 @@ class CountingDisk : public quarveld::FileSystem {
                                          quarveld::Sharing sharing) override {
     return disk_.open_for_writing(path, sharing);
   }
+  quarveld::PathFacts examine(std::string_view path) override { return disk_.examine(path); }
+  std::unique_ptr<quarveld::FolderIndex> index_folder(std::string_view path) override {
+    return disk_.index_folder(path);
+  }
 
  private:
   class CountingFile : public File {

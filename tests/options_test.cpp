@@ -63,9 +63,9 @@ TEST_P(Answers, GoToStandardOutputWithStatusZeroAndTouchNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Answers,
-    ::testing::Values(AnswerCase{"help", {"--help"}, "Usage: quarveld [--help | --version]"},
-                      AnswerCase{"short_help", {"-h"}, "Usage: quarveld [--help | --version]"},
-                      AnswerCase{"pc_help", {"/?"}, "Usage: quarveld [--help | --version]"},
+    ::testing::Values(AnswerCase{"help", {"--help"}, "Usage: quarveld [--check | --help | --version]"},
+                      AnswerCase{"short_help", {"-h"}, "Usage: quarveld [--check | --help | --version]"},
+                      AnswerCase{"pc_help", {"/?"}, "Usage: quarveld [--check | --help | --version]"},
                       AnswerCase{"version", {"--version"}, "quarveld " QUARVELD_VERSION}));
 
 TEST(Version, IsTheProjectsVersionOnOneLine) {

@@ -1,7 +1,7 @@
 // quarveld: pads a PCBoard upload listing with entries copied at random from
 // the board's DIR listings.  Without arguments it makes a run, reading
-// QUARVELD.CFG from the current directory; --help and --version answer and
-// touch nothing.
+// QUARVELD.CFG from the current directory; --check looks the board over
+// without changing it; --help and --version answer and touch nothing.
 
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/preflight.h"
 #include "driver/run.h"
 #include "failure/run_error.h"
 #include "platform/break_key.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", quarveld::refusal_text(options.refused).c_str());
       return quarveld::exit_status::kUnknownArgument;
     case quarveld::Command::kRun:
+    case quarveld::Command::kCheck:
       break;
   }
 
@@ -47,12 +49,14 @@ int main(int argc, char** argv) {
 
   auto disk = quarveld::make_system_file_system();
   auto clock = quarveld::make_system_clock();
-  auto display = quarveld::make_standard_output_display();
+  bool check = options.command == quarveld::Command::kCheck;
+  auto display = check ? quarveld::make_report_display() : quarveld::make_standard_output_display();
   auto break_key = quarveld::make_interrupt_break_key();
   quarveld::Services services({*disk, *clock, *display, *break_key});
 
   std::string early_error;
-  int status = quarveld::run_quarveld(services, &early_error);
+  int status = check ? quarveld::check_quarveld(services, &early_error)
+                     : quarveld::run_quarveld(services, &early_error);
   if (!early_error.empty()) std::fprintf(stderr, "%s\n", early_error.c_str());
   return status;
 }

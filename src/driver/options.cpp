@@ -11,17 +11,21 @@ namespace quarveld {
 Options parse_options(std::span<const std::string_view> arguments) {
   bool help = false;
   bool version = false;
+  bool check = false;
   for (std::string_view a : arguments) {
     if (a == "--help" || a == "-h" || a == "/?") {
       help = true;
     } else if (a == "--version") {
       version = true;
+    } else if (a == "--check") {
+      check = true;
     } else {
       return Options{Command::kRefused, std::string(a)};
     }
   }
   if (help) return Options{Command::kHelp, {}};
   if (version) return Options{Command::kVersion, {}};
+  if (check) return Options{Command::kCheck, {}};
   return Options{};
 }
 
@@ -30,18 +34,22 @@ std::string version_text() {
 }
 
 std::string usage_text() {
-  return "Usage: quarveld [--help | --version]\n"
+  return "Usage: quarveld [--check | --help | --version]\n"
          "Pads a PCBoard upload listing with file entries copied at random from the\n"
          "board's listings DIR001, DIR002, ...  Reads QUARVELD.CFG from the current\n"
          "directory.\n"
          "\n"
          "  (no argument)   make a run: copy the configured number of entries into\n"
          "                  the target listing\n"
+         "  --check         check the configuration, every listing and the target\n"
+         "                  without changing any file: one line for each, and a\n"
+         "                  last line that sums them up\n"
          "  -h, --help, /?  show this text\n"
          "  --version       show the program's name and version\n"
          "\n"
          "Exit statuses: 0 completed, 1 aborted, 2 halted, 130 interrupted,\n"
-         "64 unknown argument.\n";
+         "64 unknown argument; for --check, what a run could end with.\n"
+         "See quarveld(1).\n";
 }
 
 std::string refusal_text(std::string_view argument) {

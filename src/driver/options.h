@@ -1,9 +1,9 @@
 // The command line: what the sysop asked for.
 //
-// Without arguments the program makes a run.  It knows --help (also -h and
-// the PC's /?) and --version; any other argument is refused before a file is
-// read or written, so that a mistyped option never rewrites the upload
-// listing.
+// Without arguments the program makes a run.  It knows --check, --help (also
+// -h and the PC's /?) and --version; any other argument is refused before a
+// file is read or written, so that a mistyped option never rewrites the
+// upload listing.
 #pragma once
 
 #include <span>
@@ -12,15 +12,15 @@
 
 namespace quarveld {
 
-enum class Command { kRun, kHelp, kVersion, kRefused };
+enum class Command { kRun, kCheck, kHelp, kVersion, kRefused };
 
 struct Options {
   Command command = Command::kRun;
   std::string refused;  // the first argument not known, when refused
 };
 
-// Every argument must be known.  --help wins over --version; an argument
-// given twice changes nothing.
+// Every argument must be known.  --help wins over --version, which wins over
+// --check; an argument given twice changes nothing.
 Options parse_options(std::span<const std::string_view> arguments);
 
 // The program's name and version: "quarveld 1.1.0".

@@ -31,21 +31,24 @@ TEST_P(ParseOptions, GivesTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseOptions,
-    ::testing::Values(ParseCase{"none_makes_a_run", {}, Command::kRun, ""},
-                      ParseCase{"help", {"--help"}, Command::kHelp, ""},
-                      ParseCase{"short_help", {"-h"}, Command::kHelp, ""},
-                      ParseCase{"pc_help", {"/?"}, Command::kHelp, ""},
-                      ParseCase{"version", {"--version"}, Command::kVersion, ""},
-                      ParseCase{"help_wins_over_version", {"--version", "-h"}, Command::kHelp, ""},
-                      ParseCase{"twice_is_once", {"--version", "--version"}, Command::kVersion, ""},
-                      ParseCase{"unknown", {"--dry-run"}, Command::kRefused, "--dry-run"},
-                      ParseCase{
-                          "unknown_after_a_known_one", {"--help", "x"}, Command::kRefused, "x"},
-                      ParseCase{"first_unknown_is_named", {"a", "b"}, Command::kRefused, "a"},
-                      ParseCase{"empty_argument", {""}, Command::kRefused, ""},
-                      ParseCase{"case_matters", {"--HELP"}, Command::kRefused, "--HELP"},
-                      ParseCase{"no_abbreviations", {"--vers"}, Command::kRefused, "--vers"},
-                      ParseCase{"dos_switch_other_than_help", {"/x"}, Command::kRefused, "/x"}));
+    ::testing::Values(
+        ParseCase{"none_makes_a_run", {}, Command::kRun, ""},
+        ParseCase{"help", {"--help"}, Command::kHelp, ""},
+        ParseCase{"short_help", {"-h"}, Command::kHelp, ""},
+        ParseCase{"pc_help", {"/?"}, Command::kHelp, ""},
+        ParseCase{"version", {"--version"}, Command::kVersion, ""},
+        ParseCase{"check", {"--check"}, Command::kCheck, ""},
+        ParseCase{"version_wins_over_check", {"--check", "--version"}, Command::kVersion, ""},
+        ParseCase{"check_with_an_unknown_one", {"--check", "-n"}, Command::kRefused, "-n"},
+        ParseCase{"help_wins_over_version", {"--version", "-h"}, Command::kHelp, ""},
+        ParseCase{"twice_is_once", {"--version", "--version"}, Command::kVersion, ""},
+        ParseCase{"unknown", {"--dry-run"}, Command::kRefused, "--dry-run"},
+        ParseCase{"unknown_after_a_known_one", {"--help", "x"}, Command::kRefused, "x"},
+        ParseCase{"first_unknown_is_named", {"a", "b"}, Command::kRefused, "a"},
+        ParseCase{"empty_argument", {""}, Command::kRefused, ""},
+        ParseCase{"case_matters", {"--HELP"}, Command::kRefused, "--HELP"},
+        ParseCase{"no_abbreviations", {"--vers"}, Command::kRefused, "--vers"},
+        ParseCase{"dos_switch_other_than_help", {"/x"}, Command::kRefused, "/x"}));
 
 TEST(RefusalText, NamesTheArgumentAndPointsToHelpOnOneLine) {
   EXPECT_EQ(refusal_text("--dry-run"),
@@ -57,7 +60,7 @@ TEST(RefusalText, NamesTheArgumentAndPointsToHelpOnOneLine) {
 
 TEST(UsageText, NamesEveryOptionAndEndsWithALineEnd) {
   std::string usage = usage_text();
-  for (const char* option : {"--help", "-h", "/?", "--version"}) {
+  for (const char* option : {"--check", "--help", "-h", "/?", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   ASSERT_FALSE(usage.empty());

@@ -60,12 +60,7 @@ void run_armed(RunState& run) {
   show_start_screen(s.console);
   load_configuration(run);
 
-  // Listing paths are the folder followed directly by the file name.
-  std::string_view folder = run.config.dir_folder.view();
-  if (folder.empty() || !s.is_path_separator(folder.back())) {
-    char separator = s.path_separator();
-    run.config.dir_folder += std::string_view(&separator, 1);
-  }
+  prepare_listing_folder(s, run.config);
   s.seed_random();
 
   Whole passes = run.config.entries_per_run;
@@ -87,7 +82,19 @@ void run_armed(RunState& run) {
 
 }  // namespace
 
+void prepare_listing_folder(Services& s, RunConfig& config) {
+  std::string_view folder = config.dir_folder.view();
+  if (folder.empty() || !s.is_path_separator(folder.back())) {
+    char separator = s.path_separator();
+    config.dir_folder += std::string_view(&separator, 1);
+  }
+}
+
 int run_quarveld(Services& services, std::string* early_error) {
+  return run_with_trap(services, early_error, run_armed);
+}
+
+int run_with_trap(Services& services, std::string* early_error, void (*armed)(RunState&)) {
   RunState run(services);
   try {
     int early_number = 0;
@@ -108,7 +115,7 @@ int run_quarveld(Services& services, std::string* early_error) {
     }
     // From here on every failure goes to the error trap.
     try {
-      run_armed(run);
+      armed(run);
     } catch (const RunError& e) {
       error_trap(run, e.number());
     } catch (const std::bad_alloc&) {

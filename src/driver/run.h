@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "services/run_state.h"
 #include "services/services.h"
 
 namespace quarveld {
@@ -17,5 +18,16 @@ inline constexpr const char* kAttributionLine =
 // ended by the break key.  When the current directory cannot be read, before
 // the trap is armed, writes one line to `early_error` and gives 1.
 int run_quarveld(Services& services, std::string* early_error = nullptr);
+
+// What a run and a check share: forms the configuration path from the
+// current directory, arms the error trap and hands the run state to `armed`,
+// which ends by calling end_run.  Gives the status that ended it, 1 when the
+// error trap did; the early failure as run_quarveld describes.
+int run_with_trap(Services& services, std::string* early_error, void (*armed)(RunState&));
+
+// Makes dir_folder end in the system's separator (unless it ends in one
+// already), so that a listing's path is the folder followed directly by its
+// name.
+void prepare_listing_folder(Services& services, RunConfig& config);
 
 }  // namespace quarveld

@@ -89,6 +89,14 @@ class UnreadableCurrentDirectory : public FileSystem {
     ++opens;
     return real_->open_for_writing(path, sharing);
   }
+  PathFacts examine(std::string_view path) override {
+    ++opens;
+    return real_->examine(path);
+  }
+  std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
+    ++opens;
+    return real_->index_folder(path);
+  }
   int opens = 0;
 
  private:

@@ -10,16 +10,6 @@ namespace {
 constexpr int kCountingFile = 1;
 constexpr int kLoadingFile = 2;
 
-// First reading: the number of entry lines.
-Whole count_entries(RunState& run) {
-  Whole count;
-  run.services.files.for_each_line(kCountingFile, [&](std::string_view line) {
-    if (is_entry_line(line)) ++count;
-    return true;
-  });
-  return count;
-}
-
 Whole draw_entry(RunState& run, Whole count) {
   for (;;) {
     Whole n = run.services.random_whole(count);
@@ -58,7 +48,7 @@ void load_description(RunState& run) {
   run.current_path = run.listing_path;
   s.files.open_input_shared(run.current_path, kCountingFile);
   s.console.print_line({"Counting Files!"});
-  Whole count = count_entries(run);
+  Whole count = count_entry_lines(s.files, kCountingFile, [](std::string_view) {});
   s.files.close_file(kCountingFile);
   s.console.print_line({"Directory contains", number_text(count), " files!"});
   if (count == Whole(0)) {

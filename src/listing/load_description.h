@@ -7,11 +7,29 @@
 // continuation lines into the DescriptionBlock.  An empty listing halts the run.
 #pragma once
 
+#include <string_view>
+
+#include "listing/listing_format.h"
 #include "services/run_state.h"
 
 namespace quarveld {
 
 void load_description(RunState& run);
+
+// The first reading: the number of entry lines of input file f from where it
+// stands to its end, each line also handed to `each` (for a check that looks
+// at more than the count).  Raises 6 past 32767 entries and 15 for a line
+// over 1006 characters, as the reading does.
+template <class Each>
+Whole count_entry_lines(TextFiles& files, Whole f, Each&& each) {
+  Whole count;
+  files.for_each_line(f, [&](std::string_view line) {
+    if (is_entry_line(line)) ++count;
+    each(line);
+    return true;
+  });
+  return count;
+}
 
 // Whether drawn entry n of a listing of `count` entries may be copied.
 // Numbers outside 1..count are never selectable.

@@ -14,12 +14,12 @@ std::array<Whole, 5> exclusions(const RunConfig& c) {
   return {c.excluded_dir_1, c.excluded_dir_2, c.excluded_dir_3, c.excluded_dir_4, c.excluded_dir_5};
 }
 
-bool excluded(const RunConfig& c, Whole d) {
+}  // namespace
+
+bool listing_excluded(const RunConfig& c, Whole d) {
   std::array<Whole, 5> all = exclusions(c);
   return std::find(all.begin(), all.end(), d) != all.end();
 }
-
-}  // namespace
 
 bool any_listing_acceptable(const RunConfig& c) {
   int highest = c.highest_dir_number.value();
@@ -49,7 +49,7 @@ void pick_listing(RunState& run) {
   Whole d;
   do {
     d = s.random_whole(c.highest_dir_number);
-  } while (excluded(c, d));
+  } while (listing_excluded(c, d));
 
   run.listing_path = c.dir_folder + listing_file_name(d);
   s.console.print_line({"Directory ", run.listing_path, " selected!"});

@@ -12,6 +12,9 @@ namespace quarveld {
 
 void pick_listing(RunState& run);
 
+// True when `number` is one of the five excluded listing numbers.
+bool listing_excluded(const RunConfig& config, Whole number);
+
 // True when some number from 1 to highest_dir_number is not excluded.
 bool any_listing_acceptable(const RunConfig& config);
 

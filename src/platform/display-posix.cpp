@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/display.h"
+#include "platform/report_display.h"
 #include "platform/terminal_display.h"
 #include "platform/transcript_display.h"
 
@@ -44,6 +45,11 @@ std::unique_ptr<Display> make_standard_output_display() {
     return std::make_unique<TerminalDisplay>(std::make_unique<StandardOutput>());
   }
   return std::make_unique<TranscriptDisplay>(std::make_unique<StandardOutput>());
+}
+
+std::unique_ptr<Display> make_report_display() {
+  return std::make_unique<ReportDisplay>(std::make_unique<StandardOutput>(),
+                                         ::isatty(STDOUT_FILENO) != 0);
 }
 
 }  // namespace quarveld

@@ -26,6 +26,9 @@ class Display {
 
   // One console line has been written: the bytes of its items, joined.
   virtual void line_written(std::string_view line, LineKind kind) = 0;
+  // The colour in force is now `colour` (0 to 31), for the lines written
+  // from here on; a display that paints the screen model needs not look.
+  virtual void colour_changed(int /*colour*/) {}
   // The screen may have changed; show it.
   virtual void refresh(const Screen& screen) = 0;
   // The run is over: show the screen as it stands and leave the terminal usable.
@@ -36,5 +39,11 @@ class Display {
 // otherwise.  Write failures on it (a closed pipe) are ignored: console
 // output never fails a run.
 std::unique_ptr<Display> make_standard_output_display();
+
+// The display for a report (the preflight check) on standard output: one
+// line per console line, in its colour on a terminal and as plain UTF-8 text
+// otherwise.  The screen is never cleared or painted, so a report longer
+// than the screen can be scrolled back or piped to a pager.
+std::unique_ptr<Display> make_report_display();
 
 }  // namespace quarveld

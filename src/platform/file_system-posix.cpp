@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "failure/run_error.h"
 #include "platform/file_system.h"
@@ -69,6 +71,19 @@ int open_error_number(int system_error, const std::string& path) {
   return error_number(system_error);
 }
 
+// A file that grants nobody write access is read-only, as the read-only
+// attribute is on a PC: refused for writing even to the superuser.
+bool read_only(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether this process may write to `path` (a file, or a folder to create a
+// file in): 0, or the error number of the refusal.
+int write_access_error(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return error_number(errno);
+}
+
 class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -127,6 +142,17 @@ class PosixFile : public File {
   int fd_;
 };
 
+class PosixFolderIndex : public FolderIndex {
+ public:
+  explicit PosixFolderIndex(std::vector<std::string> names) : names_(std::move(names)) {}
+  bool may_hold(std::string_view name) const override {
+    return std::binary_search(names_.begin(), names_.end(), folded_name(name));
+  }
+
+ private:
+  std::vector<std::string> names_;  // folded and sorted
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
@@ -164,12 +190,38 @@ class PosixFileSystem : public FileSystem {
     refuse_folder(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw RunError(error_number(errno));
-    // A file that grants nobody write access is read-only, as the read-only
-    // attribute is on a PC: refused even to the superuser.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      throw RunError(err::kPathFileAccessError);
-    }
+    if (read_only(st)) throw RunError(err::kPathFileAccessError);
     return file;
+  }
+
+  PathFacts examine(std::string_view path) override {
+    std::string real = resolve_path(path, current_directory());
+    PathFacts facts;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) {
+      int saved = errno;
+      facts.write_error = open_error_number(saved, real);
+      // A missing file in a folder that exists is created by the open.
+      if (facts.write_error == err::kFileNotFound) {
+        facts.write_error = write_access_error(parent_of(real));
+      }
+      return facts;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      facts.kind = PathFacts::Kind::kFolder;
+      facts.write_error = err::kPathFileAccessError;
+    } else {
+      facts.kind = S_ISREG(st.st_mode) ? PathFacts::Kind::kFile : PathFacts::Kind::kOther;
+      facts.write_error = read_only(st) ? err::kPathFileAccessError : write_access_error(real);
+    }
+    return facts;
+  }
+
+  std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
+    std::string real = resolve_path(path, current_directory());
+    std::vector<std::string> names;
+    if (!is_folder(real) || !folded_entries(real, names)) return nullptr;
+    return std::make_unique<PosixFolderIndex>(std::move(names));
   }
 
  private:

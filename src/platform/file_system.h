@@ -37,6 +37,26 @@ class File {
   virtual void truncate(std::uint64_t length) = 0;
 };
 
+// What a path names, as found without opening, creating or changing
+// anything: for checks made before a run.
+struct PathFacts {
+  enum class Kind { kMissing, kFile, kFolder, kOther };
+  Kind kind = Kind::kMissing;
+  // The error number that open_for_writing would raise for the path, 0 when
+  // it would succeed (creating a missing file in a folder that exists).
+  int write_error = 0;
+};
+
+// The names one reading of a folder found, for a check that looks up many
+// names there: a name it does not hold cannot be opened in that folder.
+class FolderIndex {
+ public:
+  virtual ~FolderIndex() = default;
+  // False when no entry of the folder answers to `name`, exactly or without
+  // regard to case, as the opens look names up.
+  virtual bool may_hold(std::string_view name) const = 0;
+};
+
 // What other programs may do with a file while the run holds it open.
 enum class Sharing {
   kPlatformDefault,  // whatever the system grants when nothing is asked for
@@ -62,6 +82,12 @@ class FileSystem {
   // when it is missing: 76 when its folder is missing, 75 when it is a folder
   // or read-only, 70 on a write-protected disk.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
+  // Looks the path up as the opens do, and touches nothing: no file is
+  // opened, created, cut or locked, and no time stamp changes.
+  virtual PathFacts examine(std::string_view path) = 0;
+  // Reads the entries of the folder `path` once (looked up as the opens
+  // do); null when it is not a folder that can be read.
+  virtual std::unique_ptr<FolderIndex> index_folder(std::string_view path) = 0;
 };
 
 // The real disk.  Relative paths are taken from `root` when it is given (an

@@ -51,6 +51,22 @@ std::string joined(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
+std::string folded_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
+bool folded_entries(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* entry = ::readdir(dir)) names.push_back(folded_name(entry->d_name));
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 std::string resolve_path(std::string_view path, const std::string& base) {
   std::string unified(path);
   std::replace(unified.begin(), unified.end(), '\\', '/');

@@ -10,6 +10,7 @@ namespace quarveld {
 void Console::set_colour(Whole colour) {
   if (colour.value() < 0 || colour.value() > 31) throw RunError(err::kIllegalFunctionCall);
   screen_.set_colour(colour.value());
+  display_.colour_changed(colour.value());
 }
 
 void Console::clear_screen() {

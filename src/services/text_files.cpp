@@ -24,10 +24,12 @@ TextFiles::OpenFile* TextFiles::find(Whole f) const {
   return f.value() >= 1 && i < open_.size() ? open_[i].get() : nullptr;
 }
 
+bool TextFiles::acceptable_name(const Text& path) {
+  return !path.empty() && path.view().find_first_of("*?") == std::string_view::npos;
+}
+
 void TextFiles::check_open(const Text& path, Whole f) const {
-  if (path.empty() || path.view().find_first_of("*?") != std::string_view::npos) {
-    throw RunError(err::kBadFileName);
-  }
+  if (!acceptable_name(path)) throw RunError(err::kBadFileName);
   if (f.value() < 1) throw RunError(err::kBadFileNumber);
   if (find(f) != nullptr) throw RunError(err::kFileAlreadyOpen);
 }
@@ -104,6 +106,11 @@ TextFiles::OpenFile& TextFiles::output(Whole f) {
   if (file == nullptr) throw RunError(err::kBadFileNumber);
   if (file->kind != Kind::kOutput) throw RunError(err::kBadFileMode);
   return *file;
+}
+
+PathFacts TextFiles::examine(const Text& path) {
+  if (!acceptable_name(path)) return PathFacts{PathFacts::Kind::kMissing, err::kBadFileName};
+  return disk_.examine(path.view());
 }
 
 Text TextFiles::read_line(Whole f) {

@@ -39,6 +39,16 @@ class TextFiles {
   // Opens for writing and makes the file empty.
   void open_output_shared(const Text& path, Whole f);
 
+  // What `path` names and whether opening it for writing would be refused,
+  // found without opening it: write_error is 64 for a name the opens refuse,
+  // else the disk's answer.
+  PathFacts examine(const Text& path);
+  // One reading of the folder `path`, for looking up many names in it; null
+  // when it is not a folder that can be read.
+  std::unique_ptr<FolderIndex> index_folder(const Text& path) {
+    return disk_.index_folder(path.view());
+  }
+
   // The next line of input file f, without its line end.  Raises 62 at the
   // end, 15 for a line over 1006 characters, 52/54 for a wrong number.
   Text read_line(Whole f);
@@ -85,6 +95,7 @@ class TextFiles {
     std::uint64_t written = 0;  // bytes the disk took from write_line
   };
 
+  static bool acceptable_name(const Text& path);
   void check_open(const Text& path, Whole f) const;
   void open_reading(const Text& path, Whole f, Sharing sharing);
   File& open_writing(const Text& path, Whole f);

@@ -56,6 +56,10 @@ class FaultDisk : public FileSystem {
   std::string current_directory() override { return real_->current_directory(); }
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override;
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override;
+  PathFacts examine(std::string_view path) override { return real_->examine(path); }
+  std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
+    return real_->index_folder(path);
+  }
 
  private:
   class LimitedFile;

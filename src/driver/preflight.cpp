@@ -1,0 +1,252 @@
+#include "driver/preflight.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "config/configuration.h"
+#include "driver/run.h"
+#include "listing/listing_format.h"
+#include "listing/load_description.h"
+#include "listing/pick_listing.h"
+
+namespace quarveld {
+
+namespace {
+
+// Colours of the report: what is fine, what would halt a run, what would
+// abort it, and the lines that frame it.
+constexpr int kFineColour = 10;
+constexpr int kHaltColour = 14;
+constexpr int kAbortColour = 12;
+constexpr int kFrameColour = 15;
+
+// How a run would fare with one thing the check looked at.
+enum class Outcome { kFine, kHalts, kAborts };
+
+// What a reading of one listing found.  Each line of the listing passes
+// through see(), so a check that looks at more than the count goes here and
+// reads nothing twice.
+struct ListingReading {
+  void see(std::string_view /*line*/) {}
+};
+
+// Why a listing cannot be read, by the error number the run would end with.
+const char* listing_failure(int number) {
+  switch (number) {
+    case err::kFileNotFound:
+      return "not found";
+    case err::kPathNotFound:
+      return "its folder is not found";
+    case err::kOverflow:
+      return "more than 32767 entries";
+    case err::kStringTooLong:
+      return "a line over 1006 characters, or a path that long";
+    case err::kPathFileAccessError:
+      return "a folder, or reading it is refused";
+    case err::kPermissionDenied:
+      return "held by another program";
+    default:
+      return "cannot be read";
+  }
+}
+
+// Why the target cannot be written, by the error number the run would end with.
+const char* target_failure(const PathFacts& facts) {
+  switch (facts.write_error) {
+    case err::kBadFileName:
+      return "not a usable file name (empty, or holding \"*\" or \"?\")";
+    case err::kPathNotFound:
+      return "its folder is not found";
+    case err::kPathFileAccessError:
+      if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
+      if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
+      return "read-only";
+    case err::kPermissionDenied:
+      return "on a read-only disk";
+    default:
+      return "cannot be written";
+  }
+}
+
+std::string with_error(std::string_view what, std::string_view who, int number) {
+  std::string line(what);
+  line += ": ";
+  line += who;
+  line += " aborts (error ";
+  line += std::to_string(number);
+  line += ")";
+  return line;
+}
+
+class Preflight {
+ public:
+  explicit Preflight(RunState& run) : run_(run), s_(run.services), c_(run.config) {}
+
+  int check() {
+    check_numbers();
+    check_folder();
+    int highest = c_.highest_dir_number.value();
+    for (int d = 1; d >= 1 && d <= highest; ++d) check_listing(Whole(d));
+    check_target();
+    return sum_up();
+  }
+
+ private:
+  void show(int colour, std::string_view line) {
+    s_.console.set_colour(colour);
+    s_.console.print_line({line});
+  }
+
+  void note(Outcome outcome) {
+    if (outcome == Outcome::kAborts) aborts_ = true;
+    if (outcome == Outcome::kHalts) halts_ = true;
+  }
+
+  void check_numbers() {
+    if (!any_listing_acceptable(c_)) {
+      show(kHaltColour, "No DIR directory can be picked: a run halts in its first pass");
+      note(Outcome::kHalts);
+    }
+  }
+
+  void check_folder() {
+    PathFacts facts = s_.files.examine(c_.dir_folder);
+    std::string line = "Listing folder " + c_.dir_folder.str() + ": ";
+    if (facts.kind == PathFacts::Kind::kFolder) {
+      // One reading of the folder tells which listings are there at all, so
+      // that a board of thousands of numbers and a few listings is checked
+      // at once; the listings it holds are then opened and read as a run
+      // reads them.
+      folder_index_ = s_.files.index_folder(c_.dir_folder);
+      show(kFrameColour, line + "found");
+    } else {
+      // No listing can be opened below it: each open would say the folder
+      // is missing.
+      folder_missing_ = true;
+      // Each listing's own line tells what a run would do about it.
+      show(kAbortColour,
+           line + (facts.kind == PathFacts::Kind::kMissing ? "not found" : "not a folder"));
+    }
+  }
+
+  void check_listing(Whole number) {
+    char shown_number[8];
+    std::snprintf(shown_number, sizeof shown_number, "%5d", number.value());
+    Text name = listing_file_name(number);
+    std::string path = c_.dir_folder.str() + name.str();
+    std::string line = std::string(shown_number) + "  " + path + "  ";
+    if (listing_excluded(c_, number)) {
+      ++excluded_;
+      show(kFrameColour, line + "excluded: never picked, not read");
+      return;
+    }
+    Whole f = s_.files.free_file_number();
+    try {
+      run_.current_path = Text(path);
+      if (folder_missing_) throw RunError(err::kPathNotFound);
+      if (folder_index_ != nullptr && !folder_index_->may_hold(name.view())) {
+        throw RunError(err::kFileNotFound);
+      }
+      s_.files.open_input_shared(run_.current_path, f);
+      ListingReading reading;
+      Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
+      s_.files.close_file(f);
+      char shown_count[32];
+      std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
+      line += shown_count;
+      if (count == Whole(0)) {
+        ++empty_;
+        note(Outcome::kHalts);
+        show(kHaltColour, line + "empty: a run that picks it halts");
+      } else {
+        ++fine_;
+        show(kFineColour, line + "fine");
+      }
+    } catch (const RunError& e) {
+      s_.files.close_file(f);
+      ++failing_;
+      note(Outcome::kAborts);
+      show(kAbortColour,
+           line + with_error(listing_failure(e.number()), "a run that picks it", e.number()));
+    }
+  }
+
+  void check_target() {
+    const Text& target = c_.target_listing;
+    PathFacts facts = s_.files.examine(target);
+    std::string line = "Target " + target.str() + ": ";
+    if (facts.write_error != 0) {
+      target_fine_ = false;
+      note(Outcome::kAborts);
+      show(kAbortColour, line + with_error(target_failure(facts), "a run", facts.write_error) +
+                             " at its first write");
+      return;
+    }
+    bool appends = c_.always_append == Whole(1);
+    switch (facts.kind) {
+      case PathFacts::Kind::kMissing:
+        line += "not there yet; a run creates it";
+        break;
+      case PathFacts::Kind::kFile:
+        line +=
+            appends ? "found; a run appends to it" : "found; a run rewrites it in its first pass";
+        break;
+      default:
+        line += "not a plain file; a run writes to it all the same";
+        break;
+    }
+    show(kFineColour, line);
+  }
+
+  int sum_up() {
+    std::string line = "Listings: " + std::to_string(fine_) + " fine, " + std::to_string(empty_) +
+                       " empty, " + std::to_string(failing_) + " failing, " +
+                       std::to_string(excluded_) + " excluded; target " +
+                       (target_fine_ ? "fine" : "failing") + ": ";
+    int status = exit_status::kCompleted;
+    if (c_.entries_per_run < Whole(1)) {
+      line += "with no passes, a run would complete.";
+    } else if (aborts_) {
+      line += "a run could abort.";
+      status = exit_status::kAborted;
+    } else if (halts_) {
+      line += "a run could halt.";
+      status = exit_status::kHalted;
+    } else {
+      line += "a run would complete.";
+    }
+    show(kFrameColour, line);
+    return status;
+  }
+
+  RunState& run_;
+  Services& s_;
+  const RunConfig& c_;
+  bool aborts_ = false;
+  bool halts_ = false;
+  bool target_fine_ = true;
+  bool folder_missing_ = false;
+  std::unique_ptr<FolderIndex> folder_index_;
+  long fine_ = 0;
+  long empty_ = 0;
+  long failing_ = 0;
+  long excluded_ = 0;
+};
+
+void check_armed(RunState& run) {
+  run.services.console.set_colour(kFrameColour);
+  load_configuration(run);
+  prepare_listing_folder(run.services, run.config);
+  int status = Preflight(run).check();
+  run.services.end_run(status);
+}
+
+}  // namespace
+
+int check_quarveld(Services& services, std::string* early_error) {
+  return run_with_trap(services, early_error, check_armed);
+}
+
+}  // namespace quarveld

@@ -1,0 +1,25 @@
+// The preflight check (quarveld --check): what a run would meet on this
+// board, found without changing anything.
+//
+// It reads QUARVELD.CFG as a run does, with the same messages and the same
+// error trap for a bad file, then looks at the listing folder, every listing
+// number from 1 to highest_dir_number and the target.  Each listing that is
+// not excluded is read once, with the run's own counting reading, in constant
+// memory; the target is only looked up, never opened, so nothing is written,
+// created, cut or locked.  One line per listing, one for the folder and one
+// for the target, then a line that sums it all up.
+#pragma once
+
+#include <string>
+
+#include "services/services.h"
+
+namespace quarveld {
+
+// Gives the status a run would end with: 0 when nothing found could halt or
+// abort a run, 1 when something could abort it (this wins), 2 when something
+// could halt it; 1 also when the configuration itself fails, as for a run,
+// and 130 after the break key.
+int check_quarveld(Services& services, std::string* early_error = nullptr);
+
+}  // namespace quarveld

@@ -1,0 +1,37 @@
+// ReportDisplay: the console as a report of lines, for the preflight check.
+//
+// Portable.  Each console line becomes one line of output, its bytes as
+// their PC glyphs in UTF-8 so that no byte of a path acts on the terminal.
+// In colour, each line is shown in the PC colour in force when it was
+// written, on the terminal's own background, and the terminal's look is
+// restored after it; without colour it is the plain transcript.  Nothing is
+// painted: a report scrolls like any command's output.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/output_sink.h"
+
+namespace quarveld {
+
+class ReportDisplay : public Display {
+ public:
+  ReportDisplay(std::unique_ptr<OutputSink> sink, bool coloured)
+      : sink_(std::move(sink)), coloured_(coloured) {}
+
+  void line_written(std::string_view line, LineKind kind) override;
+  void colour_changed(int colour) override { colour_ = colour; }
+  void refresh(const Screen&) override {}
+  void finish(const Screen&) override {}
+
+ private:
+  std::unique_ptr<OutputSink> sink_;
+  bool coloured_;
+  int colour_ = 7;
+  std::string out_;
+};
+
+}  // namespace quarveld

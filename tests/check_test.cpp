@@ -1,0 +1,356 @@
+// The real binary's preflight check, `quarveld --check`: the lines it prints
+// for a board, the status that tells what a run would meet, and the proof
+// that it changed nothing: every file and folder keeps its bytes, its
+// modification time and its permissions, and nothing is created.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cases.h"
+#include "support/process.h"
+#include "support/snapshot.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::config_lines;
+using testing::continuation_line;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::PrintTo;  // table cases print as their names
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::snapshot_differences;
+using testing::take_snapshot;
+using testing::TestBoard;
+
+// A check of `board`, with its output captured as a batch job's log is.
+ProcessResult check(const TestBoard& board) {
+  ProcessOptions options;
+  options.working_directory = board.path();
+  return run_process({QUARVELD_BINARY, "--check"}, options);
+}
+
+// Checks `board` and fails the test when the check touched anything.
+ProcessResult check_untouched(const TestBoard& board) {
+  auto before = take_snapshot(board.path());
+  ProcessResult r = check(board);
+  EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
+  EXPECT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "redirected output is plain text";
+  return r;
+}
+
+const std::string kTwoEntries =
+    dos_lines({"Heron Point BBS   File Area #1", entry_line("ONE.ZIP", 10, "01-02-94", "One"),
+               continuation_line("more of one"), entry_line("TWO.ZIP", 20, "01-02-94", "Two")});
+
+// Listings DIR001 to DIR003 in DIRS, two entries each, target NEWUPLDS.
+void write_fine_board(const TestBoard& board) {
+  board.write_config(config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}));
+  for (const char* name : {"DIRS/DIR001", "DIRS/DIR002", "DIRS/DIR003"}) {
+    board.write(name, kTwoEntries);
+  }
+  board.write("NEWUPLDS", dos_lines({"old text"}));
+}
+
+TEST(Check, SampleBoardIsFitForARun) {
+  TestBoard board;
+  std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
+                        std::filesystem::copy_options::recursive);
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines(),
+            (std::vector<std::string>{
+                "Loading CFG file records.",
+                "CFG file records loaded!",
+                "Listing folder DIRS/: found",
+                "    1  DIRS/DIR001     12 entries  fine",
+                "    2  DIRS/DIR002      9 entries  fine",
+                "    3  DIRS/DIR003      7 entries  fine",
+                "    4  DIRS/DIR004  excluded: never picked, not read",
+                "    5  DIRS/DIR005     10 entries  fine",
+                "    6  DIRS/DIR006     14 entries  fine",
+                "Target UPLOADS\\NEWUPLDS: found; a run rewrites it in its first pass",
+                "Listings: 5 fine, 0 empty, 0 failing, 1 excluded; target fine: a run would "
+                "complete.",
+            }));
+}
+
+// What is wrong with the board, the line that says so, the last line and
+// the status.
+struct BoardCase {
+  const char* name;
+  void (*spoil)(const TestBoard&);
+  const char* line;
+  const char* last_line;
+  int status;
+};
+
+class CheckFinds : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(CheckFinds, TheLineAndTheStatusOfTheTrouble) {
+  if (::geteuid() == 0 && std::string(GetParam().name) == "listing_unreadable") {
+    GTEST_SKIP() << "running as root, which may read a file without read permission";
+  }
+  TestBoard board;
+  write_fine_board(board);
+  GetParam().spoil(board);
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, GetParam().status) << r.output;
+  std::vector<std::string> lines = r.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().line), lines.end())
+      << "no line \"" << GetParam().line << "\" in:\n"
+      << r.output;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), GetParam().last_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CheckFinds,
+    ::testing::Values(
+        BoardCase{"nothing_wrong", [](const TestBoard&) {},
+                  "    2  DIRS/DIR002      2 entries  fine",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
+                  "complete.",
+                  0},
+        BoardCase{"empty_listing",
+                  [](const TestBoard& b) { b.write("DIRS/DIR002", dos_lines({"Header only"})); },
+                  "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts",
+                  "Listings: 2 fine, 1 empty, 0 failing, 0 excluded; target fine: a run could "
+                  "halt.",
+                  2},
+        BoardCase{"missing_listing",
+                  [](const TestBoard& b) { std::filesystem::remove(b.at("DIRS/DIR002")); },
+                  "    2  DIRS/DIR002  not found: a run that picks it aborts (error 53)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"read_only_target",
+                  [](const TestBoard& b) { ::chmod(b.at("NEWUPLDS").c_str(), 0444); },
+                  "Target NEWUPLDS: read-only: a run aborts (error 75) at its first write",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
+                  "could abort.",
+                  1},
+        BoardCase{"abort_wins_over_halt",
+                  [](const TestBoard& b) {
+                    b.write("DIRS/DIR001", "");
+                    std::filesystem::remove(b.at("DIRS/DIR003"));
+                  },
+                  "    1  DIRS/DIR001      0 entries  empty: a run that picks it halts",
+                  "Listings: 1 fine, 1 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"listing_is_a_folder",
+                  [](const TestBoard& b) {
+                    std::filesystem::remove(b.at("DIRS/DIR003"));
+                    b.make_folder("DIRS/DIR003");
+                  },
+                  "    3  DIRS/DIR003  a folder, or reading it is refused: a run that picks it "
+                  "aborts (error 75)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"listing_unreadable",
+                  [](const TestBoard& b) { ::chmod(b.at("DIRS/DIR003").c_str(), 0); },
+                  "    3  DIRS/DIR003  a folder, or reading it is refused: a run that picks it "
+                  "aborts (error 75)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"line_too_long",
+                  [](const TestBoard& b) {
+                    b.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 1, "01-02-94", "A"),
+                                                      std::string(1007, 'x')}));
+                  },
+                  "    1  DIRS/DIR001  a line over 1006 characters, or a path that long: a run "
+                  "that picks it aborts (error 15)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"too_many_entries",
+                  [](const TestBoard& b) {
+                    std::string line = entry_line("A.ZIP", 1, "01-02-94", "A") + "\r\n";
+                    std::string many;
+                    for (int i = 0; i < 32768; ++i) many += line;
+                    b.write("DIRS/DIR002", many);
+                  },
+                  "    2  DIRS/DIR002  more than 32767 entries: a run that picks it aborts "
+                  "(error 6)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"listing_folder_missing",
+                  [](const TestBoard& b) { std::filesystem::remove_all(b.at("DIRS")); },
+                  "    1  DIRS/DIR001  its folder is not found: a run that picks it aborts "
+                  "(error 76)",
+                  "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"listings_found_without_regard_to_case",
+                  [](const TestBoard& b) {
+                    std::filesystem::rename(b.at("DIRS/DIR002"), b.at("DIRS/dir002"));
+                  },
+                  "    2  DIRS/DIR002      2 entries  fine",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
+                  "complete.",
+                  0},
+        BoardCase{"exclusions",
+                  [](const TestBoard& b) {
+                    // DIR002 named twice, counted once.
+                    b.write_config(config_lines({.excluded = {2, 0, 0, 0, 2},
+                                                 .target = "NEWUPLDS",
+                                                 .highest = 3,
+                                                 .passes = 2,
+                                                 .stamp = 1}));
+                    std::filesystem::remove(b.at("DIRS/DIR002"));
+                  },
+                  "    2  DIRS/DIR002  excluded: never picked, not read",
+                  "Listings: 2 fine, 0 empty, 0 failing, 1 excluded; target fine: a run would "
+                  "complete.",
+                  0},
+        BoardCase{"nothing_can_be_picked",
+                  [](const TestBoard& b) {
+                    b.write_config(config_lines(
+                        {.target = "NEWUPLDS", .highest = 0, .passes = 2, .stamp = 1}));
+                  },
+                  "No DIR directory can be picked: a run halts in its first pass",
+                  "Listings: 0 fine, 0 empty, 0 failing, 0 excluded; target fine: a run could "
+                  "halt.",
+                  2},
+        BoardCase{"no_passes",
+                  [](const TestBoard& b) {
+                    b.write_config(config_lines(
+                        {.target = "NEWUPLDS", .highest = 3, .passes = 0, .stamp = 1}));
+                    std::filesystem::remove(b.at("DIRS/DIR001"));
+                  },
+                  "    1  DIRS/DIR001  not found: a run that picks it aborts (error 53)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: with no "
+                  "passes, a run would complete.",
+                  0},
+        BoardCase{"target_missing_is_created_by_a_run",
+                  [](const TestBoard& b) { std::filesystem::remove(b.at("NEWUPLDS")); },
+                  "Target NEWUPLDS: not there yet; a run creates it",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
+                  "complete.",
+                  0},
+        BoardCase{"target_appended_to",
+                  [](const TestBoard& b) {
+                    b.write_config(config_lines({.target = "NEWUPLDS",
+                                                 .always_append = 1,
+                                                 .highest = 3,
+                                                 .passes = 2,
+                                                 .stamp = 1}));
+                  },
+                  "Target NEWUPLDS: found; a run appends to it",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
+                  "complete.",
+                  0},
+        BoardCase{"target_folder_missing",
+                  [](const TestBoard& b) {
+                    b.write_config(config_lines(
+                        {.target = "GONE/NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}));
+                  },
+                  "Target GONE/NEWUPLDS: its folder is not found: a run aborts (error 76) at its "
+                  "first write",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
+                  "could abort.",
+                  1},
+        BoardCase{"target_is_a_folder",
+                  [](const TestBoard& b) {
+                    b.write_config(
+                        config_lines({.target = "DIRS", .highest = 3, .passes = 2, .stamp = 1}));
+                  },
+                  "Target DIRS: a folder: a run aborts (error 75) at its first write",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
+                  "could abort.",
+                  1},
+        BoardCase{"target_name_refused",
+                  [](const TestBoard& b) {
+                    b.write_config(config_lines(
+                        {.target = "NEW*.TXT", .highest = 3, .passes = 2, .stamp = 1}));
+                  },
+                  "Target NEW*.TXT: not a usable file name (empty, or holding \"*\" or \"?\"): a "
+                  "run aborts (error 64) at its first write",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
+                  "could abort.",
+                  1}));
+
+// A bad configuration ends the check as it ends a run: the same lines from
+// the error trap, status 1, and nothing looked at beyond it.
+struct ConfigCase {
+  const char* name;
+  void (*write)(const TestBoard&);
+  std::vector<std::string> lines;  // "@" stands for the board's folder
+};
+
+class CheckOfABadConfiguration : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(CheckOfABadConfiguration, EndsAsARunDoes) {
+  TestBoard board;
+  write_fine_board(board);
+  GetParam().write(board);
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> expected;
+  for (std::string line : GetParam().lines) {
+    if (auto at = line.find('@'); at != std::string::npos) line.replace(at, 1, board.path());
+    expected.push_back(line);
+  }
+  EXPECT_EQ(r.lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, CheckOfABadConfiguration,
+    ::testing::Values(
+        ConfigCase{"missing",
+                   [](const TestBoard& b) { std::filesystem::remove(b.at("QUARVELD.CFG")); },
+                   {"", "File @/QUARVELD.CFG not found!", "Program Aborted!"}},
+        ConfigCase{"ten_lines",
+                   [](const TestBoard& b) {
+                     auto lines = config_lines(
+                         {.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+                     lines.pop_back();
+                     b.write_config(lines);
+                   },
+                   {"Loading CFG file records.", "", "Zorvatex Runtime error # 62 ",
+                    "Program Aborted! -->QUARVELD.EXE."}},
+        ConfigCase{"number_out_of_range",
+                   [](const TestBoard& b) {
+                     b.write_config(config_lines(
+                         {.target = "NEWUPLDS", .highest = 40000, .passes = 2, .stamp = 1}));
+                   },
+                   {"Loading CFG file records.", "", "Zorvatex Runtime error # 6 ",
+                    "Program Aborted! -->QUARVELD.EXE."}}));
+
+// The largest board: every listing number a run can draw, a few listings
+// there.  Each number gets its line, and the status says a run could abort.
+TEST(Check, LargestBoardGivesEveryNumberItsLine) {
+  TestBoard board;
+  board.write_config(
+      config_lines({.target = "NEWUPLDS", .highest = 32767, .passes = 2, .stamp = 1}));
+  for (const char* name : {"DIRS/DIR001", "DIRS/DIR777", "DIRS/DIR32767"}) {
+    board.write(name, kTwoEntries);
+  }
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines = r.lines();
+  ASSERT_EQ(lines.size(), 3u + 32767u + 2u);
+  EXPECT_EQ(lines[3 + 776], "  777  DIRS/DIR777      2 entries  fine");
+  EXPECT_EQ(lines[3 + 777], "  778  DIRS/DIR778  not found: a run that picks it aborts (error 53)");
+  EXPECT_EQ(lines[3 + 32766], "32767  DIRS/DIR32767      2 entries  fine");
+  EXPECT_EQ(lines.back(),
+            "Listings: 3 fine, 0 empty, 32764 failing, 0 excluded; target fine: a run could "
+            "abort.");
+}
+
+}  // namespace
+}  // namespace quarveld
