@@ -6,8 +6,8 @@
 // its two lines and leaves no file open, or stops with 62 (too few lines),
 // 6 (a number out of range) or 15 (a line too long) after its first line.
 // Which of these happens, and every field, must agree with the file read
-// line by line here; the loading is made once with the usual read buffer
-// and once with the smallest one, and leaves the file as it was.
+// line by line here (a UTF-8 byte-order mark before line 1 not part of it); the loading is made
+// once with the usual read buffer and once with the smallest one, and leaves the file as it was.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -76,6 +76,7 @@ Expected expected_from(std::string_view bytes) {
       e.error = r.error;
       return e;
     }
+    if (line == 1 && r.line.starts_with("\xEF\xBB\xBF")) r.line.erase(0, 3);
     if (line == 6) {
       e.target_listing = r.line;
     } else if (line == 11) {

@@ -1,9 +1,9 @@
 // The entry-line test and the date stamp on any line of up to 1006 bytes.
 //
 // is_entry_line must answer for every line and agree with the three column
-// tests written out here.  The stamped line keeps columns 1 to 23, puts the
-// date behind them and then keeps columns 32 to 78: its length follows from
-// the source's, and it is never longer than 78.
+// tests written out here, a line of only "-" and blanks never being one.  The stamped line keeps
+// columns 1 to 23, puts the date behind them and then keeps columns 32 to 78: its length follows
+// from the source's, and it is never longer than 78.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,9 @@ namespace {
 constexpr std::string_view kDate = "12-22-26";
 
 bool entry_by_columns(std::string_view s) {
-  return s.size() >= 29 && s[28] == '-' && s[25] == '-' && !(s.size() >= 32 && s[31] == '|');
+  bool rule = std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || c == ' '; });
+  return !rule && s.size() >= 29 && s[28] == '-' && s[25] == '-' &&
+         !(s.size() >= 32 && s[31] == '|');
 }
 
 }  // namespace

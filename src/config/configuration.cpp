@@ -1,8 +1,14 @@
 #include "config/configuration.h"
 
+#include <string_view>
+
 #include "services/numbers.h"
 
 namespace quarveld {
+
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
 
 void load_configuration(RunState& run) {
   Services& s = run.services;
@@ -14,7 +20,11 @@ void load_configuration(RunState& run) {
 
   // Each number line is converted, and its range tested, before the next is read.
   auto number = [&] { return parse_number(s.files.read_line_view(f)); };
-  c.excluded_dir_1 = number();
+  // An editor's UTF-8 byte-order mark in front of the first line is not part
+  // of it, so that line still reads as the number it shows.
+  std::string_view first = s.files.read_line_view(f);
+  if (first.starts_with(kByteOrderMark)) first.remove_prefix(kByteOrderMark.size());
+  c.excluded_dir_1 = parse_number(first);
   c.excluded_dir_2 = number();
   c.excluded_dir_3 = number();
   c.excluded_dir_4 = number();

@@ -1,7 +1,8 @@
 // Loading QUARVELD.CFG: eleven positional lines into the RunConfig.
 //
 // Lines 6 and 11 are texts, kept exactly as read (blanks and case included);
-// the other nine are numbers read with parse_number.  Nothing after line 11
+// the other nine are numbers read with parse_number.  A UTF-8 byte-order
+// mark as the file's first three bytes is skipped.  Nothing after line 11
 // is read.  Prints "Loading CFG file records." after the open and
 // "CFG file records loaded!" once the file is closed again.
 #pragma once

@@ -302,6 +302,42 @@ TEST_F(ConfigRun, PathLinesKeepTheirBlanks) {
   EXPECT_FALSE(board.exists("OUT "));
 }
 
+// A UTF-8 byte-order mark, as an editor may put at the start of the file,
+// is not part of the first line: "1" behind it still excludes DIR001.  Only
+// the file's first three bytes are such a mark; the same bytes in front of a
+// later line are part of it, which then reads as 0.
+TEST_F(ConfigRun, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  const std::string other = entry_line("B.ZIP", 200, "03-04-94", "from DIR002");
+  board.write("DIRS/DIR002", dos_lines({other}));
+  const struct {
+    const char* name;
+    std::string first_line;
+    std::string second_line;
+    bool dir001_picked;
+    bool dir002_picked;
+  } cases[] = {
+      {"mark and 1", kMark + "1", "0", false, true},
+      {"mark and 1 with blanks", kMark + "  1", "0", false, true},
+      {"mark alone", kMark, "0", true, true},
+      {"no mark", "1", "0", false, true},
+      {"mark in front of line 2", "0", kMark + "2", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = one_pass_lines();
+    lines[kExcluded1] = c.first_line;
+    lines[kExcluded1 + 1] = c.second_line;
+    lines[kAlwaysAppend] = "0";
+    lines[kHighestDir] = "2";
+    lines[kEntriesPerRun] = "40";
+    EXPECT_EQ(run_with(dos_lines(lines)), 0);
+    std::string target = board.read("OUT");
+    EXPECT_EQ(target.find("A.ZIP") != std::string::npos, c.dir001_picked);
+    EXPECT_EQ(target.find("B.ZIP") != std::string::npos, c.dir002_picked);
+  }
+}
+
 TEST_F(ConfigRun, FileNamedInLowerCaseIsFound) {
   board.write("quarveld.cfg", dos_lines(one_pass_lines()));
   EXPECT_EQ(run_without_config(), 0);

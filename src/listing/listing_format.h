@@ -2,7 +2,9 @@
 //
 // An entry line has "-" in columns 26 and 29 (the dashes of its MM-DD-YY
 // date in columns 24 to 31) and no "|" in column 32, where continuation lines
-// carry their bar.  Every byte is one column; nothing is trimmed first.
+// carry their bar.  Every byte is one column; nothing is trimmed first.  A
+// line of only "-" and blanks is never an entry line: it is a header's rule
+// or the underline of dashed column titles, however long.
 // Listings are named DIR001, DIR002, ..., DIR1000, ... DIR32767.
 #pragma once
 
@@ -15,7 +17,7 @@ namespace quarveld {
 
 inline bool is_entry_line(std::string_view line) {
   return Text::sub(line, 29, 1) == "-" && Text::sub(line, 26, 1) == "-" &&
-         Text::sub(line, 32, 1) != "|";
+         Text::sub(line, 32, 1) != "|" && line.find_first_not_of("- ") != std::string_view::npos;
 }
 
 // "DIR" and the number, filled with zeros to three digits.

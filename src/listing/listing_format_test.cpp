@@ -47,8 +47,16 @@ TEST(IsEntryLine, Table) {
       {"bar at 32", line_of(40, ' ', {{26, '-'}, {29, '-'}, {32, '|'}}), false},
       {"bar at 32, line ends there", line_of(32, ' ', {{26, '-'}, {29, '-'}, {32, '|'}}), false},
       {"bar at 33, blank at 32", line_of(40, ' ', {{26, '-'}, {29, '-'}, {33, '|'}}), true},
-      {"29 dashes", std::string(29, '-'), true},
-      {"80 dashes", std::string(80, '-'), true},
+      // Header rules and the dashed underlines of column headers hold only
+      // "-" and blanks: never an entry line, however long.
+      {"29 dashes", std::string(29, '-'), false},
+      {"80 dashes", std::string(80, '-'), false},
+      {"dashes with blanks at both ends", "  " + std::string(40, '-') + "   ", false},
+      {"underlines of dashed columns", "------------ --------- -------- " + std::string(46, '-'),
+       false},
+      {"dashes and a TAB", std::string(30, '-') + "\t", true},
+      {"dashes and one letter at the end", std::string(40, '-') + "x", true},
+      {"dashes with a bar at 32", line_of(40, '-', {{32, '|'}}), false},
       {"a PCBoard entry line", entry, true},
       {"the continuation line of a PCBoard listing", testing::continuation_line("more text"),
        false},

@@ -75,8 +75,10 @@ TEST(WriteDescription, TargetAfterThreePasses) {
       {"1 creates a missing target", 1, std::nullopt, 0, blocks({1, 2, 3})},
       {"0 creates a target gone before pass 2", 0, "OLD\r\n", 2, blocks({2, 3})},
       {"1 creates a target gone before pass 3", 1, "OLD\r\n", 3, blocks({3})},
-      {"1 continues a last line without line end", 1, "OLD\r\nNO END", 0,
-       "OLD\r\nNO END" + blocks({1, 2, 3})},
+      {"1 starts after a last line without line end", 1, "OLD\r\nNO END", 0,
+       "OLD\r\nNO END\r\n" + blocks({1, 2, 3})},
+      {"1 starts after a last line ended by a Ctrl-Z", 1, "OLD\r\nNO END\x1A", 0,
+       "OLD\r\nNO END\r\n" + blocks({1, 2, 3})},
       {"1 replaces a closing Ctrl-Z", 1, "OLD\r\n\x1A", 0, "OLD\r\n" + blocks({1, 2, 3})},
       {"1 drops what follows a closing Ctrl-Z", 1, "OLD\r\n\x1A\x1A\r\njunk", 0,
        "OLD\r\n" + blocks({1, 2, 3})},
@@ -204,6 +206,25 @@ TEST(WriteDescription, ShortWriteInTheSecondBlockLeavesOnlyTheFirst) {
     EXPECT_EQ(run.row(17), "Zorvatex Runtime error # 61");
     EXPECT_EQ(run.row(18), "Program Aborted! -->QUARVELD.EXE.");
     EXPECT_EQ(board.read("OUT"), (c.always_append == 1 ? "OLD\r\n" : "") + blocks({1}));
+  }
+}
+
+// A block that the disk cannot take whole is taken back together with the
+// line end that went in front of it: the target is as it was, its last line
+// still without one.
+TEST(WriteDescription, BlockTakenBackTakesItsLineEndWithIt) {
+  for (std::uint64_t room : {1, 2, 10}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    TestBoard board;
+    board.write_config(config(1, 1));
+    board.write("OUT", "OLD\r\nNO END");
+    InProcessRun run(board);
+    FaultDisk& disk = run.use_fault_disk();
+    new_entry_every_pass(board, disk);
+    disk.limit_space(room);
+    EXPECT_EQ(run.run(), exit_status::kAborted);
+    EXPECT_EQ(run.row(17), "Zorvatex Runtime error # 61");
+    EXPECT_EQ(board.read("OUT"), "OLD\r\nNO END");
   }
 }
 

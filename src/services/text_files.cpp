@@ -132,6 +132,16 @@ void write_all(File& file, std::string_view bytes, std::uint64_t& written) {
   if (taken < bytes.size()) throw RunError(err::kDiskFull);
 }
 
+// What the file's last line lacks of its line end: nothing when the file is
+// empty or ends in LF, the LF after a lone CR, else all of CR LF.
+std::string_view missing_line_end(File& file) {
+  std::uint64_t size = file.size();
+  char last = '\n';
+  if (size > 0 && file.read_at(size - 1, &last, 1) != 1) last = '\n';
+  if (last == '\n') return {};
+  return last == '\r' ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 void TextFiles::write_line(Whole f, std::string_view t) {
@@ -144,9 +154,10 @@ void TextFiles::write_line(Whole f, std::string_view t) {
 
 void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
   OpenFile& out = output(f);
-  std::string bytes;
+  if (lines.empty()) return;
+  std::string bytes(missing_line_end(*out.file));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
-  if (!bytes.empty()) write_all(*out.file, bytes, out.written);
+  write_all(*out.file, bytes, out.written);
 }
 
 TextFiles::WriteMark TextFiles::mark(Whole f) {

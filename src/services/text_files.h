@@ -69,7 +69,9 @@ class TextFiles {
   void write_line(Whole f, std::string_view t);
   // Writes each of `lines` with its CR LF, all handed to the disk in one
   // piece, so that a block of lines reaches the file whole and unbroken by
-  // another program's appends.  Raises 61 as write_line does.
+  // another program's appends.  The block starts on a line of its own: when
+  // the file's last line has no line end, CR LF (or the LF after a lone CR)
+  // goes first, in that same write.  Raises 61 as write_line does.
   void write_lines(Whole f, std::span<const Text> lines);
   // Where output file f stands: its length, and how many bytes this run has
   // written to it since it was opened.

@@ -533,7 +533,9 @@ TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
 
 // write_lines hands the whole block to the disk as one write, so that
 // another program appending to the target cannot land inside it; on a short
-// write it raises 61 and leaves what was taken, as write_line does.
+// write it raises 61 and leaves what was taken, as write_line does.  A last
+// line without its line end gets it in that same write, so the block starts
+// on a line of its own.
 TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   const std::vector<Text> block = {Text("ENTRY.ZIP  1  01-02-93  first"), Text(""),
                                    Text("                               | last")};
@@ -541,18 +543,26 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   for (const Text& line : block) bytes += line.str() + "\r\n";
   struct Case {
     const char* name;
+    std::string before;
     std::optional<std::uint64_t> room;  // nothing: no limit
     int error;
     std::string file;
   };
   const Case cases[] = {
-      {"the disk takes it all", std::nullopt, 0, "OLD\r\n" + bytes},
-      {"the disk is full inside the last line", 40, 61, "OLD\r\n" + bytes.substr(0, 40)},
+      {"the disk takes it all", "OLD\r\n", std::nullopt, 0, "OLD\r\n" + bytes},
+      {"the disk is full inside the last line", "OLD\r\n", 40, 61, "OLD\r\n" + bytes.substr(0, 40)},
+      {"an empty file", "", std::nullopt, 0, bytes},
+      {"a last line without line end", "OLD\r\nNO END", std::nullopt, 0,
+       "OLD\r\nNO END\r\n" + bytes},
+      {"a last line ended by a lone CR", "OLD\r", std::nullopt, 0, "OLD\r\n" + bytes},
+      {"a last line ended by a lone LF", "OLD\n", std::nullopt, 0, "OLD\n" + bytes},
+      {"a line end and the block share the short write", "NO END", 4, 61,
+       "NO END\r\n" + bytes.substr(0, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
-    board.write("T", "OLD\r\n");
+    board.write("T", c.before);
     FaultDisk disk(make_system_file_system(board.path()));
     TextFiles files(disk);
     files.open_append_shared("T", 1);
