@@ -231,7 +231,7 @@ TEST_F(TerminalRun, SampleBoardRunsOnePass) {
 
   // The rows that depend on the draw: the listing (DIR004 is excluded), its
   // entry count, the entry (never one of the last two), the block's length.
-  const std::map<std::string, int> entries = {{"1", 12}, {"2", 9}, {"3", 7}, {"5", 10}, {"6", 14}};
+  const std::map<std::string, int> entries = {{"1", 12}, {"2", 8}, {"3", 7}, {"5", 10}, {"6", 14}};
   std::smatch m;
   std::string picked = pane.text(10);
   ASSERT_TRUE(std::regex_match(picked, m, std::regex("Directory DIRS/DIR00([0-9]) selected!")))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -139,6 +140,85 @@ TEST(Transcript, MissingConfigurationGivesNotFoundAndStatusOne) {
             joined({"", kBanner, kAttributionLine, "",
                     "File " + board.path() + "/QUARVELD.CFG not found!", "Program Aborted!"}));
 }
+
+// A run whose standard output nobody sees (`>/dev/null` in a crontab, a
+// full disk, a descriptor that takes no writes) still tells standard error
+// why it ended early, in one line; when standard error goes where the
+// console's lines go, nothing is said twice.
+enum class BoardFault { kNone, kReadOnlyTarget, kEmptyListing, kMissingListing };
+
+struct ErrorLineCase {
+  const char* name;
+  BoardFault fault;
+  // The shell's redirections of the program; $LOG names a scratch file.
+  const char* redirections;
+  int status;
+  std::string errors;  // what the shell's standard error received
+  std::string log;     // what $LOG holds afterwards ("*": the console's transcript)
+};
+
+std::vector<ErrorLineCase> error_line_cases() {
+  const std::string read_only = "quarveld: Zorvatex Runtime error # 75 on UPLOADS\\NEWUPLDS\n";
+  return {
+      {"OutputToNull", BoardFault::kReadOnlyTarget, ">/dev/null", 1, read_only, ""},
+      {"OutputToFullDevice", BoardFault::kReadOnlyTarget, ">/dev/full", 1, read_only, ""},
+      {"OutputToALog", BoardFault::kReadOnlyTarget, ">\"$LOG\"", 1, read_only, "*"},
+      {"OutputAndErrorsToOneLog", BoardFault::kReadOnlyTarget, ">\"$LOG\" 2>&1", 1, "", "*"},
+      {"ConsoleUnwritableOnTheSameFile", BoardFault::kReadOnlyTarget, "1<\"$LOG\" 2>>\"$LOG\"", 1,
+       "", read_only},
+      {"HaltOnAnEmptyListing", BoardFault::kEmptyListing, ">/dev/null", 2,
+       "quarveld: File directory selected was empty--Program Halted!\n", ""},
+      {"MissingListingNamedInUtf8", BoardFault::kMissingListing, ">/dev/null", 1,
+       "quarveld: File DIR\u00e9S/DIR001 not found!\n", ""},
+      {"CompletedRunSaysNothing", BoardFault::kNone, ">/dev/null", 0, "", ""},
+  };
+}
+
+class ErrorLine : public ::testing::TestWithParam<ErrorLineCase> {};
+
+TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
+  const ErrorLineCase& c = GetParam();
+  TestBoard board;
+  TestBoard scratch;
+  write_fixed_board(board, 1, 0);
+  switch (c.fault) {
+    case BoardFault::kNone:
+      break;
+    case BoardFault::kReadOnlyTarget:
+      board.write("UPLOADS/NEWUPLDS", "");
+      std::filesystem::permissions(board.at("UPLOADS/NEWUPLDS"), std::filesystem::perms::owner_read,
+                                   std::filesystem::perm_options::replace);
+      break;
+    case BoardFault::kEmptyListing:
+      board.write(std::string(kFolder) + "/DIR001", dos_lines({"Heron Point BBS", "No files yet"}));
+      break;
+    case BoardFault::kMissingListing:
+      std::filesystem::remove(board.at(std::string(kFolder) + "/DIR001"));
+      break;
+  }
+  const std::string log = scratch.at("log");
+  scratch.write("log", "");
+  ProcessOptions options;
+  options.working_directory = board.path();
+  ProcessResult r =
+      testing::run_bash("LOG=" + testing::shell_quote(log) + "; " +
+                            testing::shell_quote(QUARVELD_BINARY) + " " + c.redirections,
+                        options);
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.errors, c.errors);
+  std::string logged = scratch.read("log");
+  if (std::string(c.log) == "*") {
+    // The console's lines exactly, and nothing else.
+    EXPECT_NE(logged.find("Program Aborted! -->QUARVELD.EXE.\n"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("quarveld:"), std::string::npos) << logged;
+  } else {
+    EXPECT_EQ(logged, c.log);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, ErrorLine, ::testing::ValuesIn(error_line_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Output that nobody reads to the end: the run still copies every pass's
 // block, nothing else lands in the target, and the run ends with status 0.

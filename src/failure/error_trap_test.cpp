@@ -112,6 +112,7 @@ struct PassFailure {
   std::vector<std::string> rows;  // from row 7 on; the last two are the trap's
   const char* target;
   std::optional<std::string> target_after;  // nullopt: not created
+  std::string report;                       // the one line for standard error
 };
 
 std::vector<PassFailure> pass_failures() {
@@ -119,21 +120,21 @@ std::vector<PassFailure> pass_failures() {
   return {
       {"ListingMissing", [](const TestBoard& b, auto&) { b.make_folder("DIRS"); },
        then(kUpToListingOpen, {"", "File DIRS/DIR001 not found!", "Program Aborted!"}), "OUT",
-       std::nullopt},
+       std::nullopt, "quarveld: File DIRS/DIR001 not found!"},
       {"ListingFolderMissing", [](const TestBoard&, auto&) {},
        then(kUpToListingOpen, {"", "File DIRS/DIR001 not found!", "Program Aborted!"}), "OUT",
-       std::nullopt},
+       std::nullopt, "quarveld: File DIRS/DIR001 not found!"},
       {"ListingIsAFolder", [](const TestBoard& b, auto&) { b.make_folder("DIRS/DIR001"); },
        then(kUpToListingOpen,
             {"", "Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", std::nullopt},
+       "OUT", std::nullopt, "quarveld: Zorvatex Runtime error # 75 on DIRS/DIR001"},
       {"TargetFolderMissing",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
          lines[kTargetListing] = "NOPE/OUT";
        },
        then(kUpToTargetOpen, {"", "File NOPE/OUT not found!", "Program Aborted!"}), "NOPE",
-       std::nullopt},
+       std::nullopt, "quarveld: File NOPE/OUT not found!"},
       {"TargetLineEmpty",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
@@ -141,7 +142,7 @@ std::vector<PassFailure> pass_failures() {
        },
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 64 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", std::nullopt},
+       "OUT", std::nullopt, "quarveld: Zorvatex Runtime error # 64"},
       {"TargetReadOnlyRewritten",
        [listing](const TestBoard& b, auto&) {
          listing(b);
@@ -150,7 +151,7 @@ std::vector<PassFailure> pass_failures() {
        },
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", kOld},
+       "OUT", kOld, "quarveld: Zorvatex Runtime error # 75 on OUT"},
       {"TargetReadOnlyAppended",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
@@ -160,7 +161,7 @@ std::vector<PassFailure> pass_failures() {
        },
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", kOld},
+       "OUT", kOld, "quarveld: Zorvatex Runtime error # 75 on OUT"},
   };
 }
 
@@ -181,6 +182,7 @@ TEST_P(PassFailureRun, TrapReportsBelowThePassAndEndsTheRun) {
   } else {
     EXPECT_FALSE(board.exists(c.target));
   }
+  EXPECT_EQ(run->reports(), std::vector<std::string>{c.report});
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PassFailureRun, ::testing::ValuesIn(pass_failures()),
@@ -194,6 +196,7 @@ struct NumberForm {
   std::function<void(const TestBoard&, FaultDisk&)> prepare;
   int message_row;
   const char* number;
+  const char* report;
 };
 
 std::vector<NumberForm> number_forms() {
@@ -205,20 +208,20 @@ std::vector<NumberForm> number_forms() {
          for (int i = 0; i < 32768; ++i) many += line;
          b.write("DIRS/DIR001", many);
        },
-       13, " 6 "},
+       13, " 6 ", "quarveld: Zorvatex Runtime error # 6 on DIRS/DIR001"},
       {"TwoDigitFromAReadOnlyTarget",
        [](const TestBoard& b, FaultDisk&) {
          b.write("DIRS/DIR001", dos_lines({kEntry, kMore}));
          b.write("OUT", kOld);
          make_read_only(b, "OUT");
        },
-       16, " 75 "},
+       16, " 75 ", "quarveld: Zorvatex Runtime error # 75 on OUT"},
       {"TwoDigitFromTheDisk",
        [](const TestBoard& b, FaultDisk& disk) {
          b.write("DIRS/DIR001", dos_lines({kEntry, kMore}));
          disk.before_open_for_writing([](std::string_view) { throw RunError(err::kInputPastEnd); });
        },
-       16, " 62 "},
+       16, " 62 ", "quarveld: Zorvatex Runtime error # 62 on OUT"},
   };
 }
 
@@ -237,6 +240,7 @@ TEST_P(NumberFormRun, NumberStandsBetweenBlanks) {
   EXPECT_EQ(run->screen().at(c.message_row, after - 1).colour, 7) << "the blank after the digits";
   EXPECT_EQ(run->screen().at(c.message_row, after).colour, 15) << "nothing after that blank";
   expect_written_in(c.message_row, line.size(), 7);
+  EXPECT_EQ(run->reports(), std::vector<std::string>{c.report});
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NumberFormRun, ::testing::ValuesIn(number_forms()),
@@ -304,6 +308,53 @@ TEST_F(TrapRun, BreakKeyCutsTheTrapShort) {
   run->press_break_before_item(24);
   EXPECT_EQ(run->run(), 130);
   expect_rows_from(10, {"Directory DIRS/DIR001 selected!", "", "File "});
+  EXPECT_EQ(run->reports(), std::vector<std::string>{}) << "a break ends the run silently";
+}
+
+// Each way a run ends early tells standard error once; a run that completes,
+// and one cut short by the break key, tell it nothing.
+TEST_F(TrapRun, EndsOfTheRunToldOnStandardError) {
+  const struct {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> lines;
+    int status;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"completed", dos_lines({kEntry, kMore}), one_pass_lines(), 0, {}},
+      {"empty listing",
+       dos_lines({"no entries here"}),
+       one_pass_lines(),
+       2,
+       {"quarveld: File directory selected was empty--Program Halted!"}},
+      {"nothing to pick",
+       "",
+       {"1", "0", "0", "0", "0", "OUT", "0", "1", "1", "0", "DIRS"},
+       2,
+       {"quarveld: No DIR directory can be picked--Program Halted!"}},
+      {"configuration too short",
+       "",
+       {"0", "0"},
+       1,
+       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() + "/QUARVELD.CFG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.listing.empty()) board.write("DIRS/DIR001", c.listing);
+    if (c.lines.size() == 11) {
+      board.write_config(c.lines);
+    } else {
+      board.write("QUARVELD.CFG", dos_lines(c.lines));
+    }
+    run.emplace(board);
+    EXPECT_EQ(run->run(), c.status);
+    EXPECT_EQ(run->reports(), c.reports);
+  }
+  run.emplace(board);
+  board.write_config(one_pass_lines());
+  run->press_break_before_item(20);
+  EXPECT_EQ(run->run(), 130);
+  EXPECT_EQ(run->reports(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "listing/load_description.h"
 
+#include "failure/error_trap.h"
 #include "listing/listing_format.h"
 #include "services/numbers.h"
 
@@ -52,8 +53,7 @@ void load_description(RunState& run) {
   s.files.close_file(kCountingFile);
   s.console.print_line({"Directory contains", number_text(count), " files!"});
   if (count == Whole(0)) {
-    s.console.print_line({"File directory selected was empty--Program Halted!"});
-    s.end_run(exit_status::kHalted);
+    halt_run(run, "File directory selected was empty--Program Halted!");
   }
 
   Whole selected = draw_entry(run, count);

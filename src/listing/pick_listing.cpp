@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "failure/error_trap.h"
 #include "listing/listing_format.h"
 #include "services/numbers.h"
 
@@ -43,8 +44,7 @@ void pick_listing(RunState& run) {
   s.console.print_line({"Picking a DIR directory."});
 
   if (!any_listing_acceptable(c)) {
-    s.console.print_line({"No DIR directory can be picked--Program Halted!"});
-    s.end_run(exit_status::kHalted);
+    halt_run(run, "No DIR directory can be picked--Program Halted!");
   }
   Whole d;
   do {

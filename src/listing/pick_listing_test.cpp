@@ -28,13 +28,16 @@ using testing::FixedClock;
 using testing::NullDisplay;
 using testing::ScriptedBreakKey;
 
-// A display that keeps every console line the run writes.
+// A display that keeps every console line the run writes, and its report
+// of the run's end.
 class RecordingDisplay : public Display {
  public:
   void line_written(std::string_view line, LineKind) override { lines.emplace_back(line); }
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
+  void report_end(std::string_view line) override { reports.emplace_back(line); }
   std::vector<std::string> lines;
+  std::vector<std::string> reports;
 };
 
 // The run state of one run, with nothing shown and a disk that is not used.
@@ -213,6 +216,9 @@ TEST(PickListing, HaltsWhenNoListingCanBePicked) {
     const std::vector<std::string> expected = {"", "Files to go: 0", "Picking a DIR directory.",
                                                "No DIR directory can be picked--Program Halted!"};
     EXPECT_EQ(h.display.lines, expected) << "highest " << c.highest;
+    EXPECT_EQ(h.display.reports,
+              std::vector<std::string>{"quarveld: No DIR directory can be picked--Program Halted!"})
+        << "highest " << c.highest;
   }
 }
 

@@ -216,7 +216,7 @@ TEST(WriteDescription, BlockTakenBackTakesItsLineEndWithIt) {
   for (std::uint64_t room : {1, 2, 10}) {
     SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
     TestBoard board;
-    board.write_config(config(1, 1));
+    board.write_config(config_lines({.always_append = 1}));
     board.write("OUT", "OLD\r\nNO END");
     InProcessRun run(board);
     FaultDisk& disk = run.use_fault_disk();

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -15,18 +16,38 @@ namespace quarveld {
 
 namespace {
 
-// Standard output: every byte handed to the descriptor, with as few writes
-// as the system allows (one, unless a write is cut short).  Gives up
-// silently when the reader has gone away or the descriptor fails.
+// Hands every byte to the descriptor, with as few writes as the system
+// allows (one, unless a write is cut short); gives false when the reader has
+// gone away or the descriptor fails.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Whether two descriptors reach the same file: one terminal, one pipe, one log.
+bool same_file(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Standard output.  A failed write ends nothing, but it is remembered: the
+// console may then have shown nothing at all.
 class StandardOutput : public TerminalSink {
  public:
   void write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!write_all(STDOUT_FILENO, bytes)) failed_ = true;
+  }
+
+  void report_end(std::string_view line) override {
+    if (!failed_ && same_file(STDOUT_FILENO, STDERR_FILENO)) return;
+    write_all(STDERR_FILENO, line);
   }
 
   WindowSize window_size() override {
@@ -36,6 +57,9 @@ class StandardOutput : public TerminalSink {
   }
 
   bool take_repaint_request() override { return false; }
+
+ private:
+  bool failed_ = false;
 };
 
 }  // namespace

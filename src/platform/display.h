@@ -33,11 +33,17 @@ class Display {
   virtual void refresh(const Screen& screen) = 0;
   // The run is over: show the screen as it stands and leave the terminal usable.
   virtual void finish(const Screen& screen) = 0;
+  // The run ends in an abort or a halt, and `line` (bytes of the PC's
+  // character set, no line end) says why, for a batch job's log or mail.  It
+  // goes to standard error as well wherever the console's own lines may go
+  // unseen: standard error is not the same file as standard output, or
+  // writing standard output has failed.
+  virtual void report_end(std::string_view line) = 0;
 };
 
 // The display for standard output: painted screen on a terminal, transcript
-// otherwise.  Write failures on it (a closed pipe) are ignored: console
-// output never fails a run.
+// otherwise.  Write failures on it (a closed pipe) never fail a run; they
+// are remembered, so that the report of the run's end goes to standard error.
 std::unique_ptr<Display> make_standard_output_display();
 
 // The display for a report (the preflight check) on standard output: one

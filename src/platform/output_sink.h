@@ -14,9 +14,14 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   // Hands `bytes` to the console whole, in one write where the system takes
-  // it so.  Failures (a reader that went away, a closed descriptor) are
-  // ignored: console output never fails a run.
+  // it so.  Failures (a reader that went away, a closed descriptor) never
+  // fail a run, but the sink remembers them for report_end.
   virtual void write(std::string_view bytes) = 0;
+  // The run's report of its end (an abort or a halt): one line of UTF-8 text
+  // with its line feed.  Written to standard error, unless that is the same
+  // file as this console and no write to the console has failed, so that
+  // the sysop sees it once wherever the console's lines went.
+  virtual void report_end(std::string_view line) = 0;
 };
 
 // The size of a terminal window; 0 rows or columns when it is not known.

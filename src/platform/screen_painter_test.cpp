@@ -73,8 +73,7 @@ TEST(ScreenPainter, EachPcColourHasItsSgr) {
     ScreenPainter painter;
     // Right after the wipe, which leaves no colour in force.
     std::string out = paint(painter, screen, {1, 1});
-    EXPECT_EQ(visible(out),
-              visible(std::string(kWipe) + "\x1b[1;1H\x1b[" + c.sgr + "mx\x1b[1;1H"));
+    EXPECT_EQ(visible(out), visible(std::string(kWipe) + "\x1b[1;1H\x1b[" + c.sgr + "mx\x1b[1;1H"));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/terminal_display.h"
 
+#include "platform/transcript_display.h"
+
 namespace quarveld {
 
 void TerminalDisplay::refresh(const Screen& screen) {
@@ -21,6 +23,12 @@ void TerminalDisplay::finish(const Screen& screen) {
   painter_.paint(screen, terminal_->window_size(), out_);
   out_.append(ScreenPainter::kRestore);
   terminal_->write(out_);
+}
+
+void TerminalDisplay::report_end(std::string_view line) {
+  out_.clear();
+  append_transcript_line(line, LineKind::kMessage, out_);
+  terminal_->report_end(out_);
 }
 
 }  // namespace quarveld

@@ -25,6 +25,8 @@ class TerminalDisplay : public Display {
   void refresh(const Screen& screen) override;
   // Paints the last screen again in full and leaves the terminal usable.
   void finish(const Screen& screen) override;
+  // Hands the report to the terminal's sink as a transcript line.
+  void report_end(std::string_view line) override;
 
  private:
   std::unique_ptr<TerminalSink> terminal_;

@@ -19,6 +19,7 @@ using testing::visible;
 // What the display did to the terminal, seen from the test.
 struct TerminalRecord {
   std::vector<std::string> writes;
+  std::vector<std::string> reports;
   WindowSize size{25, 80};
   bool repaint_requested = false;
   int size_looks = 0;
@@ -28,6 +29,7 @@ class RecordingTerminal : public TerminalSink {
  public:
   explicit RecordingTerminal(TerminalRecord& record) : record_(record) {}
   void write(std::string_view bytes) override { record_.writes.emplace_back(bytes); }
+  void report_end(std::string_view line) override { record_.reports.emplace_back(line); }
   WindowSize window_size() override {
     ++record_.size_looks;
     return record_.size;
@@ -98,6 +100,18 @@ TEST(TerminalDisplay, FinishPaintsInFullAndLeavesTheTerminalUsableInOneWrite) {
   expected += full_paint(rig.screen, {25, 80});
   expected += "\x1b[0m\x1b[?25h";
   EXPECT_EQ(visible(rig.record.writes[2]), visible(expected));
+}
+
+// The report of the run's end goes to the sink apart from the painting, as
+// a line of glyphs: never a paint of the screen, never raw listing bytes.
+TEST(TerminalDisplay, ReportOfTheEndIsALineOfGlyphsApartFromThePainting) {
+  Rig rig;
+  rig.print("Program Aborted!");
+  std::size_t writes = rig.record.writes.size();
+  rig.display.report_end("quarveld: File DIR\x82S/\x1b[2J not found!");
+  EXPECT_EQ(rig.record.writes.size(), writes);
+  EXPECT_EQ(rig.record.reports,
+            std::vector<std::string>{"quarveld: File DIR\u00e9S/\u2190[2J not found!\n"});
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class TranscriptDisplay : public Display {
   void line_written(std::string_view line, LineKind kind) override;
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
+  void report_end(std::string_view line) override;
 
  private:
   std::unique_ptr<OutputSink> sink_;

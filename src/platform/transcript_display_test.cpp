@@ -14,15 +14,32 @@ namespace {
 
 using testing::visible;
 
-// A sink that keeps each write apart.
+// A sink that keeps each write apart, and the reports of the run's end
+// among them, marked.
 class RecordingSink : public OutputSink {
  public:
   explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
   void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
+  void report_end(std::string_view line) override {
+    writes_.push_back("report: " + std::string(line));
+  }
 
  private:
   std::vector<std::string>& writes_;
 };
+
+// The report of the run's end reaches the sink as a line of glyphs, apart
+// from the console's lines.
+TEST(TranscriptDisplay, ReportOfTheEndIsOneLineOfGlyphs) {
+  std::vector<std::string> writes;
+  TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
+  display.line_written("File DIR\x82S/DIR001 not found!", LineKind::kMessage);
+  display.report_end("quarveld: File DIR\x82S/DIR001 not found!");
+  const std::vector<std::string> expected = {
+      "File DIR\u00e9S/DIR001 not found!\n",
+      "report: quarveld: File DIR\u00e9S/DIR001 not found!\n"};
+  EXPECT_EQ(writes, expected);
+}
 
 TEST(TranscriptDisplay, EachLineIsOneWriteOfGlyphsAndBlankingLinesAreLeftOut) {
   std::vector<std::string> writes;

@@ -54,6 +54,10 @@ class Console {
 
   // Shows the screen as it stands and leaves the terminal usable.
   void finish();
+  // Tells why the run ends in an abort or a halt, once more, where the
+  // console's lines may go unseen (standard error).  Never raises an error
+  // and never looks at the break key.
+  void report_end(std::string_view line) { display_.report_end(line); }
 
   const Screen& screen() const { return screen_; }
 

@@ -280,6 +280,7 @@ class RecordingDisplay : public Display {
   }
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
+  void report_end(std::string_view) override {}
   std::vector<std::pair<std::string, LineKind>> lines;
 };
 

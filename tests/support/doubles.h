@@ -55,6 +55,7 @@ class NullDisplay : public Display {
   void line_written(std::string_view, LineKind) override {}
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
+  void report_end(std::string_view) override {}
 };
 
 // Bytes held in memory, seen as a file being read, for timing and fuzzing

@@ -75,6 +75,13 @@ std::string continuation_line(std::string_view text);
 // Screen::row_text gives a row.
 std::string full_row(std::string_view text);
 
+// A display that shows nothing and keeps the run's report of its end.
+class ReportKeepingDisplay : public NullDisplay {
+ public:
+  void report_end(std::string_view line) override { reports.emplace_back(line); }
+  std::vector<std::string> reports;
+};
+
 // A run of the whole program in-process.
 class InProcessRun {
  public:
@@ -98,12 +105,14 @@ class InProcessRun {
   // The colour of the first cell of the row (the colour the line was written in).
   int colour(int row) const { return screen().at(row, 1).colour; }
   const std::string& early_error() const { return early_error_; }
+  // What the run told standard error of its end (an abort or a halt).
+  const std::vector<std::string>& reports() const { return display_.reports; }
   std::unique_ptr<FileSystem>& disk() { return disk_; }
 
  private:
   std::unique_ptr<FileSystem> disk_;
   FixedClock clock_;
-  NullDisplay display_;
+  ReportKeepingDisplay display_;
   ScriptedBreakKey break_key_;
   std::unique_ptr<Services> services_;
   std::string early_error_;
