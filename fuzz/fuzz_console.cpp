@@ -45,6 +45,7 @@ class RecordingDisplay : public quarveld::Display {
   }
   void refresh(const quarveld::Screen&) override {}
   void finish(const quarveld::Screen&) override {}
+  void report_end(std::string_view) override {}
   std::vector<std::string> lines;
 };
 
