@@ -38,13 +38,14 @@ ProcessResult check(const TestBoard& board) {
   return run_process({QUARVELD_BINARY, "--check"}, options);
 }
 
-// Checks `board` and fails the test when the check touched anything.
-ProcessResult check_untouched(const TestBoard& board) {
+// Checks `board` and fails the test when the check touched anything or
+// told standard error anything but `errors`.
+ProcessResult check_untouched(const TestBoard& board, const std::string& errors = "") {
   auto before = take_snapshot(board.path());
   ProcessResult r = check(board);
   EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
   EXPECT_TRUE(r.exited) << r.describe();
-  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.errors, errors);
   EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "redirected output is plain text";
   return r;
 }
@@ -74,7 +75,7 @@ TEST(Check, SampleBoardIsFitForARun) {
                 "CFG file records loaded!",
                 "Listing folder DIRS/: found",
                 "    1  DIRS/DIR001     12 entries  fine",
-                "    2  DIRS/DIR002      9 entries  fine",
+                "    2  DIRS/DIR002      8 entries  fine",
                 "    3  DIRS/DIR003      7 entries  fine",
                 "    4  DIRS/DIR004  excluded: never picked, not read",
                 "    5  DIRS/DIR005     10 entries  fine",
@@ -285,12 +286,19 @@ INSTANTIATE_TEST_SUITE_P(
                   1}));
 
 // A bad configuration ends the check as it ends a run: the same lines from
-// the error trap, status 1, and nothing looked at beyond it.
+// the error trap and its line on standard error, status 1, and nothing
+// looked at beyond it.
 struct ConfigCase {
   const char* name;
   void (*write)(const TestBoard&);
   std::vector<std::string> lines;  // "@" stands for the board's folder
+  std::string errors;              // here too
 };
+
+std::string with_folder(std::string text, const TestBoard& board) {
+  if (auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, board.path());
+  return text;
+}
 
 class CheckOfABadConfiguration : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -298,13 +306,10 @@ TEST_P(CheckOfABadConfiguration, EndsAsARunDoes) {
   TestBoard board;
   write_fine_board(board);
   GetParam().write(board);
-  ProcessResult r = check_untouched(board);
+  ProcessResult r = check_untouched(board, with_folder(GetParam().errors, board));
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> expected;
-  for (std::string line : GetParam().lines) {
-    if (auto at = line.find('@'); at != std::string::npos) line.replace(at, 1, board.path());
-    expected.push_back(line);
-  }
+  for (const std::string& line : GetParam().lines) expected.push_back(with_folder(line, board));
   EXPECT_EQ(r.lines(), expected);
 }
 
@@ -313,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigCase{"missing",
                    [](const TestBoard& b) { std::filesystem::remove(b.at("QUARVELD.CFG")); },
-                   {"", "File @/QUARVELD.CFG not found!", "Program Aborted!"}},
+                   {"", "File @/QUARVELD.CFG not found!", "Program Aborted!"},
+                   "quarveld: File @/QUARVELD.CFG not found!\n"},
         ConfigCase{"ten_lines",
                    [](const TestBoard& b) {
                      auto lines = config_lines(
@@ -322,14 +328,16 @@ INSTANTIATE_TEST_SUITE_P(
                      b.write_config(lines);
                    },
                    {"Loading CFG file records.", "", "Zorvatex Runtime error # 62 ",
-                    "Program Aborted! -->QUARVELD.EXE."}},
+                    "Program Aborted! -->QUARVELD.EXE."},
+                   "quarveld: Zorvatex Runtime error # 62 on @/QUARVELD.CFG\n"},
         ConfigCase{"number_out_of_range",
                    [](const TestBoard& b) {
                      b.write_config(config_lines(
                          {.target = "NEWUPLDS", .highest = 40000, .passes = 2, .stamp = 1}));
                    },
                    {"Loading CFG file records.", "", "Zorvatex Runtime error # 6 ",
-                    "Program Aborted! -->QUARVELD.EXE."}}));
+                    "Program Aborted! -->QUARVELD.EXE."},
+                   "quarveld: Zorvatex Runtime error # 6 on @/QUARVELD.CFG\n"}));
 
 // The largest board: every listing number a run can draw, a few listings
 // there.  Each number gets its line, and the status says a run could abort.

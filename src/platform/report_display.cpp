@@ -31,4 +31,10 @@ void ReportDisplay::line_written(std::string_view line, LineKind kind) {
   if (!out_.empty()) sink_->write(out_);
 }
 
+void ReportDisplay::report_end(std::string_view line) {
+  out_.clear();
+  append_transcript_line(line, LineKind::kMessage, out_);
+  sink_->report_end(out_);
+}
+
 }  // namespace quarveld

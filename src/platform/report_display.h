@@ -26,6 +26,7 @@ class ReportDisplay : public Display {
   void colour_changed(int colour) override { colour_ = colour; }
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
+  void report_end(std::string_view line) override;
 
  private:
   std::unique_ptr<OutputSink> sink_;
