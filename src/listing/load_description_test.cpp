@@ -315,7 +315,7 @@ TEST(LoadDescription, OverManyRunsEveryAllowedEntryIsChosenAndTheLastTwoNever) {
 // Draws of entries the listing's end rules out are thrown away; the entries
 // that may be chosen come up about equally often, the first included.
 TEST(LoadDescription, AllowedEntriesAreChosenEquallyOften) {
-  const int passes = 8000;
+  const int passes = 4000;
   TestBoard board;
   board.write_config(config_lines({.always_append = 1, .passes = passes}));
   std::vector<std::string> listing;

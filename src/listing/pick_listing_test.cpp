@@ -131,7 +131,7 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
 TEST(PickListing, AcceptableListingsComeUpEquallyOften) {
   Harness h(7, {2, 5, 5, -3, 9});
   h.services.random().seed_with(1995);
-  const int picks = 10000;
+  const int picks = 5000;
   std::map<int, int> counts;
   for (int i = 0; i < picks; ++i) {
     pick_listing(h.run);

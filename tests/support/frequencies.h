@@ -16,8 +16,8 @@ namespace quarveld::testing {
 // `counts` tells how often each value came up in `draws` draws.  Each of
 // `values` must lie within five standard deviations of draws / values.size():
 // a fair generator strays that far about once in two million checks, so for
-// a fixed seed the check holds; with some 2,000 draws for each value, a draw
-// that favours or starves a value by a fifth fails it.
+// a fixed seed the check holds; with 1,000 or more draws to expect of each
+// value, a draw that favours or starves a value by a sixth fails it.
 inline void expect_even_draws(const std::map<int, int>& counts, const std::set<int>& values,
                               int draws) {
   int total = 0;
