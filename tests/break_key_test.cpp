@@ -42,7 +42,7 @@ using testing::TmuxPane;
 
 constexpr int kPasses = 32767;
 // How long a test waits for any one step of the run.
-constexpr auto kStepLimit = 30s;
+constexpr auto kStepLimit = 10s;
 // What the pane's shell puts in the pane's title once the program has ended
 // and its status and the terminal's settings are recorded.  tmux handles the
 // pane's output in order, so once the title shows it every byte the program

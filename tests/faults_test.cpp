@@ -95,7 +95,7 @@ std::string listing_name(int number) {
 // Runs and transcripts.
 
 ProcessResult run_in(const TestBoard& board, StandardOutput output = StandardOutput::kToFile,
-                     std::chrono::seconds time_limit = std::chrono::seconds(120)) {
+                     std::chrono::seconds time_limit = std::chrono::seconds(20)) {
   ProcessOptions options;
   options.working_directory = board.path();
   options.standard_output = output;
@@ -599,7 +599,7 @@ TEST(Limits, RunOf32767Passes) {
   board.write("DIRS/DIR001", listing.bytes);
   board.write(kTarget, kOldTarget);
   board.write_config(config_lines({.target = kTarget, .passes = 32767}));
-  ProcessResult run = run_in(board, StandardOutput::kNull, std::chrono::seconds(900));
+  ProcessResult run = run_in(board, StandardOutput::kNull, std::chrono::seconds(45));
   EXPECT_EQ(run.status, 0) << describe(run);
   std::string target = board.read(kTarget);
   std::string expected;
@@ -622,7 +622,7 @@ TEST(StandardOutput, ReaderThatLeavesAfterTheFirstLine) {
   board.write_config(config_lines({.target = kTarget, .passes = 500}));
   ProcessOptions options;
   options.working_directory = board.path();
-  options.time_limit = std::chrono::seconds(120);
+  options.time_limit = std::chrono::seconds(20);
   ProcessResult shell =
       run_bash(shell_quote(kBinary) + " | head -n 1; echo \"status ${PIPESTATUS[0]}\"", options);
   EXPECT_EQ(shell.output, "\nstatus 0\n") << describe(shell);

@@ -41,7 +41,7 @@ using testing::TmuxPane;
 using testing::visible;
 
 constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
-constexpr auto kRunTimeLimit = std::chrono::seconds(20);
+constexpr auto kRunTimeLimit = std::chrono::seconds(10);
 
 // ---------------------------------------------------------------------------
 // A run in the pane.

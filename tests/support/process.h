@@ -30,7 +30,7 @@ struct ProcessOptions {
   std::string working_directory;  // empty: the caller's own
   StandardOutput standard_output = StandardOutput::kCaptured;
   std::string output_file;
-  std::chrono::milliseconds time_limit{20000};
+  std::chrono::milliseconds time_limit{10000};
 };
 
 struct ProcessResult {

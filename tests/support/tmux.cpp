@@ -185,7 +185,7 @@ ProcessResult TmuxPane::tmux(std::vector<std::string> arguments) {
                                    "-f",  "/dev/null", "-S",   socket_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ProcessOptions options;
-  options.time_limit = std::chrono::seconds(30);
+  options.time_limit = std::chrono::seconds(10);
   return run_process(argv, options);
 }
 
