@@ -63,10 +63,11 @@ TEST_P(Answers, GoToStandardOutputWithStatusZeroAndTouchNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Answers,
-    ::testing::Values(AnswerCase{"help", {"--help"}, "Usage: quarveld [--check | --help | --version]"},
-                      AnswerCase{"short_help", {"-h"}, "Usage: quarveld [--check | --help | --version]"},
-                      AnswerCase{"pc_help", {"/?"}, "Usage: quarveld [--check | --help | --version]"},
-                      AnswerCase{"version", {"--version"}, "quarveld " QUARVELD_VERSION}));
+    ::testing::Values(
+        AnswerCase{"help", {"--help"}, "Usage: quarveld [--check | --help | --version]"},
+        AnswerCase{"short_help", {"-h"}, "Usage: quarveld [--check | --help | --version]"},
+        AnswerCase{"pc_help", {"/?"}, "Usage: quarveld [--check | --help | --version]"},
+        AnswerCase{"version", {"--version"}, "quarveld " QUARVELD_VERSION}));
 
 TEST(Version, IsTheProjectsVersionOnOneLine) {
   TestBoard board;

@@ -1,0 +1,141 @@
+// The Debian package: CPack makes quarveld_<version>_<architecture>.deb of
+// this build, with its dependencies computed from the binary; unpacked into
+// a scratch folder, its program tells its version and makes a real run on
+// the sample board that the package carries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/test_board.h"
+
+namespace quarveld {
+namespace {
+
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::program_available;
+using testing::run_process;
+using testing::TestBoard;
+
+namespace fs = std::filesystem;
+
+class DebianPackage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"}) {
+      if (!program_available(tool)) {
+        skip_reason_ = std::string(tool) + " is not installed (Debian: dpkg-dev; CI installs it)";
+        return;
+      }
+    }
+    scratch_ = new TestBoard;
+    ProcessOptions options;
+    options.time_limit = std::chrono::milliseconds(25000);  // within the test's own timeout
+    made_ = run_process(
+        {QUARVELD_CPACK, "-G", "DEB", "--config",
+         std::string(QUARVELD_BUILD_DIR) + "/CPackConfig.cmake", "-B", scratch_->at("out")},
+        options);
+  }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    ASSERT_TRUE(made_.exited && made_.status == 0) << "cpack: " << made_.describe() << "\n"
+                                                   << made_.output << made_.errors;
+  }
+
+  // The path of the package CPack made.
+  static std::string deb() {
+    return scratch_->at(std::string("out/quarveld_") + QUARVELD_VERSION + "_" + architecture() +
+                        ".deb");
+  }
+  static std::string architecture() {
+    ProcessResult r = run_process({"dpkg", "--print-architecture"});
+    std::string arch = r.output;
+    arch.erase(std::remove(arch.begin(), arch.end(), '\n'), arch.end());
+    return arch;
+  }
+  static std::string field(const std::string& name) {
+    ProcessResult r = run_process({"dpkg-deb", "-f", deb(), name});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    return r.output;
+  }
+
+  static inline TestBoard* scratch_ = nullptr;
+  static inline ProcessResult made_;
+  static inline std::string skip_reason_;
+};
+
+TEST_F(DebianPackage, IsNamedByVersionAndArchitectureAndDescribesItself) {
+  ASSERT_TRUE(fs::exists(deb())) << deb() << "\n" << made_.output;
+  EXPECT_EQ(field("Package"), "quarveld\n");
+  EXPECT_EQ(field("Version"), std::string(QUARVELD_VERSION) + "\n");
+  EXPECT_EQ(field("Architecture"), architecture() + "\n");
+  EXPECT_EQ(field("Section"), "utils\n");
+  EXPECT_NE(field("Description").find("PCBoard upload listing"), std::string::npos);
+  // shlibdeps looked at the binary: the C and C++ libraries, with versions.
+  std::string depends = field("Depends");
+  EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libstdc++6 (>="), std::string::npos) << depends;
+}
+
+TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDocuments) {
+  ProcessResult r = run_process({"dpkg-deb", "-c", deb()});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  for (const char* path :
+       {"./usr/bin/quarveld", "./usr/share/man/man1/quarveld.1",
+        "./usr/share/doc/quarveld/README.md", "./usr/share/doc/quarveld/examples/README.md",
+        "./usr/share/doc/quarveld/examples/crontab",
+        "./usr/share/doc/quarveld/examples/systemd/quarveld.service",
+        "./usr/share/doc/quarveld/examples/systemd/quarveld.timer",
+        "./usr/share/doc/quarveld/examples/board/QUARVELD.CFG",
+        "./usr/share/doc/quarveld/examples/board/DIRS/DIR001",
+        "./usr/share/doc/quarveld/examples/board/UPLOADS/NEWUPLDS"}) {
+    EXPECT_NE(r.output.find(std::string(" ") + path + "\n"), std::string::npos) << path;
+  }
+  EXPECT_NE(r.output.find("-rwxr-xr-x root/root"), std::string::npos)
+      << "the program is executable and owned by root:\n"
+      << r.output;
+}
+
+TEST_F(DebianPackage, UnpackedProgramTellsItsVersionAndRunsTheSampleBoard) {
+  TestBoard unpacked;
+  ProcessResult x = run_process({"dpkg-deb", "-x", deb(), unpacked.path()});
+  ASSERT_EQ(x.status, 0) << x.errors;
+  std::string program = unpacked.at("usr/bin/quarveld");
+
+  ProcessResult version = run_process({program, "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, std::string("quarveld ") + QUARVELD_VERSION + "\n");
+
+  // A real run on the board the package carries, in a copy of it.
+  TestBoard board;
+  fs::copy(unpacked.at("usr/share/doc/quarveld/examples/board"), board.path(),
+           fs::copy_options::recursive);
+  ProcessOptions options;
+  options.working_directory = board.path();
+  ProcessResult run = run_process({program}, options);
+  ASSERT_TRUE(run.exited) << run.describe();
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = run.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "QUARVELD.EXE Completed Successfully!");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File Description Written!!"), 5);
+  // The first pass rewrote the shipped header: the target starts with a
+  // copied entry line ("-" in columns 26 and 29).
+  std::string target = board.read("UPLOADS/NEWUPLDS");
+  EXPECT_NE(target, unpacked.read("usr/share/doc/quarveld/examples/board/UPLOADS/NEWUPLDS"));
+  ASSERT_GT(target.size(), 29u);
+  EXPECT_EQ(target[25], '-');
+  EXPECT_EQ(target[28], '-');
+}
+
+}  // namespace
+}  // namespace quarveld
