@@ -216,7 +216,7 @@ TEST_P(LoadingFileRun, LoadsAndRunsThePass) {
   EXPECT_EQ(run_with(GetParam().bytes), 0);
   EXPECT_EQ(run->row(4), "Loading CFG file records.");
   EXPECT_EQ(run->row(5), "CFG file records loaded!");
-  EXPECT_EQ(run->row(10), "Directory DIRS/DIR001 selected!");
+  EXPECT_EQ(run->row(10), testing::shown("Directory DIRS/DIR001 selected!"));
   EXPECT_EQ(run->row(19), "QUARVELD.EXE Completed Successfully!");
   EXPECT_EQ(board.read("OUT"), block());
 }
@@ -286,20 +286,21 @@ INSTANTIATE_TEST_SUITE_P(Values, RoundingRun, ::testing::ValuesIn(roundings()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigRun, PathLinesKeepTheirBlanks) {
-  // A folder whose name ends with a blank, beside one without it.
+  // A folder whose name starts with a blank, beside one without it.  (Names
+  // that end in a blank exist on some systems only.)
   const std::string other = entry_line("B.ZIP", 200, "03-04-94", "in the folder with the blank");
-  board.write("DIRS /DIR001", dos_lines({other}));
+  board.write(" DIRS/DIR001", dos_lines({other}));
   std::vector<std::string> lines = one_pass_lines();
-  lines[kTargetListing] = " OUT ";
-  lines[kDirFolder] = "DIRS ";
+  lines[kTargetListing] = " OUT";
+  lines[kDirFolder] = " DIRS";
 
   EXPECT_EQ(run_with(dos_lines(lines)), 0);
-  EXPECT_EQ(run->screen().row_text(10), full_row("Directory DIRS /DIR001 selected!"));
-  EXPECT_EQ(run->screen().row_text(13), full_row("Selecting File # 1 of DIRS /DIR001."));
-  EXPECT_EQ(board.read(" OUT "), dos_lines({other}));
+  EXPECT_EQ(run->screen().row_text(10),
+            full_row(testing::shown("Directory  DIRS/DIR001 selected!")));
+  EXPECT_EQ(run->screen().row_text(13),
+            full_row(testing::shown("Selecting File # 1 of  DIRS/DIR001.")));
+  EXPECT_EQ(board.read(" OUT"), dos_lines({other}));
   EXPECT_FALSE(board.exists("OUT"));
-  EXPECT_FALSE(board.exists(" OUT"));
-  EXPECT_FALSE(board.exists("OUT "));
 }
 
 // A UTF-8 byte-order mark, as an editor may put at the start of the file,

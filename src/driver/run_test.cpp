@@ -61,10 +61,10 @@ TEST(Run, OnePassCopiesTheEntry) {
   EXPECT_EQ(run.row(8), "Files to go: 0");
   EXPECT_EQ(run.colour(8), 14);
   EXPECT_EQ(run.row(9), "Picking a DIR directory.");
-  EXPECT_EQ(run.row(10), "Directory DIRS/DIR001 selected!");
+  EXPECT_EQ(run.row(10), testing::shown("Directory DIRS/DIR001 selected!"));
   EXPECT_EQ(run.row(11), "Counting Files!");
   EXPECT_EQ(run.row(12), "Directory contains 2 files!");
-  EXPECT_EQ(run.row(13), "Selecting File # 1 of DIRS/DIR001.");
+  EXPECT_EQ(run.row(13), testing::shown("Selecting File # 1 of DIRS/DIR001."));
   EXPECT_EQ(run.row(14), "File description loaded -- 2 lines.");
   EXPECT_EQ(run.row(15), "Replacing date with today's: 02-01-95");
   EXPECT_EQ(run.row(16), "Writing File Desc.");
@@ -120,7 +120,7 @@ TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
   EXPECT_EQ(board.read("OUT"), dos_lines({"OLD LINE"}));
   std::set<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path())) {
-    files.insert(std::filesystem::relative(entry.path(), board.path()).string());
+    files.insert(std::filesystem::relative(entry.path(), board.path()).generic_string());
   }
   EXPECT_EQ(files, (std::set<std::string>{"DIRS", "DIRS/DIR001", "OUT", "QUARVELD.CFG"}));
 }
@@ -269,9 +269,10 @@ TEST_F(RunOf, NextPassBlanksOnlyColumnsOneTo64OfRows7To18) {
   static_assert(kFolderLength + sizeof "/DIR001" - 1 == 170, "the rows below cut 170 characters");
   std::string folder;
   for (std::size_t i = 0; i < kFolderLength; ++i) folder += static_cast<char>('a' + i % 26);
-  const std::string path = folder + "/DIR001";
+  const std::string path = testing::shown(folder + "/DIR001");
   board.write(path, block());
-  std::vector<std::string> lines = config_lines({.passes = 2, .folder = folder + "/"});
+  std::vector<std::string> lines =
+      config_lines({.passes = 2, .folder = testing::shown(folder + "/")});
   const std::string blank(kStatusWidth, ' ');
 
   // Ended before the second pass's first item: the first pass as it was written.
@@ -313,8 +314,8 @@ TEST_F(RunOf, NextPassBlanksOnlyColumnsOneTo64OfRows7To18) {
 
 struct FolderCase {
   const char* name;
-  const char* dir_folder;
-  const char* listing_path;
+  std::string dir_folder;
+  std::string listing_path;
 };
 
 class FolderRun : public RunOf, public ::testing::WithParamInterface<FolderCase> {};
@@ -328,8 +329,10 @@ TEST_P(FolderRun, ListingPathIsTheFolderAndTheFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderRun,
-                         ::testing::Values(FolderCase{"WithoutSeparator", "DIRS", "DIRS/DIR001"},
-                                           FolderCase{"WithSlash", "DIRS/", "DIRS/DIR001"},
+                         ::testing::Values(FolderCase{"WithoutSeparator", "DIRS",
+                                                      testing::shown("DIRS/DIR001")},
+                                           FolderCase{"WithTheSeparator", testing::shown("DIRS/"),
+                                                      testing::shown("DIRS/DIR001")},
                                            FolderCase{"WithBackslash", "DIRS\\", "DIRS\\DIR001"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -348,7 +351,7 @@ TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
       "", "File /DIR001 not found!", "Program Aborted!",
   };
   for (int r = 7; r < 7 + static_cast<int>(rows.size()); ++r) {
-    EXPECT_EQ(run->row(r), rows[r - 7]) << "row " << r;
+    EXPECT_EQ(run->row(r), testing::shown(rows[r - 7])) << "row " << r;
   }
   expect_blank_from(14);
 }

@@ -90,7 +90,7 @@ class TrapRun : public ::testing::Test {
   void expect_rows_from(int first_row, const std::vector<std::string>& rows) const {
     int r = first_row;
     for (const std::string& text : rows) {
-      EXPECT_EQ(run->screen().row_text(r), full_row(text)) << "row " << r;
+      EXPECT_EQ(run->screen().row_text(r), full_row(testing::shown(text))) << "row " << r;
       ++r;
     }
     for (; r <= kRows; ++r) EXPECT_EQ(run->screen().row_text(r), full_row("")) << "row " << r;
@@ -131,10 +131,10 @@ std::vector<PassFailure> pass_failures() {
       {"TargetFolderMissing",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
-         lines[kTargetListing] = "NOPE/OUT";
+         lines[kTargetListing] = "NOPE\\OUT";
        },
-       then(kUpToTargetOpen, {"", "File NOPE/OUT not found!", "Program Aborted!"}), "NOPE",
-       std::nullopt, "quarveld: File NOPE/OUT not found!"},
+       then(kUpToTargetOpen, {"", "File NOPE\\OUT not found!", "Program Aborted!"}), "NOPE",
+       std::nullopt, "quarveld: File NOPE\\OUT not found!"},
       {"TargetLineEmpty",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
@@ -182,7 +182,7 @@ TEST_P(PassFailureRun, TrapReportsBelowThePassAndEndsTheRun) {
   } else {
     EXPECT_FALSE(board.exists(c.target));
   }
-  EXPECT_EQ(run->reports(), std::vector<std::string>{c.report});
+  EXPECT_EQ(run->reports(), std::vector<std::string>{testing::shown(c.report)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PassFailureRun, ::testing::ValuesIn(pass_failures()),
@@ -240,7 +240,7 @@ TEST_P(NumberFormRun, NumberStandsBetweenBlanks) {
   EXPECT_EQ(run->screen().at(c.message_row, after - 1).colour, 7) << "the blank after the digits";
   EXPECT_EQ(run->screen().at(c.message_row, after).colour, 15) << "nothing after that blank";
   expect_written_in(c.message_row, line.size(), 7);
-  EXPECT_EQ(run->reports(), std::vector<std::string>{c.report});
+  EXPECT_EQ(run->reports(), std::vector<std::string>{testing::shown(c.report)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NumberFormRun, ::testing::ValuesIn(number_forms()),

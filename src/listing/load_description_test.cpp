@@ -88,7 +88,7 @@ TEST(LoadDescription, StatusAreaRowsAndColours) {
       {18, "", 7},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(run.row(r.row), r.text) << "row " << r.row;
+    EXPECT_EQ(run.row(r.row), testing::shown(r.text)) << "row " << r.row;
     EXPECT_EQ(run.colour(r.row), r.colour) << "row " << r.row;
   }
   EXPECT_EQ(run.row(20), "QUARVELD.EXE Completed Successfully!");
@@ -180,7 +180,7 @@ TEST(LoadDescription, BlocksCopiedFromOneListing) {
     ASSERT_EQ(run.run(), 0);
     EXPECT_EQ(run.row(11), "Counting Files!");
     EXPECT_EQ(run.row(12), c.count_line);
-    EXPECT_EQ(run.row(13), "Selecting File # 1 of DIRS/DIR001.");
+    EXPECT_EQ(run.row(13), testing::shown("Selecting File # 1 of DIRS/DIR001."));
     EXPECT_EQ(run.row(14), c.loaded_line);
     EXPECT_EQ(board.read("OUT"), dos_lines(c.copied));
   }
@@ -262,7 +262,7 @@ TEST(LoadDescription, ListingShortenedBetweenTheReadingsGivesABlankDescription) 
     disk.before_open_for_reading([&](std::string_view path) {
       // Between the pass's two readings the listing has lost its entries.
       if (disk.reading_opens() == FaultDisk::loading_open(1)) {
-        EXPECT_EQ(path, "DIRS/DIR001");
+        EXPECT_EQ(path, testing::shown("DIRS/DIR001"));
         board.write("DIRS/DIR001", dos_lines({"Header", continuation_line("no entry left")}));
       }
     });

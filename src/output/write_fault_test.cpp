@@ -182,7 +182,8 @@ TEST_P(BadBetweenPassesTest, ReportsItAndKeepsTheEarlierBlocks) {
   FaultRun fault(board);
   int openings = 0;
   auto hook = [&](std::string_view path) {
-    bool listing_or_target = path.rfind(c.on_reading ? "DIRS/" : "UPLOADS/", 0) == 0;
+    bool listing_or_target =
+        path.rfind(c.on_reading ? testing::shown("DIRS/") : "UPLOADS/", 0) == 0;
     if (listing_or_target && ++openings == c.opening) c.change(board);
   };
   if (c.on_reading) {
@@ -230,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             5,
             [](const TestBoard& b) { std::filesystem::rename(b.at("DIRS"), b.at("DIRS.OLD")); },
-            {"Directory DIRS/DIR001 selected!", "", "File DIRS/DIR001 not found!",
-             "Program Aborted!"},
+            {testing::shown("Directory DIRS/DIR001 selected!"), "",
+             testing::shown("File DIRS/DIR001 not found!"), "Program Aborted!"},
             kTarget,
             2},
         BadBetweenPasses{"ListingBecomesAFolderBetweenTheReadingsOfPass2",
@@ -266,7 +267,7 @@ TEST_P(ChangedListingTest, CompletesAndWritesWhatTheSecondReadingFound) {
   FaultRun fault(board);
   int openings = 0;
   fault.disk->before_open_for_reading([&](std::string_view path) {
-    if (path == kListing && ++openings == 6) board.write(kListing, c.listing);
+    if (path == testing::shown(kListing) && ++openings == 6) board.write(kListing, c.listing);
   });
 
   EXPECT_EQ(fault.run.run(), 0);

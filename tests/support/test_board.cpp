@@ -1,5 +1,6 @@
 #include "support/test_board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,13 @@ std::string entry_line(std::string_view name, long size, std::string_view date,
 
 std::string continuation_line(std::string_view text) {
   return std::string(31, ' ') + "| " + std::string(text);
+}
+
+std::string shown(std::string_view text) {
+  static const char separator = make_system_file_system()->separator();
+  std::string path(text);
+  std::replace(path.begin(), path.end(), '/', separator);
+  return path;
 }
 
 std::string full_row(std::string_view text) {

@@ -71,6 +71,11 @@ std::string entry_line(std::string_view name, long size, std::string_view date,
 // A continuation line: 31 blanks, "|", a blank and the text.
 std::string continuation_line(std::string_view text);
 
+// `text` with each "/" as the separator that this system's disk puts between
+// folders: a path as the program forms it.  The folder DIRS and the listing
+// DIR001 make "DIRS/DIR001" on a POSIX system, "DIRS\DIR001" on Windows.
+std::string shown(std::string_view text);
+
 // `text` filled with blanks to a whole screen row of 80 columns, as
 // Screen::row_text gives a row.
 std::string full_row(std::string_view text);

@@ -1,0 +1,280 @@
+// The disk on Windows, with the system's error codes turned into the
+// program's error numbers.
+//
+// Paths go to the system as the program forms them and the configuration
+// gives them: drive letters, "\" between folders, relative to the current
+// directory unless they are absolute.  Their bytes are the PC character set.
+// The configuration is opened with the system's default sharing (others may
+// read it meanwhile), the listings and the target letting others read and
+// write them.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "failure/run_error.h"
+#include "platform/file_system.h"
+#include "platform/win32.h"
+
+namespace quarveld {
+
+namespace win32 {
+
+namespace {
+constexpr UINT kPcCodePage = 437;
+}  // namespace
+
+int error_number(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return err::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return err::kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return err::kTooManyFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_DIRECTORY:
+      return err::kPathFileAccessError;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return err::kOutOfMemory;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DEV_NOT_EXIST:
+      return err::kDeviceUnavailable;
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return err::kPermissionDenied;
+    case ERROR_NOT_READY:
+      return err::kDiskNotReady;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+      return err::kDiskMediaError;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return err::kDiskFull;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return err::kBadFileName;
+    case ERROR_GEN_FAILURE:
+    default:
+      return err::kDeviceIoError;
+  }
+}
+
+std::wstring from_pc_bytes(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) throw RunError(err::kBadFileName);
+  if (bytes.empty()) return {};
+  int size = static_cast<int>(bytes.size());
+  std::wstring wide(bytes.size(), L'\0');
+  int n = ::MultiByteToWideChar(kPcCodePage, 0, bytes.data(), size, wide.data(), size);
+  if (n <= 0) throw RunError(err::kBadFileName);
+  wide.resize(static_cast<std::size_t>(n));
+  return wide;
+}
+
+bool to_pc_bytes(std::wstring_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.empty()) return true;
+  int size = static_cast<int>(text.size());
+  BOOL lost = FALSE;
+  int n = ::WideCharToMultiByte(kPcCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
+                                nullptr, &lost);
+  if (n <= 0 || lost) return false;
+  bytes.resize(static_cast<std::size_t>(n));
+  ::WideCharToMultiByte(kPcCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), n,
+                        nullptr, &lost);
+  return !lost;
+}
+
+}  // namespace win32
+
+namespace {
+
+[[noreturn]] void raise_last_error() {
+  throw RunError(win32::error_number(::GetLastError()));
+}
+
+// Reads and writes say where they go, so the handle's own file pointer is
+// never relied on: reading keeps its position here, writing goes to the end.
+class Win32File : public File {
+ public:
+  Win32File(HANDLE handle, bool on_disk) : handle_(handle), on_disk_(on_disk) {}
+  ~Win32File() override { ::CloseHandle(handle_); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    std::size_t n = read_at(position_, buffer, size);
+    position_ += n;
+    return n;
+  }
+
+  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+    OVERLAPPED where = at(offset);
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(handle_, buffer, want, &got, &where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      raise_last_error();
+    }
+    return got;
+  }
+
+  std::size_t append(const char* buffer, std::size_t size) override {
+    std::size_t taken = 0;
+    while (taken < size) {
+      // An offset of all ones writes at the end of the file as it stands.
+      OVERLAPPED end = at(~std::uint64_t{0});
+      DWORD wrote = 0;
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
+      if (!::WriteFile(handle_, buffer + taken, want, &wrote, on_disk_ ? &end : nullptr)) {
+        if (taken > 0) return taken;  // the short write itself is the failure
+        raise_last_error();
+      }
+      if (wrote == 0) break;
+      taken += wrote;
+    }
+    return taken;
+  }
+
+  std::uint64_t size() override {
+    if (!on_disk_) return 0;  // a device such as NUL has no length
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size)) raise_last_error();
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  void truncate(std::uint64_t length) override {
+    if (!on_disk_) return;
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
+      raise_last_error();
+    }
+  }
+
+ private:
+  static OVERLAPPED at(std::uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return where;
+  }
+
+  HANDLE handle_;
+  bool on_disk_;
+  std::uint64_t position_ = 0;
+};
+
+// Closes a handle unless it is handed on.
+struct HandleGuard {
+  HANDLE handle;
+  ~HandleGuard() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+  HANDLE release() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+};
+
+DWORD share_mode(Sharing sharing) {
+  return sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  explicit Win32FileSystem(std::string root) : root_(std::move(root)) {}
+
+  char separator() const override { return '\\'; }
+  bool is_separator(char c) const override { return c == '\\'; }
+
+  std::string current_directory() override {
+    if (!root_.empty()) return root_;
+    DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring wide(size, L'\0');
+    DWORD n = ::GetCurrentDirectoryW(size, wide.data());
+    if (n == 0 || n >= size) raise_last_error();
+    wide.resize(n);
+    // The drive letter in capitals; no "\" at the end except at a root.
+    if (wide.size() >= 2 && wide[1] == L':' && wide[0] >= L'a' && wide[0] <= L'z') {
+      wide[0] = static_cast<wchar_t>(wide[0] - L'a' + L'A');
+    }
+    if (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
+    std::string bytes;
+    if (!win32::to_pc_bytes(wide, bytes)) throw RunError(err::kBadFileName);
+    return bytes;
+  }
+
+  // Only a file on a disk can be read: a folder, a device or a pipe raises
+  // 75.  Opening never waits.
+  std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override {
+    HandleGuard file{open(path, GENERIC_READ, share_mode(sharing), OPEN_EXISTING)};
+    if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(file.release(), true);
+  }
+
+  // A file on a disk, or a device that is not the console (NUL); a folder,
+  // a pipe, the console or a file with the read-only attribute raises 75.
+  std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override {
+    HandleGuard file{open(path, GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_ALWAYS)};
+    DWORD type = ::GetFileType(file.handle);
+    if (type == FILE_TYPE_CHAR && !is_console(file.handle)) {
+      return std::make_unique<Win32File>(file.release(), false);
+    }
+    if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.handle, &info)) raise_last_error();
+    // The system refuses this itself, but not where the superuser's
+    // permissions stand in for the attribute (Wine run as root).
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(file.release(), true);
+  }
+
+ private:
+  HANDLE open(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
+    std::wstring wide = win32::from_pc_bytes(within_root(path));
+    HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) raise_last_error();
+    return handle;
+  }
+
+  static bool on_disk(HANDLE handle) {
+    if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) raise_last_error();
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  // A relative path taken from the test folder when one is given.
+  std::string within_root(std::string_view path) const {
+    if (root_.empty()) return std::string(path);
+    bool has_drive = path.size() >= 2 && path[1] == ':';
+    bool from_root = !path.empty() && (path[0] == '\\' || path[0] == '/');
+    if (has_drive) return std::string(path);
+    if (from_root) return root_.substr(0, 2) + std::string(path);
+    std::string joined = root_;
+    if (joined.back() != '\\') joined.push_back('\\');
+    return joined.append(path);
+  }
+
+  std::string root_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_system_file_system(std::string root) {
+  return std::make_unique<Win32FileSystem>(std::move(root));
+}
+
+}  // namespace quarveld
