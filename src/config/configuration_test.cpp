@@ -105,7 +105,7 @@ TEST_F(ConfigRun, FileThatIsAFolderGivesTheGeneralMessage) {
 }
 
 TEST_F(ConfigRun, MissingFileNamesItsPathAndAborts) {
-  std::string message = "File " + board.path() + "/QUARVELD.CFG not found!";
+  std::string message = "File " + board.path() + testing::shown("/QUARVELD.CFG") + " not found!";
   if (message.size() > static_cast<std::size_t>(kColumns)) {
     GTEST_SKIP() << "the temporary folder " << board.path()
                  << " is too long for the message to fit in one row; set TMPDIR to a shorter one";

@@ -336,7 +336,8 @@ TEST_F(TrapRun, EndsOfTheRunToldOnStandardError) {
        "",
        {"0", "0"},
        1,
-       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() + "/QUARVELD.CFG"}},
+       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() +
+        testing::shown("/QUARVELD.CFG")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

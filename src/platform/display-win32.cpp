@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/report_display.h"
 #include "platform/terminal_display.h"
 #include "platform/transcript_display.h"
 #include "platform/win32.h"
@@ -17,6 +18,68 @@
 namespace quarveld {
 
 namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// Every byte to a file or a pipe, or false when it fails.
+bool write_all(HANDLE file, std::string_view bytes) {
+  if (file == nullptr || file == INVALID_HANDLE_VALUE) return false;
+  while (!bytes.empty()) {
+    DWORD wrote = 0;
+    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) ||
+        wrote == 0) {
+      return false;
+    }
+    bytes.remove_prefix(wrote);
+  }
+  return true;
+}
+
+// UTF-8 text to a console, each piece in one call; false when it fails.
+bool write_console(HANDLE console, std::string_view bytes, std::wstring& wide) {
+  if (bytes.empty()) return true;
+  int size = static_cast<int>(bytes.size());
+  wide.resize(bytes.size());
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, wide.data(), size);
+  const wchar_t* next = wide.data();
+  while (n > 0) {
+    DWORD wrote = 0;
+    if (!::WriteConsoleW(console, next, static_cast<DWORD>(n), &wrote, nullptr) || wrote == 0) {
+      return false;
+    }
+    next += wrote;
+    n -= static_cast<int>(wrote);
+  }
+  return true;
+}
+
+// Whether standard error reaches what standard output reaches: the same
+// console, or the same file.
+bool error_output_is_standard_output() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (is_console(out) || is_console(err)) return is_console(out) && is_console(err);
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return ::GetFileInformationByHandle(out, &a) && ::GetFileInformationByHandle(err, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The end-of-run report on standard error, unless the sysop sees it on the
+// console already.
+void report_to_standard_error(std::string_view line, bool console_failed, std::wstring& wide) {
+  if (!console_failed && error_output_is_standard_output()) return;
+  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (is_console(err)) {
+    write_console(err, line, wide);
+  } else {
+    write_all(err, line);
+  }
+}
 
 class ConsoleOutput : public TerminalSink {
  public:
@@ -28,19 +91,11 @@ class ConsoleOutput : public TerminalSink {
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
   void write(std::string_view bytes) override {
-    if (bytes.empty()) return;
-    int size = static_cast<int>(bytes.size());
-    wide_.resize(bytes.size());
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, wide_.data(), size);
-    const wchar_t* next = wide_.data();
-    while (n > 0) {
-      DWORD wrote = 0;
-      if (!::WriteConsoleW(console_, next, static_cast<DWORD>(n), &wrote, nullptr) || wrote == 0) {
-        return;
-      }
-      next += wrote;
-      n -= static_cast<int>(wrote);
-    }
+    if (!write_console(console_, bytes, wide_)) failed_ = true;
+  }
+
+  void report_end(std::string_view line) override {
+    report_to_standard_error(line, failed_, wide_);
   }
 
   WindowSize window_size() override {
@@ -55,6 +110,7 @@ class ConsoleOutput : public TerminalSink {
  private:
   HANDLE console_;
   DWORD saved_mode_;
+  bool failed_ = false;
   std::wstring wide_;
 };
 
@@ -64,18 +120,17 @@ class FileOutput : public OutputSink {
   explicit FileOutput(HANDLE file) : file_(file) {}
 
   void write(std::string_view bytes) override {
-    while (!bytes.empty() && file_ != nullptr && file_ != INVALID_HANDLE_VALUE) {
-      DWORD wrote = 0;
-      if (!::WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) ||
-          wrote == 0) {
-        return;
-      }
-      bytes.remove_prefix(wrote);
-    }
+    if (!write_all(file_, bytes)) failed_ = true;
+  }
+
+  void report_end(std::string_view line) override {
+    report_to_standard_error(line, failed_, wide_);
   }
 
  private:
   HANDLE file_;
+  bool failed_ = false;
+  std::wstring wide_;
 };
 
 }  // namespace
@@ -83,10 +138,19 @@ class FileOutput : public OutputSink {
 std::unique_ptr<Display> make_standard_output_display() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode)) {
+  if (is_console(out) && ::GetConsoleMode(out, &mode)) {
     return std::make_unique<TerminalDisplay>(std::make_unique<ConsoleOutput>(out, mode));
   }
   return std::make_unique<TranscriptDisplay>(std::make_unique<FileOutput>(out));
+}
+
+std::unique_ptr<Display> make_report_display() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (is_console(out) && ::GetConsoleMode(out, &mode)) {
+    return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode), true);
+  }
+  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), false);
 }
 
 }  // namespace quarveld

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "failure/run_error.h"
 #include "platform/file_system.h"
@@ -191,6 +192,24 @@ bool is_console(HANDLE handle) {
   return ::GetConsoleMode(handle, &mode) != 0;
 }
 
+// Names compared as the system compares them, without regard to case.
+std::wstring upper_case(std::wstring name) {
+  if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+  return name;
+}
+
+class Win32FolderIndex : public FolderIndex {
+ public:
+  explicit Win32FolderIndex(std::vector<std::wstring> names) : names_(std::move(names)) {}
+  bool may_hold(std::string_view name) const override {
+    if (name.find('\0') != std::string_view::npos) return false;
+    return std::binary_search(names_.begin(), names_.end(), upper_case(win32::from_pc_bytes(name)));
+  }
+
+ private:
+  std::vector<std::wstring> names_;  // upper case, sorted
+};
+
 class Win32FileSystem : public FileSystem {
  public:
   explicit Win32FileSystem(std::string root) : root_(std::move(root)) {}
@@ -238,6 +257,39 @@ class Win32FileSystem : public FileSystem {
     // permissions stand in for the attribute (Wine run as root).
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
     return std::make_unique<Win32File>(file.release(), true);
+  }
+
+  PathFacts examine(std::string_view path) override {
+    PathFacts facts;
+    DWORD attributes = ::GetFileAttributesW(win32::from_pc_bytes(within_root(path)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      int error = win32::error_number(::GetLastError());
+      // A missing file in a folder that exists is created by the open.
+      facts.write_error = error == err::kFileNotFound ? 0 : error;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      facts.kind = PathFacts::Kind::kFolder;
+      facts.write_error = err::kPathFileAccessError;
+    } else {
+      facts.kind = PathFacts::Kind::kFile;
+      if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = err::kPathFileAccessError;
+    }
+    return facts;
+  }
+
+  std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
+    std::string pattern = within_root(path);
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(win32::from_pc_bytes(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return nullptr;
+    std::vector<std::wstring> names;
+    do {
+      names.push_back(upper_case(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return std::make_unique<Win32FolderIndex>(std::move(names));
   }
 
  private:

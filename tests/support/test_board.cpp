@@ -18,7 +18,9 @@ TestBoard::TestBoard() {
   // A name nobody else holds: create_directory makes it only when it is new.
   static std::mt19937_64 names{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path folder = fs::temp_directory_path() / ("quarveld-test-" + std::to_string(names()));
+    char name[32];
+    std::snprintf(name, sizeof name, "quarveld-test-%08x", static_cast<unsigned>(names()));
+    fs::path folder = fs::temp_directory_path() / name;
     if (fs::create_directory(folder)) {
       path_ = fs::canonical(folder).string();
       return;
