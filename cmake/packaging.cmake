@@ -1,7 +1,24 @@
 # Installing and packaging: `cmake --install` puts the program in bin/, the
 # manual page in share/man/man1/ and the README with the examples (the sample
 # board, a systemd service and timer, a crontab line) in share/doc/quarveld/;
-# CPack makes a Debian package of the same files.
+# CPack makes a Debian package of the same files.  For Windows, CPack makes a
+# zip of quarveld.exe, the README and the sample board instead.
+
+if(WIN32)
+  install(TARGETS quarveld RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  install(FILES examples/README.md DESTINATION examples)
+  install(DIRECTORY examples/board DESTINATION examples)
+  set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+  set(CPACK_PACKAGE_NAME quarveld)
+  set(CPACK_PACKAGE_VENDOR "The QUARVELD developers")
+  set(CPACK_SYSTEM_NAME windows-x86_64)  # quarveld-<version>-windows-x86_64.zip
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+  include(CPack)
+  return()
+endif()
 
 include(GNUInstallDirs)
 
