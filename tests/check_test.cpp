@@ -80,6 +80,8 @@ TEST(Check, SampleBoardIsFitForARun) {
                 "    4  DIRS/DIR004  excluded: never picked, not read",
                 "    5  DIRS/DIR005     10 entries  fine",
                 "    6  DIRS/DIR006     14 entries  fine",
+                "Warning: DIRS/DIR002 line 3 is a rule of dashes that the PC version counted and "
+                "copied as an entry; this version never does",
                 "Target UPLOADS\\NEWUPLDS: found; a run rewrites it in its first pass",
                 "Listings: 5 fine, 0 empty, 0 failing, 1 excluded; target fine: a run would "
                 "complete.",
@@ -239,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         BoardCase{"target_missing_is_created_by_a_run",
                   [](const TestBoard& b) { std::filesystem::remove(b.at("NEWUPLDS")); },
-                  "Target NEWUPLDS: not there yet; a run creates it",
+                  "Warning: target \"NEWUPLDS\" is not there: a run creates it; if the board's "
+                  "listing is meant, line 6 has a typo or a blank at its end",
                   "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
                   "complete.",
                   0},
@@ -358,6 +361,158 @@ TEST(Check, LargestBoardGivesEveryNumberItsLine) {
   EXPECT_EQ(lines.back(),
             "Listings: 3 fine, 0 empty, 32764 failing, 0 excluded; target fine: a run could "
             "abort.");
+}
+
+// What a run would do otherwise than the sysop meant: each trouble alone on
+// the fine board gives its one warning line, with the remedy, and changes
+// nothing else of the report: the status stays what a run would end with.
+struct WarningCase {
+  const char* name;
+  void (*spoil)(const TestBoard&);
+  std::string warning;
+  int status;
+};
+
+// The fine board's configuration with line `line` (from 1) replaced.
+void config_with(const TestBoard& b, int line, const std::string& text) {
+  auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+  lines[static_cast<std::size_t>(line - 1)] = text;
+  b.write_config(lines);
+}
+
+const std::string kRuledListing = dos_lines(
+    {"Heron Point BBS   File Area #2", std::string(78, '-'),
+     "Filename          Size Date      Description",
+     "------------ --------- -------- " + std::string(46, '-'),
+     entry_line("ONE.ZIP", 10, "01-02-94", "One"), entry_line("TWO.ZIP", 20, "01-02-94", "Two")});
+
+std::vector<WarningCase> warning_cases() {
+  return {
+      {"lf_only_line_ends",
+       [](const TestBoard& b) {
+         std::string bytes;
+         for (const std::string& line :
+              config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1})) {
+           bytes += line + "\n";
+         }
+         b.write("QUARVELD.CFG", bytes);
+       },
+       "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
+       "make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG",
+       1},
+      {"byte_order_mark",
+       [](const TestBoard& b) {
+         config_with(b, 1,
+                     "\xEF\xBB\xBF"
+                     "0");
+       },
+       "Warning: QUARVELD.CFG starts with a UTF-8 byte-order mark; a run skips it, other "
+       "programs may not: remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG",
+       0},
+      {"word_for_a_number", [](const TestBoard& b) { config_with(b, 10, "yes"); },
+       "Warning: QUARVELD.CFG line 10 (stamp_today) holds \"yes\", not a number: it reads as 0; "
+       "write the number meant",
+       0},
+      {"long_word_for_a_number",
+       [](const TestBoard& b) { config_with(b, 2, "DIR004 is the sysop area: never pick it, ever"); },
+       "Warning: QUARVELD.CFG line 2 (excluded_dir_2) holds \"DIR004 is the sysop area: never "
+       "pick it,...\", not a number: it reads as 0; write the number meant",
+       0},
+      {"rewriting_a_target_with_entries",
+       [](const TestBoard& b) { b.write("NEWUPLDS", kTwoEntries + kTwoEntries); },
+       "Warning: target NEWUPLDS holds 4 entries and always_append (line 7) is 0: the first "
+       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       0},
+      {"target_with_a_blank_at_its_end", [](const TestBoard& b) { config_with(b, 6, "NEWUPLDS "); },
+       "Warning: target \"NEWUPLDS \" is not there: a run creates it; if the board's listing is "
+       "meant, line 6 has a typo or a blank at its end",
+       0},
+      {"target_without_a_last_line_end",
+       [](const TestBoard& b) {
+         config_with(b, 7, "1");
+         b.write("NEWUPLDS", "old text\r\nNO END");
+       },
+       "Warning: target NEWUPLDS ends in a line without CR LF: a run ends that line before its "
+       "first block; look at what wrote it last",
+       0},
+      {"header_rules_said_once",
+       [](const TestBoard& b) {
+         b.write("DIRS/DIR002", kRuledListing);
+         b.write("DIRS/DIR003", kRuledListing);
+       },
+       "Warning: DIRS/DIR002 line 2 is a rule of dashes that the PC version counted and copied "
+       "as an entry (2 listings have such lines); this version never does",
+       0},
+  };
+}
+
+class CheckWarns : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(CheckWarns, OfTheTroubleInOneLine) {
+  const WarningCase& c = GetParam();
+  TestBoard board;
+  write_fine_board(board);
+  c.spoil(board);
+  std::string errors =
+      c.status == 1 ? "quarveld: Zorvatex Runtime error # 62 on " + board.path() + "/QUARVELD.CFG\n"
+                    : "";
+  ProcessResult r = check_untouched(board, errors);
+  EXPECT_EQ(r.status, c.status) << r.output;
+  std::vector<std::string> warnings;
+  for (const std::string& line : r.lines()) {
+    if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Troubles, CheckWarns, ::testing::ValuesIn(warning_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Number lines that hold a number, or nothing, are not warned of.
+TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
+  TestBoard board;
+  write_fine_board(board);
+  auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+  lines[0] = "";
+  lines[1] = "   ";
+  lines[2] = "&H0";
+  lines[3] = "-.5";
+  lines[4] = "  12abc";
+  board.write_config(lines);
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+}
+
+// A board with every one of these troubles at once: each is said once, in
+// the order of the report.
+TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
+  TestBoard board;
+  write_fine_board(board);
+  board.write("DIRS/DIR002", kRuledListing);
+  board.write("DIRS/DIR003", kRuledListing);
+  auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+  lines[0] =
+      "\xEF\xBB\xBF"
+      "1";
+  lines[2] = "none";
+  lines[6] = "yes";
+  board.write_config(lines);
+  board.write("NEWUPLDS", kTwoEntries + "NO END");
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> warnings;
+  for (const std::string& line : r.lines()) {
+    if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line.substr(0, 40));
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Warning: QUARVELD.CFG starts with a UTF-",
+                          "Warning: QUARVELD.CFG line 3 (excluded_d",
+                          "Warning: QUARVELD.CFG line 7 (always_app",
+                          "Warning: DIRS/DIR002 line 2 is a rule of",
+                          "Warning: target NEWUPLDS holds 2 entries",
+                      }))
+      << r.output;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
+#include "config/configuration_warnings.h"
 #include "driver/run.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
@@ -21,6 +22,8 @@ constexpr int kFineColour = 10;
 constexpr int kHaltColour = 14;
 constexpr int kAbortColour = 12;
 constexpr int kFrameColour = 15;
+// What a run would do otherwise than the sysop may have meant.
+constexpr int kWarningColour = 13;
 
 // How a run would fare with one thing the check looked at.
 enum class Outcome { kFine, kHalts, kAborts };
@@ -29,7 +32,13 @@ enum class Outcome { kFine, kHalts, kAborts };
 // through see(), so a check that looks at more than the count goes here and
 // reads nothing twice.
 struct ListingReading {
-  void see(std::string_view /*line*/) {}
+  void see(std::string_view line) {
+    ++lines;
+    // A rule that passes the column test: the PC version took it for an entry.
+    if (first_rule == 0 && has_entry_columns(line) && is_rule_line(line)) first_rule = lines;
+  }
+  long lines = 0;
+  long first_rule = 0;  // the line number of the first such rule, 0: none
 };
 
 // Why a listing cannot be read, by the error number the run would end with.
@@ -89,6 +98,7 @@ class Preflight {
     check_folder();
     int highest = c_.highest_dir_number.value();
     for (int d = 1; d >= 1 && d <= highest; ++d) check_listing(Whole(d));
+    warn_of_rules();
     check_target();
     return sum_up();
   }
@@ -153,6 +163,9 @@ class Preflight {
       ListingReading reading;
       Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
       s_.files.close_file(f);
+      if (reading.first_rule != 0 && ruled_listings_++ == 0) {
+        first_ruled_ = path + " line " + std::to_string(reading.first_rule);
+      }
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
       line += shown_count;
@@ -173,6 +186,46 @@ class Preflight {
     }
   }
 
+  // Said once for all listings: header rules that older versions counted.
+  void warn_of_rules() {
+    if (ruled_listings_ == 0) return;
+    std::string also;
+    if (ruled_listings_ > 1) {
+      also = " (" + std::to_string(ruled_listings_) + " listings have such lines)";
+    }
+    show(kWarningColour, "Warning: " + first_ruled_ +
+                             " is a rule of dashes that the PC version counted and copied as an "
+                             "entry" +
+                             also + "; this version never does");
+  }
+
+  // What a run would do to a target that is there: count its entries and
+  // look at its last line, reading it without changing it.
+  void look_into_target() {
+    const Text& target = c_.target_listing;
+    Whole f = s_.files.free_file_number();
+    try {
+      s_.files.open_input_shared(target, f);
+      Whole entries = count_entry_lines(s_.files, f, [](std::string_view) {});
+      bool unended = s_.files.last_line_unended(f);
+      s_.files.close_file(f);
+      if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
+        show(kWarningColour, "Warning: target " + target.str() + " holds " +
+                                 std::to_string(entries.value()) + " entries and always_append " +
+                                 "(line 7) is " + std::to_string(c_.always_append.value()) +
+                                 ": the first pass of a run empties it; write 1 in line 7, or " +
+                                 "point line 6 at a listing of its own");
+      } else if (c_.always_append == Whole(1) && unended) {
+        show(kWarningColour, "Warning: target " + target.str() +
+                                 " ends in a line without CR LF: a run ends that line before its "
+                                 "first block; look at what wrote it last");
+      }
+    } catch (const RunError&) {
+      // A target that cannot be read is one that a run only writes to.
+      s_.files.close_file(f);
+    }
+  }
+
   void check_target() {
     const Text& target = c_.target_listing;
     PathFacts facts = s_.files.examine(target);
@@ -187,8 +240,11 @@ class Preflight {
     bool appends = c_.always_append == Whole(1);
     switch (facts.kind) {
       case PathFacts::Kind::kMissing:
-        line += "not there yet; a run creates it";
-        break;
+        // In quotes, so that a blank at the end of line 6 shows.
+        show(kWarningColour, "Warning: target \"" + target.str() +
+                                 "\" is not there: a run creates it; if the board's listing is "
+                                 "meant, line 6 has a typo or a blank at its end");
+        return;
       case PathFacts::Kind::kFile:
         line +=
             appends ? "found; a run appends to it" : "found; a run rewrites it in its first pass";
@@ -198,6 +254,7 @@ class Preflight {
         break;
     }
     show(kFineColour, line);
+    if (facts.kind == PathFacts::Kind::kFile) look_into_target();
   }
 
   int sum_up() {
@@ -233,14 +290,31 @@ class Preflight {
   long empty_ = 0;
   long failing_ = 0;
   long excluded_ = 0;
+  long ruled_listings_ = 0;
+  std::string first_ruled_;  // the first listing with a rule, and the rule's line
 };
 
 void check_armed(RunState& run) {
-  run.services.console.set_colour(kFrameColour);
-  load_configuration(run);
+  Services& s = run.services;
+  s.console.set_colour(kFrameColour);
+  // Said before the trap's lines when the loading fails, after its lines
+  // when it succeeds.
+  std::vector<std::string> warnings = configuration_warnings(s.files, run.config_path);
+  auto warn = [&] {
+    s.console.set_colour(kWarningColour);
+    for (const std::string& w : warnings) s.console.print_line({std::string_view(w)});
+    s.console.set_colour(kFrameColour);
+  };
+  try {
+    load_configuration(run);
+  } catch (const RunError&) {
+    warn();
+    throw;
+  }
+  warn();
   prepare_listing_folder(run.services, run.config);
   int status = Preflight(run).check();
-  run.services.end_run(status);
+  s.end_run(status);
 }
 
 }  // namespace

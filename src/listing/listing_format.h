@@ -15,9 +15,19 @@
 
 namespace quarveld {
 
-inline bool is_entry_line(std::string_view line) {
+// The column test alone: "-" in columns 26 and 29, no "|" in column 32.
+inline bool has_entry_columns(std::string_view line) {
   return Text::sub(line, 29, 1) == "-" && Text::sub(line, 26, 1) == "-" &&
-         Text::sub(line, 32, 1) != "|" && line.find_first_not_of("- ") != std::string_view::npos;
+         Text::sub(line, 32, 1) != "|";
+}
+
+// A line of nothing but "-" and blanks: a rule or an underline.
+inline bool is_rule_line(std::string_view line) {
+  return line.find_first_not_of("- ") == std::string_view::npos;
+}
+
+inline bool is_entry_line(std::string_view line) {
+  return has_entry_columns(line) && !is_rule_line(line);
 }
 
 // "DIR" and the number, filled with zeros to three digits.

@@ -65,6 +65,23 @@ Whole parse_based(std::string_view t) {
 
 }  // namespace
 
+bool starts_with_number(std::string_view t) {
+  std::size_t i = t.find_first_not_of(" \t\n");
+  if (i == std::string_view::npos) return false;
+  if (t[i] == '&') {
+    std::string_view rest = t.substr(i + 1);
+    int base = 8;
+    if (!rest.empty() && std::string_view("HhOoQqBb").find(rest[0]) != std::string_view::npos) {
+      base = rest[0] == 'H' || rest[0] == 'h' ? 16 : rest[0] == 'B' || rest[0] == 'b' ? 2 : 8;
+      rest.remove_prefix(1);
+    }
+    return !rest.empty() && digit_value(rest[0], base) >= 0;
+  }
+  if (t[i] == '+' || t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '.') ++i;
+  return i < t.size() && is_digit(t[i]);
+}
+
 Whole parse_number(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;

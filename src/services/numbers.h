@@ -22,4 +22,8 @@ Text trim_left(std::string_view t);
 // than 16 bits; a decimal value outside -32768..32767 raises 6.
 Whole parse_number(std::string_view t);
 
+// Whether t, after those blanks, starts with a number as parse_number reads
+// one: a digit, after an optional sign or point, or an & form with a digit.
+bool starts_with_number(std::string_view t);
+
 }  // namespace quarveld

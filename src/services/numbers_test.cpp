@@ -144,6 +144,57 @@ TEST(ParseNumber, GivesTheNumberAtTheStart) {
   }
 }
 
+// Which texts start with a number, as a number line of QUARVELD.CFG is
+// read: "yes", "true" and "none" read as 0 without being one.
+TEST(StartsWithNumber, AsParseNumberReadsOne) {
+  const struct {
+    const char* in;
+    bool number;
+  } cases[] = {
+      {"0", true},
+      {"  12", true},
+      {"\t3", true},
+      {"-0", true},
+      {"+7", true},
+      {".5", true},
+      {"-.5", true},
+      {"12abc", true},
+      {"1,000", true},
+      {"&H1F", true},
+      {"&h0", true},
+      {"&17", true},
+      {"&O7", true},
+      {"&B1", true},
+      {"", false},
+      {"   ", false},
+      {"yes", false},
+      {"true", false},
+      {"none", false},
+      {"on", false},
+      {"+", false},
+      {"-", false},
+      {".", false},
+      {"+.", false},
+      {"-.e5", false},
+      {"e5", false},
+      {"&", false},
+      {"&H", false},
+      {"&HG", false},
+      {"&O8", false},
+      {"&B2", false},
+      {"\xEF\xBB\xBF"
+       "1",
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(starts_with_number(c.in), c.number) << "\"" << c.in << "\"";
+    // A text that reads as anything but 0 always starts with a number.
+    if (parse_number(c.in).value() != 0) {
+      EXPECT_TRUE(starts_with_number(c.in)) << c.in;
+    }
+  }
+}
+
 TEST(ParseNumber, RaisesOverflowWhenTheRoundedValueIsOutOfRange) {
   const char* cases[] = {
       "40000", "32768", "-32769", "32767.5", "-32768.6", "1e5", "1D5", "-1e5", "1e400", "1e99999",

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "failure/run_error.h"
 
@@ -66,22 +67,41 @@ void TextFiles::open_input_shared(const Text& path, Whole f) {
   open_reading(path, f, Sharing::kReadWrite);
 }
 
+namespace {
+
+// Where appended lines go: at the first Ctrl-Z among the file's last 256
+// bytes, or at its end.
+std::uint64_t append_position(File& file) {
+  std::uint64_t size = file.size();
+  std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
+  char window[kAppendWindow];
+  std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
+  const void* z = std::memchr(window, kCtrlZ, got);
+  if (z == nullptr) return size;
+  return from + static_cast<std::uint64_t>(static_cast<const char*>(z) - window);
+}
+
+}  // namespace
+
 void TextFiles::open_append_shared(const Text& path, Whole f) {
   File& file = open_writing(path, f);
   try {
-    std::uint64_t size = file.size();
-    std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
-    char window[kAppendWindow];
-    std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
-    if (const void* z = std::memchr(window, kCtrlZ, got)) {
-      // New lines go where the Ctrl-Z was; whatever followed it is cut away,
-      // so that no old text shows up behind them as listing lines.
-      file.truncate(from + static_cast<std::uint64_t>(static_cast<const char*>(z) - window));
-    }
+    // New lines go where a Ctrl-Z was; whatever followed it is cut away, so
+    // that no old text shows up behind them as listing lines.
+    std::uint64_t at = append_position(file);
+    if (at < file.size()) file.truncate(at);
   } catch (...) {
     close_file(f);
     throw;
   }
+}
+
+bool TextFiles::last_line_unended(Whole f) {
+  OpenFile* open = find(f);
+  if (open == nullptr) throw RunError(err::kBadFileNumber);
+  std::uint64_t end = append_position(*open->file);
+  char last = '\n';
+  return end > 0 && open->file->read_at(end - 1, &last, 1) == 1 && last != '\n';
 }
 
 void TextFiles::open_output_shared(const Text& path, Whole f) {
@@ -134,11 +154,23 @@ void write_all(File& file, std::string_view bytes, std::uint64_t& written) {
 
 // What the file's last line lacks of its line end: nothing when the file is
 // empty or ends in LF, the LF after a lone CR, else all of CR LF.
+//
+// Another program may be appending at this very moment, and the system can
+// show its write half done (a line cut at a page of the file) for a moment.
+// So an end without LF counts only when it stays so over many looks; one
+// with LF, or a file that stops growing at an LF, settles it at once.
 std::string_view missing_line_end(File& file) {
-  std::uint64_t size = file.size();
+  constexpr int kSteadyLooks = 64;
+  std::uint64_t seen_size = 0;
   char last = '\n';
-  if (size > 0 && file.read_at(size - 1, &last, 1) != 1) last = '\n';
-  if (last == '\n') return {};
+  for (int steady = 0; steady < kSteadyLooks;) {
+    std::uint64_t size = file.size();
+    if (size == 0) return {};
+    if (file.read_at(size - 1, &last, 1) != 1 || last == '\n') return {};
+    steady = size == seen_size ? steady + 1 : 0;
+    seen_size = size;
+    std::this_thread::yield();
+  }
   return last == '\r' ? "\n" : "\r\n";
 }
 

@@ -39,6 +39,11 @@ class TextFiles {
   // Opens for writing and makes the file empty.
   void open_output_shared(const Text& path, Whole f);
 
+  // Whether a block appended to open file f would first end the file's last
+  // line: its text, up to where appending starts (a Ctrl-Z among its last
+  // 256 bytes, else its end), is not empty and does not end with LF.
+  bool last_line_unended(Whole f);
+
   // What `path` names and whether opening it for writing would be refused,
   // found without opening it: write_error is 64 for a name the opens refuse,
   // else the disk's answer.

@@ -1,0 +1,69 @@
+#include "config/configuration_warnings.h"
+
+#include <new>
+#include <string_view>
+
+#include "services/numbers.h"
+
+namespace quarveld {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The settings by line, 1 to 11; the text lines have no number to warn of.
+constexpr const char* kFields[11] = {"excluded_dir_1", "excluded_dir_2",     "excluded_dir_3",
+                                     "excluded_dir_4", "excluded_dir_5",     "target_listing",
+                                     "always_append",  "highest_dir_number", "entries_per_run",
+                                     "stamp_today",    "dir_folder"};
+constexpr bool is_text_line(int line) {
+  return line == 6 || line == 11;
+}
+
+// A line as a warning quotes it: at most 40 bytes of it.
+std::string quoted(std::string_view line) {
+  constexpr std::size_t kShown = 40;
+  std::string q = "\"";
+  q.append(line.substr(0, kShown));
+  if (line.size() > kShown) q.append("...");
+  return q + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> configuration_warnings(TextFiles& files, const Text& config_path) {
+  std::vector<std::string> warnings;
+  Whole f = files.free_file_number();
+  try {
+    files.open_input(config_path, f);
+    bool lf_only = false;
+    for (int line = 1; line <= 11 && !files.at_end(f); ++line) {
+      std::string_view text = files.read_line_view(f);
+      if (line == 1 && text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+        warnings.push_back(
+            "Warning: QUARVELD.CFG starts with a UTF-8 byte-order mark; a run skips it, other "
+            "programs may not: remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG");
+      }
+      if (text.find('\n') != std::string_view::npos) lf_only = true;
+      if (is_text_line(line) || lf_only) continue;
+      if (text.find_first_not_of(' ') != std::string_view::npos && !starts_with_number(text)) {
+        warnings.push_back("Warning: QUARVELD.CFG line " + std::to_string(line) + " (" +
+                           kFields[line - 1] + ") holds " + quoted(text) +
+                           ", not a number: it reads as 0; write the number meant");
+      }
+    }
+    if (lf_only) {
+      warnings.push_back(
+          "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error "
+          "62); make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG");
+    }
+  } catch (const RunError&) {
+    // The loading meets the same failure and reports it.
+  } catch (const std::bad_alloc&) {
+  }
+  files.close_file(f);
+  return warnings;
+}
+
+}  // namespace quarveld

@@ -1,0 +1,25 @@
+// What in QUARVELD.CFG a run would read otherwise than the sysop meant.
+//
+// Looked for by the preflight check before the file is loaded, so that a
+// file that the loading refuses (LF-only line ends give error 62) still gets
+// its cause named.  One line each, with its remedy:
+//   - line ends of LF alone, which a run does not take for line ends;
+//   - a UTF-8 byte-order mark in front of line 1 (skipped by a run, but not
+//     by every program that may read the file);
+//   - a number line that is not empty and does not start with a number: it
+//     reads as 0 (`yes` for always_append rewrites the target).
+// Reading nothing but the first eleven lines, and never raising: what cannot
+// be read is left to the loading, which reports it as a run does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "services/text.h"
+#include "services/text_files.h"
+
+namespace quarveld {
+
+std::vector<std::string> configuration_warnings(TextFiles& files, const Text& config_path);
+
+}  // namespace quarveld
