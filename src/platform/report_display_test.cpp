@@ -1,0 +1,78 @@
+// The report display of the preflight check: console lines in, one line of
+// output each; coloured by the colour in force when the line was written,
+// or plain text.
+#include "platform/report_display.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/console.h"
+#include "support/doubles.h"
+
+namespace quarveld {
+namespace {
+
+using testing::ScriptedBreakKey;
+
+class RecordingSink : public OutputSink {
+ public:
+  explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
+  void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
+  void report_end(std::string_view line) override {
+    writes_.push_back("report: " + std::string(line));
+  }
+
+ private:
+  std::vector<std::string>& writes_;
+};
+
+// Three lines through the console, as the check prints them: the colour is
+// set before each, and a path holds a PC byte.
+std::vector<std::string> report(bool coloured) {
+  std::vector<std::string> writes;
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), coloured);
+  ScriptedBreakKey no_break;
+  Console console(display, no_break, [](int) {});
+  console.set_colour(15);
+  console.print_line({"Listing folder DIR\x82S/: found"});
+  console.set_colour(10);
+  console.print_line({"    1  DIR\x82S/DIR001", "      2 entries  fine"});
+  console.set_colour(12);
+  console.print_line({"    2  DIR\x82S/DIR002  not found"});
+  return writes;
+}
+
+TEST(ReportDisplay, PlainLinesAreTheTranscriptWithoutEscapes) {
+  const std::vector<std::string> expected = {
+      "Listing folder DIR\u00e9S/: found\n",
+      "    1  DIR\u00e9S/DIR001      2 entries  fine\n",
+      "    2  DIR\u00e9S/DIR002  not found\n",
+  };
+  EXPECT_EQ(report(false), expected);
+}
+
+TEST(ReportDisplay, ColouredLinesTakeTheColourInForceOnTheTerminalsBackground) {
+  // White 15 is bright white (97), light green 10 is 92, light red 12 is 91;
+  // no background is set, and every line ends with the terminal's own look.
+  const std::vector<std::string> expected = {
+      "\x1b[0;97mListing folder DIR\u00e9S/: found\x1b[0m\n",
+      "\x1b[0;92m    1  DIR\u00e9S/DIR001      2 entries  fine\x1b[0m\n",
+      "\x1b[0;91m    2  DIR\u00e9S/DIR002  not found\x1b[0m\n",
+  };
+  EXPECT_EQ(report(true), expected);
+}
+
+TEST(ReportDisplay, LeavesOutBlankingLinesAndSendsTheEndReportApart) {
+  std::vector<std::string> writes;
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), true);
+  display.line_written("      ", LineKind::kBlanking);
+  display.report_end("quarveld: a run could abort");
+  const std::vector<std::string> expected = {"report: quarveld: a run could abort\n"};
+  EXPECT_EQ(writes, expected);
+}
+
+}  // namespace
+}  // namespace quarveld
