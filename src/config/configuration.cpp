@@ -15,7 +15,11 @@ void load_configuration(RunState& run) {
   RunConfig& c = run.config;
   Whole f = s.files.free_file_number();
   run.current_path = run.config_path;
-  s.files.open_input(run.current_path, f);
+  // config_path is the file's name as the messages show it.  The file is
+  // opened by its own name, from the current directory itself, so that a
+  // current directory whose name cannot be found again is no obstacle.
+  s.files.open_input(Text(kConfigFileName), f);
+  s.files.lock_for_run(f);
   s.console.print_line({"Loading CFG file records."});
 
   // Each number line is converted, and its range tested, before the next is read.

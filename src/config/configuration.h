@@ -11,6 +11,12 @@
 
 namespace quarveld {
 
+// The configuration file's name, in the current directory.
+inline constexpr const char* kConfigFileName = "QUARVELD.CFG";
+
+// Reads the file that run.config_path names, holding a lock on it for the
+// rest of the run: a second run on the same board gets 70 here, before it
+// has touched anything.
 void load_configuration(RunState& run);
 
 }  // namespace quarveld

@@ -14,15 +14,14 @@ namespace quarveld {
 
 namespace {
 
-constexpr const char* kConfigName = "QUARVELD.CFG";
-
-// The configuration file's path: the current directory and QUARVELD.CFG,
-// with a separator between them unless the directory (a root) ends in one.
+// The configuration file's path as the messages show it: the current
+// directory's name and QUARVELD.CFG, with a separator between them unless
+// the directory (a root) ends in one.
 Text form_config_path(Services& s) {
   Text d = s.current_directory();
   char separator = s.path_separator();
-  if (!d.empty() && s.is_path_separator(d.view().back())) return d + kConfigName;
-  return d + std::string_view(&separator, 1) + kConfigName;
+  if (!d.empty() && s.is_path_separator(d.view().back())) return d + kConfigFileName;
+  return d + std::string_view(&separator, 1) + kConfigFileName;
 }
 
 void show_start_screen(Console& console) {

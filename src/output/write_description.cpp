@@ -25,11 +25,10 @@ void write_description(RunState& run) {
                                  static_cast<std::size_t>(run.block.line_count.value())));
   } catch (const RunError&) {
     // Take back the part of the block that did reach the disk; the failure
-    // itself still goes to the error trap.
-    try {
-      files.take_back(f, block_start);
-    } catch (const RunError&) {
-    }
+    // itself still goes to the error trap.  When the target cannot be cut
+    // (a file that may only grow), that failure is the one reported: the
+    // target then ends in part of a block, and the sysop must know.
+    files.take_back(f, block_start);
     throw;
   }
   for (Text& slot : run.block.slots) slot = Text();

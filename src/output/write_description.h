@@ -3,8 +3,11 @@
 // The first pass of a run rewrites the target from empty unless
 // always_append is 1; every other pass appends.  Each line goes out as the
 // block holds it, followed by CR LF; afterwards all sixteen slots are empty.
-// When a write fails part of the way (a full disk), the target is cut back to
-// where this block began, so it never ends in half a block.
+// The disk sets the block's room aside before its first byte is written, so a
+// full disk normally fails the write before anything of it reaches the
+// target.  Where room cannot be set aside and a write fails part of the way,
+// the target is cut back to where this block began, so it never ends in half
+// a block; when even that is refused, the refusal is what the run reports.
 #pragma once
 
 #include "services/run_state.h"

@@ -8,30 +8,43 @@ namespace quarveld {
 
 namespace {
 
-volatile sig_atomic_t g_break_requested = 0;
+// The signal that asked for the end first; 0 while none has.
+volatile sig_atomic_t g_requested_by = 0;
 
-extern "C" void on_interrupt(int) {
-  g_break_requested = 1;
+extern "C" void on_request(int signal_number) {
+  if (g_requested_by == 0) g_requested_by = signal_number;
 }
 
 class InterruptBreakKey : public BreakKey {
  public:
   InterruptBreakKey() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction before {};
+      if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+        continue;  // whoever started the run wants it to live through this one
+      }
+      struct sigaction action {};
+      action.sa_handler = on_request;
+      sigemptyset(&action.sa_mask);
+      // Reads and writes carry on: the run ends at its next console item.
+      action.sa_flags = SA_RESTART;
+      ::sigaction(signal_number, &action, nullptr);
+    }
   }
 
-  bool take_request() override {
-    if (!g_break_requested) return false;
-    g_break_requested = 0;
-    return true;
+  int take_request() override {
+    int signal_number = g_requested_by;
+    if (signal_number == 0) return 0;
+    g_requested_by = 0;
+    return 128 + signal_number;
   }
 
   void discard_typeahead() override {
-    if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
+    // Only the terminal's foreground job may flush its input; a job in the
+    // background that tried would be stopped by the terminal for good.
+    if (::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+      ::tcflush(STDIN_FILENO, TCIFLUSH);
+    }
   }
 };
 

@@ -1,8 +1,11 @@
 // BreakKey: the user's request to stop the run.
 //
-// On a PC this is Ctrl+Break; here it is the terminal's interrupt key.  The
-// request is recorded whenever it comes; the console tests and clears it
-// before each item it prints, and then the run ends there without a message.
+// On a PC this is Ctrl+Break; here it is the terminal's interrupt key, and
+// also a request to end that comes from outside: the job being stopped, the
+// terminal going away, the quit key.  The request is recorded whenever it
+// comes; the console tests and clears it before each item it prints, and
+// then the run ends there without a message, so a block being written is
+// always written whole.
 #pragma once
 
 #include <memory>
@@ -12,14 +15,19 @@ namespace quarveld {
 class BreakKey {
  public:
   virtual ~BreakKey() = default;
-  // True when a request was recorded since the last call; clears it.
-  virtual bool take_request() = 0;
-  // Throws away keystrokes typed ahead, so they do not reach the shell.
+  // The exit status that the request recorded since the last call ends the
+  // run with, and clears it; 0 when there is none.
+  virtual int take_request() = 0;
+  // Throws away keystrokes typed ahead, so they do not reach the shell; only
+  // while the run owns the terminal.
   virtual void discard_typeahead() = 0;
 };
 
-// The interrupt key (SIGINT) of the controlling terminal.  Installs its
-// handler when made; only one may exist.
+// The interrupt key (SIGINT) of the controlling terminal, and the signals
+// that ask a job to end: SIGTERM, SIGHUP and SIGQUIT.  Each ends the run with
+// status 128 + its number.  A signal that the program was started with
+// ignored (nohup, a background job) stays ignored.  Installs the handlers
+// when made; only one may exist.
 std::unique_ptr<BreakKey> make_interrupt_break_key();
 
 }  // namespace quarveld

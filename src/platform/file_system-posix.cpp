@@ -3,11 +3,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failure/run_error.h"
@@ -21,6 +24,11 @@ namespace {
 bool is_folder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_socket(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 std::string parent_of(const std::string& path) {
@@ -53,36 +61,55 @@ int error_number(int system_error) {
     case ENXIO:
     case ENODEV:
       return err::kDeviceUnavailable;
+    // A path that loops, or runs through a file as if it were a folder,
+    // leads nowhere: the folder it names is missing.
     case ENOTDIR:
+    case ELOOP:
       return err::kPathNotFound;
     case ENAMETOOLONG:
       return err::kBadFileName;
+    case ENOMEDIUM:
+      return err::kDiskNotReady;
+    // The medium itself failed: a sector the drive cannot read, data whose
+    // check sum is wrong, a file system found damaged.
+    case ENODATA:
+    case EBADMSG:
+    case EUCLEAN:
+      return err::kDiskMediaError;
     default:
       return err::kDeviceIoError;
   }
 }
 
 // The error number for a failed open: a missing file and a missing folder
-// are told apart by looking at the folder.
+// are told apart by looking at the folder.  A socket cannot be opened at all;
+// it is refused as any other thing that is not a file.
 int open_error_number(int system_error, const std::string& path) {
   if (system_error == ENOENT) {
     return is_folder(parent_of(path)) ? err::kFileNotFound : err::kPathNotFound;
   }
+  if (system_error == ENXIO && is_socket(path)) return err::kPathFileAccessError;
   return error_number(system_error);
 }
 
-// A file that grants nobody write access is read-only, as the read-only
-// attribute is on a PC: refused for writing even to the superuser.
-bool read_only(const struct stat& st) {
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+struct stat status_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw RunError(error_number(errno));
+  return st;
 }
 
-// Whether this process may write to `path` (a file, or a folder to create a
-// file in): 0, or the error number of the refusal.
-int write_access_error(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
-  return error_number(errno);
-}
+// A descriptor kept open for the lock it carries: a lock taken with flock
+// belongs to the open file, so it lasts while any descriptor of it is open.
+class DescriptorHold : public FileHold {
+ public:
+  explicit DescriptorHold(int fd) : fd_(fd) {}
+  ~DescriptorHold() override { ::close(fd_); }
+  DescriptorHold(const DescriptorHold&) = delete;
+  DescriptorHold& operator=(const DescriptorHold&) = delete;
+
+ private:
+  int fd_;
+};
 
 class PosixFile : public File {
  public:
@@ -90,6 +117,8 @@ class PosixFile : public File {
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
+
+  int descriptor() const { return fd_; }
 
   std::size_t read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -122,25 +151,78 @@ class PosixFile : public File {
     return taken;
   }
 
-  std::uint64_t size() override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw RunError(error_number(errno));
-    return static_cast<std::uint64_t>(st.st_size);
-  }
+  std::uint64_t size() override { return static_cast<std::uint64_t>(status_of(fd_).st_size); }
 
   void truncate(std::uint64_t length) override {
     // A device such as /dev/full has no length to cut.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw RunError(error_number(errno));
-    if (!S_ISREG(st.st_mode)) return;
+    if (!S_ISREG(status_of(fd_).st_mode)) return;
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) throw RunError(error_number(errno));
     }
   }
 
+  void reserve(std::uint64_t from, std::size_t size) override {
+    if (size == 0) return;
+    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                       static_cast<off_t>(size)) != 0) {
+      if (errno == EINTR) continue;
+      // No room: the write would stop part of the way.  Any other answer
+      // (a device, a file system that cannot set room aside) leaves the
+      // write to find out for itself.
+      if (errno == ENOSPC || errno == EDQUOT) throw RunError(err::kDiskFull);
+      return;
+    }
+  }
+
+  std::unique_ptr<FileHold> hold_exclusively() override {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
+      return nullptr;  // a file system without locks: the run goes on without
+    }
+    int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) throw RunError(error_number(errno));
+    return std::make_unique<DescriptorHold>(kept);
+  }
+
  private:
   int fd_;
 };
+
+// Opens without waiting: a pipe with no writer or a line with no carrier
+// would otherwise hold the run for ever.  Whoever calls checks what was
+// opened and then lets the file wait again, as files normally do.  Gives the
+// descriptor, or -1 with errno set.
+int open_now(const std::string& real, int flags) {
+  for (;;) {
+    int fd = ::open(real.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+int open_checked(const std::string& real, int flags) {
+  int fd = open_now(real, flags);
+  // A folder opened for writing answers EISDIR: 75, as on the PC.
+  if (fd < 0) throw RunError(open_error_number(errno, real));
+  return fd;
+}
+
+void stop_not_waiting(int fd, int flags) {
+  if (::fcntl(fd, F_SETFL, flags) != 0) throw RunError(error_number(errno));
+}
+
+// A file that grants nobody write access is read-only, as the read-only
+// attribute is on a PC: refused for writing even to the superuser.
+bool read_only(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether this process may write to `path` (a file, or a folder to create a
+// file in): 0, or the error number of the refusal.
+int write_access_error(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return error_number(errno);
+}
 
 class PosixFolderIndex : public FolderIndex {
  public:
@@ -156,6 +238,11 @@ class PosixFolderIndex : public FolderIndex {
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
+  ~PosixFileSystem() override {
+    for (const Created& c : created_) ::close(c.fd);
+  }
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   std::string current_directory() override {
     if (!root_.empty()) return root_;
@@ -168,35 +255,68 @@ class PosixFileSystem : public FileSystem {
     return buffer;
   }
 
-  // Configured paths may come from a PC, with "\" between folders.
+  // Configured paths may come from a PC, with "\\" between folders.
   char separator() const override { return '/'; }
   bool is_separator(char c) const override { return c == '/' || c == '\\'; }
 
   // There are no share modes here: every file stays open to other programs,
   // whatever sharing is asked for.
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing) override {
-    std::string real = resolve_path(path, current_directory());
-    int fd = open_checked(real, O_RDONLY);
-    auto file = std::make_unique<PosixFile>(fd);
-    refuse_folder(fd);
+    std::string real = system_path(path);
+    constexpr int kFlags = O_RDONLY;
+    auto file = std::make_unique<PosixFile>(open_checked(real, kFlags));
+    // Only a regular file is read: a pipe, a terminal or a device would
+    // make the run wait for input, or read the keyboard.
+    if (!S_ISREG(status_of(file->descriptor()).st_mode)) {
+      throw RunError(err::kPathFileAccessError);
+    }
+    stop_not_waiting(file->descriptor(), kFlags);
     return file;
   }
 
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing) override {
-    std::string real = resolve_path(path, current_directory());
+    std::string real = system_path(path);
     // O_APPEND: every line goes to the end as the file stands at that moment.
-    int fd = open_checked(real, O_RDWR | O_APPEND | O_CREAT);
+    constexpr int kFlags = O_RDWR | O_APPEND;
+    bool created = false;
+    int fd = -1;
+    try {
+      fd = open_or_create(real, kFlags, created);
+    } catch (const RunError& e) {
+      // Refused: it may be the target this run created without write
+      // permission, which it still writes.
+      if (e.number() == err::kPathFileAccessError) fd = reopen_created(real);
+      if (fd < 0) throw;
+    }
     auto file = std::make_unique<PosixFile>(fd);
-    refuse_folder(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw RunError(error_number(errno));
-    if (read_only(st)) throw RunError(err::kPathFileAccessError);
+    struct stat st = status_of(fd);
+    if (S_ISREG(st.st_mode)) {
+      // Read-only, but not to this run when the run created it: a umask
+      // may have given the new file no write bit at all.
+      if (read_only(st)) {
+        if (created) {
+          keep_created(fd, st);
+        } else if (!created_here(st)) {
+          throw RunError(err::kPathFileAccessError);
+        }
+      }
+    } else if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+               ::isatty(fd)) {
+      // A pipe fails the next pass's open and a terminal would receive the
+      // listings' raw bytes; neither is a listing.
+      throw RunError(err::kPathFileAccessError);
+    }
+    stop_not_waiting(fd, kFlags);
     return file;
   }
 
   PathFacts examine(std::string_view path) override {
-    std::string real = resolve_path(path, current_directory());
     PathFacts facts;
+    if (!nameable(path)) {
+      facts.write_error = err::kBadFileName;
+      return facts;
+    }
+    std::string real = resolve_path(path, root_);
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) {
       int saved = errno;
@@ -210,6 +330,9 @@ class PosixFileSystem : public FileSystem {
     if (S_ISDIR(st.st_mode)) {
       facts.kind = PathFacts::Kind::kFolder;
       facts.write_error = err::kPathFileAccessError;
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      facts.kind = PathFacts::Kind::kOther;
+      facts.write_error = err::kPathFileAccessError;
     } else {
       facts.kind = S_ISREG(st.st_mode) ? PathFacts::Kind::kFile : PathFacts::Kind::kOther;
       facts.write_error = read_only(st) ? err::kPathFileAccessError : write_access_error(real);
@@ -218,31 +341,80 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
-    std::string real = resolve_path(path, current_directory());
+    if (!nameable(path)) return nullptr;
+    std::string real = resolve_path(path, root_);
     std::vector<std::string> names;
     if (!is_folder(real) || !folded_entries(real, names)) return nullptr;
     return std::make_unique<PosixFolderIndex>(std::move(names));
   }
 
  private:
-  static int open_checked(const std::string& real, int flags) {
+  // A file this disk created without any write permission (under a umask
+  // that takes every write bit away), and a descriptor that still writes it.
+  struct Created {
+    dev_t device;
+    ino_t inode;
+    int fd;
+  };
+
+  // No file name here can hold a NUL byte; the system would read the path
+  // only up to it and open another file.
+  static bool nameable(std::string_view path) { return path.find('\0') == std::string_view::npos; }
+
+  std::string system_path(std::string_view path) const {
+    if (!nameable(path)) throw RunError(err::kBadFileName);
+    return resolve_path(path, root_);
+  }
+
+  // Opens the file, creating it when it is missing: the one case where this
+  // open is the one that made it.  When another program creates it first,
+  // that file is opened.
+  static int open_or_create(const std::string& real, int flags, bool& created) {
     for (;;) {
-      int fd = ::open(real.c_str(), flags | O_CLOEXEC, 0666);
+      int fd = open_now(real, flags);
       if (fd >= 0) return fd;
-      if (errno == EINTR) continue;
-      int saved = errno;
-      // A folder opened for writing answers EISDIR: 75, as on the PC.
-      throw RunError(open_error_number(saved, real));
+      if (errno == ENOENT) {
+        fd = open_now(real, flags | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+          created = true;
+          return fd;
+        }
+        if (errno == EEXIST) continue;
+      }
+      throw RunError(open_error_number(errno, real));
     }
   }
 
-  static void refuse_folder(int fd) {
+  bool created_here(const struct stat& st) const {
+    for (const Created& c : created_) {
+      if (c.device == st.st_dev && c.inode == st.st_ino) return true;
+    }
+    return false;
+  }
+
+  void keep_created(int fd, const struct stat& st) {
+    int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) throw RunError(error_number(errno));
+    created_.push_back(Created{st.st_dev, st.st_ino, kept});
+  }
+
+  // A new descriptor of the file at `real` when it is one this disk created
+  // and may no longer open by name; -1 otherwise.
+  int reopen_created(const std::string& real) const {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw RunError(error_number(errno));
-    if (S_ISDIR(st.st_mode)) throw RunError(err::kPathFileAccessError);
+    if (created_.empty() || ::stat(real.c_str(), &st) != 0) return -1;
+    for (const Created& c : created_) {
+      if (c.device == st.st_dev && c.inode == st.st_ino) {
+        int fd = ::fcntl(c.fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw RunError(error_number(errno));
+        return fd;
+      }
+    }
+    return -1;
   }
 
   std::string root_;
+  std::vector<Created> created_;
 };
 
 }  // namespace

@@ -8,9 +8,12 @@
 //
 // Paths are handed over as the program forms them and as the configuration
 // gives them; each system says which separator it puts between folders and
-// how it reads the paths it is given (see its -posix or -win32 file).  Each
-// open says what other programs may do with the file meanwhile; a system
-// without share modes leaves every file open to them.
+// how it reads the paths it is given (see its -posix or -win32 file).  A
+// relative path is taken from the current directory itself, never rebuilt
+// from its name.  Each open says what other programs may do with the file
+// meanwhile; a system without share modes leaves every file open to them.
+// No open waits: what an open finds is checked before it is used, so a pipe
+// or a terminal where a listing should be is refused instead of read.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +23,12 @@
 #include <string_view>
 
 namespace quarveld {
+
+// Keeps something of a file (a lock) for as long as it lives.
+class FileHold {
+ public:
+  virtual ~FileHold() = default;
+};
 
 // One open file.  Reading goes forward from the start; writing always goes to
 // the file's end, so other programs' appends are never overwritten.
@@ -35,6 +44,16 @@ class File {
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
+  // Has the disk set room aside for `size` bytes from offset `from` on,
+  // without changing the file's length, so that writing them there cannot
+  // stop part of the way for want of room: raises 61 when the disk has no
+  // such room.  Does nothing where the disk cannot set room aside.
+  virtual void reserve(std::uint64_t /*from*/, std::size_t /*size*/) {}
+  // Takes a lock on the file that only one holder at a time can have, and
+  // gives what holds it: the lock lasts while that lives, even after this
+  // File is closed.  Raises 70 when another holder has the lock.  Null where
+  // the disk has no locks.
+  virtual std::unique_ptr<FileHold> hold_exclusively() { return nullptr; }
 };
 
 // What a path names, as found without opening, creating or changing
@@ -75,12 +94,16 @@ class FileSystem {
   // The absolute path of the current directory, in this system's form: its
   // root ends with the separator, any other folder does not.
   virtual std::string current_directory() = 0;
-  // Opens an existing file for reading: 53 when it is missing, 76 when a
-  // folder on the path is missing, 75 for a folder.
+  // Opens an existing regular file for reading: 53 when it is missing, 76
+  // when a folder on the path is missing (or the path loops or runs through
+  // a file), 75 for anything but a regular file (a folder, a pipe, a
+  // terminal, a device), 64 for a name no file can have.
   virtual std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) = 0;
   // Opens a file for writing, creating it empty (with the name as written)
-  // when it is missing: 76 when its folder is missing, 75 when it is a folder
-  // or read-only, 70 on a write-protected disk.
+  // when it is missing: 76 and 64 as above, 75 when it is a folder, a pipe,
+  // a socket or a terminal, or read-only (unless this disk created it during
+  // the run), 70 on a write-protected disk.  A device that is not a
+  // terminal (the null device) may be written.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
   // Looks the path up as the opens do, and touches nothing: no file is
   // opened, created, cut or locked, and no time stamp changes.

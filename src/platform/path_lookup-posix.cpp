@@ -25,10 +25,10 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return fold(x) == fold(y); });
 }
 
-// The entry of `folder` that matches `name` without regard to case; the
+// The entry of `folder` (empty: the current directory) that matches `name` without regard to case; the
 // first in byte order when several do; empty when none does.
 std::string find_ignoring_case(const std::string& folder, std::string_view name) {
-  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return {};
   std::string best;
   while (dirent* entry = ::readdir(dir)) {
@@ -39,14 +39,6 @@ std::string find_ignoring_case(const std::string& folder, std::string_view name)
   }
   ::closedir(dir);
   return best;
-}
-
-std::string joined(const std::string& folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + name.size());
-  path.append(folder).push_back('/');
-  path.append(name);
-  return path;
 }
 
 }  // namespace
@@ -72,8 +64,14 @@ std::string resolve_path(std::string_view path, const std::string& base) {
   std::replace(unified.begin(), unified.end(), '\\', '/');
   bool absolute = !unified.empty() && unified.front() == '/';
 
-  std::string result = absolute ? std::string() : base;
-  if (!absolute && !result.empty() && result.back() == '/') result.pop_back();
+  // What is resolved so far, ending in "/"; empty: the current directory.
+  std::string result;
+  if (absolute) {
+    result = "/";
+  } else if (!base.empty()) {
+    result = base;
+    if (result.back() != '/') result.push_back('/');
+  }
   bool looking = true;  // once a name has no match, the rest is kept as written
   std::size_t start = 0;
   while (start <= unified.size()) {
@@ -81,22 +79,24 @@ std::string resolve_path(std::string_view path, const std::string& base) {
     if (end == std::string::npos) end = unified.size();
     std::string_view name = std::string_view(unified).substr(start, end - start);
     if (!name.empty()) {
-      std::string candidate = joined(result, name);
-      if (looking && name != "." && name != ".." && !exists(candidate)) {
-        std::string match = find_ignoring_case(result, name);
+      std::size_t folder_end = result.size();
+      result.append(name);
+      if (looking && name != "." && name != ".." && !exists(result)) {
+        std::string match = find_ignoring_case(result.substr(0, folder_end), name);
         if (match.empty()) {
           looking = false;
         } else {
-          candidate = joined(result, match);
+          result.replace(folder_end, std::string::npos, match);
         }
       }
-      result = std::move(candidate);
+      result.push_back('/');
     }
     start = end + 1;
   }
-  if (result.empty()) result.push_back('/');
   // A trailing separator means a folder; keep it so the system says so.
-  if (!unified.empty() && unified.back() == '/' && result.back() != '/') result.push_back('/');
+  bool folder = !unified.empty() && unified.back() == '/';
+  if (!folder && result.size() > 1) result.pop_back();
+  if (result.empty()) result = ".";
   return result;
 }
 

@@ -13,8 +13,11 @@
 
 namespace quarveld {
 
-// `path` relative to `base` (an absolute folder) unless it is absolute.
-std::string resolve_path(std::string_view path, const std::string& base);
+// `path` as this system names it.  A relative path stays relative to the
+// current directory when `base` is empty, and is taken from `base` (an
+// absolute folder) otherwise; an absolute path ignores both.  Only the
+// configured path's "\" become "/": the base is used as it is.
+std::string resolve_path(std::string_view path, const std::string& base = {});
 
 // `name` with its letters folded as the lookup compares them.
 std::string folded_name(std::string_view name);

@@ -43,12 +43,12 @@ void Console::print_blanking(std::string_view blanks) {
 void Console::print(std::initializer_list<Item> items, LineKind kind) {
   std::string line;
   for (const Item& item : items) {
-    if (break_key_.take_request()) {
+    if (int status = break_key_.take_request(); status != 0) {
       // The run ends here: what this line wrote so far stays on the screen.
       break_key_.discard_typeahead();
       if (!line.empty()) display_.line_written(line, kind);
       display_.refresh(screen_);
-      end_run_(exit_status::kBreak);
+      end_run_(status);
       return;
     }
     std::size_t start = line.size();

@@ -143,14 +143,18 @@ bool TextFiles::at_end(Whole f) {
   return input(f).reader->at_end();
 }
 
-namespace {
-
-// Hands `bytes` to the disk; 61 when it takes fewer.
-void write_all(File& file, std::string_view bytes, std::uint64_t& written) {
-  std::size_t taken = file.append(bytes.data(), bytes.size());
-  written += taken;
+// The room for the bytes is set aside first, so that a disk without room
+// fails the write before any of them reach the file.
+void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
+  std::uint64_t from = out.marked_length ? *out.marked_length : out.file->size();
+  out.marked_length.reset();
+  out.file->reserve(from, bytes.size());
+  std::size_t taken = out.file->append(bytes.data(), bytes.size());
+  out.written += taken;
   if (taken < bytes.size()) throw RunError(err::kDiskFull);
 }
+
+namespace {
 
 // What the file's last line lacks of its line end: nothing when the file is
 // empty or ends in LF, the LF after a lone CR, else all of CR LF.
@@ -181,7 +185,7 @@ void TextFiles::write_line(Whole f, std::string_view t) {
   std::string bytes;
   bytes.reserve(t.size() + 2);
   bytes.append(t).append("\r\n");
-  write_all(*out.file, bytes, out.written);
+  hand_over(out, bytes);
 }
 
 void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
@@ -189,19 +193,29 @@ void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
   if (lines.empty()) return;
   std::string bytes(missing_line_end(*out.file));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
-  write_all(*out.file, bytes, out.written);
+  hand_over(out, bytes);
 }
 
 TextFiles::WriteMark TextFiles::mark(Whole f) {
   OpenFile& out = output(f);
-  return WriteMark{out.file->size(), out.written};
+  out.marked_length = out.file->size();
+  return WriteMark{*out.marked_length, out.written};
 }
 
 void TextFiles::take_back(Whole f, WriteMark mark) {
   OpenFile& out = output(f);
-  if (out.file->size() == mark.length + (out.written - mark.written)) {
-    out.file->truncate(mark.length);
+  out.marked_length.reset();
+  if (out.file->size() != mark.length + (out.written - mark.written)) return;
+  if (out.written == mark.written) {
+    // Nothing of this run's to take back; cutting only gives back room that
+    // was set aside, and a file that may only grow keeps it.
+    try {
+      out.file->truncate(mark.length);
+    } catch (const RunError&) {
+    }
+    return;
   }
+  out.file->truncate(mark.length);
 }
 
 void TextFiles::place(Whole f, std::unique_ptr<OpenFile> file) {
@@ -213,8 +227,14 @@ void TextFiles::place(Whole f, std::unique_ptr<OpenFile> file) {
 void TextFiles::close_file(Whole f) {
   if (find(f) != nullptr) open_[static_cast<std::size_t>(f.value() - 1)].reset();
 }
+void TextFiles::lock_for_run(Whole f) {
+  run_lock_.reset();
+  run_lock_ = input(f).file->hold_exclusively();
+}
+
 void TextFiles::close_all() {
   open_.clear();
+  run_lock_.reset();
 }
 
 }  // namespace quarveld

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -86,11 +87,18 @@ class TextFiles {
   };
   WriteMark mark(Whole f);
   // Cuts output file f back to `mark`, taking back what this run wrote since;
-  // left alone when another program has written to it meanwhile.
+  // left alone when another program has written to it meanwhile.  Raises
+  // the disk's error number when the file refuses to be cut.
   void take_back(Whole f, WriteMark mark);
+
+  // Locks input file f for the rest of the run, until close_all: whoever
+  // locks the same file meanwhile (another run on the board) gets 70, and so
+  // does this call when another holds the lock.
+  void lock_for_run(Whole f);
 
   // Closes f; a number with no open file is ignored.
   void close_file(Whole f);
+  // Closes every file and gives up the run's lock.
   void close_all();
 
  private:
@@ -100,6 +108,9 @@ class TextFiles {
     std::unique_ptr<File> file;
     std::unique_ptr<LineReader> reader;
     std::uint64_t written = 0;  // bytes the disk took from write_line
+    // The length mark() found, while nothing has been written since: where
+    // the next write's room is set aside.
+    std::optional<std::uint64_t> marked_length{};
   };
 
   static bool acceptable_name(const Text& path);
@@ -111,12 +122,15 @@ class TextFiles {
   void place(Whole f, std::unique_ptr<OpenFile> file);
   OpenFile& input(Whole f);
   OpenFile& output(Whole f);
+  // Hands `bytes` to output file `out` in one write; 61 when it takes fewer.
+  static void hand_over(OpenFile& out, std::string_view bytes);
 
   FileSystem& disk_;
   std::size_t read_buffer_size_;
   // Indexed by file number - 1; file numbers are small, so this stays short
   // and a lookup per line costs nothing.
   std::vector<std::unique_ptr<OpenFile>> open_;
+  std::unique_ptr<FileHold> run_lock_;
 };
 
 }  // namespace quarveld

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "failure/run_error.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -39,7 +40,9 @@ class FixedClock : public Clock {
 class ScriptedBreakKey : public BreakKey {
  public:
   explicit ScriptedBreakKey(long item = 0) : press_at_(item) {}
-  bool take_request() override { return press_at_ > 0 && ++items_seen_ == press_at_; }
+  int take_request() override {
+    return press_at_ > 0 && ++items_seen_ == press_at_ ? exit_status::kBreak : 0;
+  }
   void discard_typeahead() override { ++discards_; }
   int discards() const { return discards_; }
 
