@@ -32,6 +32,7 @@
 #include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
+#include "support/transcript.h"
 
 namespace quarveld {
 namespace {
@@ -39,8 +40,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::config_lines;
 using testing::continuation_line;
+using testing::count_of;
+using testing::describe;
 using testing::dos_lines;
 using testing::entry_line;
+using testing::general_message;
+using testing::joined;
+using testing::not_found_message;
 using testing::PrintTo;  // table cases print as their names
 using testing::ProcessOptions;
 using testing::ProcessResult;
@@ -48,6 +54,7 @@ using testing::run_bash;
 using testing::run_process;
 using testing::shell_quote;
 using testing::StandardOutput;
+using testing::tail;
 using testing::TestBoard;
 
 const std::string kBinary = QUARVELD_BINARY;
@@ -101,41 +108,6 @@ ProcessResult run_in(const TestBoard& board, StandardOutput output = StandardOut
   options.standard_output = output;
   options.time_limit = time_limit;
   return run_process({kBinary}, options);
-}
-
-// For failure messages: how the run ended and how its transcript ends.
-std::string describe(const ProcessResult& run) {
-  std::string text = run.describe();
-  std::vector<std::string> lines = run.lines();
-  text += ", " + std::to_string(lines.size()) + " transcript lines, ending:";
-  for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i) {
-    text += "\n  | " + lines[i];
-  }
-  if (!run.errors.empty()) text += "\nstandard error: " + run.errors;
-  return text;
-}
-
-std::vector<std::string> tail(const std::vector<std::string>& lines, std::size_t count) {
-  if (lines.size() < count) return lines;
-  return {lines.end() - static_cast<std::ptrdiff_t>(count), lines.end()};
-}
-
-std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<std::string> general_message(int number) {
-  return {"", "Zorvatex Runtime error # " + std::to_string(number) + " ",
-          "Program Aborted! -->QUARVELD.EXE."};
-}
-
-std::vector<std::string> not_found_message(const std::string& path) {
-  return {"", "File " + path + " not found!", "Program Aborted!"};
-}
-
-int count_of(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 // What the passes of a transcript wrote: the block each pass chose, for the

@@ -67,7 +67,7 @@ std::string resolve_path(std::string_view path, const std::string& base) {
   // What is resolved so far, ending in "/"; empty: the current directory.
   std::string result;
   if (absolute) {
-    result = "/";
+    result.push_back('/');
   } else if (!base.empty()) {
     result = base;
     if (result.back() != '/') result.push_back('/');
@@ -86,7 +86,8 @@ std::string resolve_path(std::string_view path, const std::string& base) {
         if (match.empty()) {
           looking = false;
         } else {
-          result.replace(folder_end, std::string::npos, match);
+          result.resize(folder_end);
+          result.append(match);
         }
       }
       result.push_back('/');
@@ -96,7 +97,7 @@ std::string resolve_path(std::string_view path, const std::string& base) {
   // A trailing separator means a folder; keep it so the system says so.
   bool folder = !unified.empty() && unified.back() == '/';
   if (!folder && result.size() > 1) result.pop_back();
-  if (result.empty()) result = ".";
+  if (result.empty()) result.push_back('.');
   return result;
 }
 

@@ -36,7 +36,8 @@ FolderSnapshot take_snapshot(const std::string& root) {
   FolderSnapshot snapshot;
   snapshot["."] = state_of(root);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    snapshot[fs::relative(entry.path(), root).string()] = state_of(entry.path());
+    // Lexically: a link is recorded as itself, even one that leads nowhere.
+    snapshot[entry.path().lexically_relative(root).string()] = state_of(entry.path());
   }
   return snapshot;
 }

@@ -1,0 +1,441 @@
+// The real program on a board whose surroundings are hostile, as a nightly
+// job meets them: a typo that puts a pipe, a socket or a terminal where a
+// listing should be, a byte in a path that no file name can hold, links that
+// loop, a current directory that goes away or whose folder above it is
+// locked, a umask that takes every write bit away, and a second run started
+// on the same board.
+//
+// Each case checks the report at the transcript's end, the exit status, and
+// that the board holds what it must: nothing touched where the run was
+// refused, every block where it completed.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "support/cases.h"
+#include "support/process.h"
+#include "support/snapshot.h"
+#include "support/test_board.h"
+#include "support/transcript.h"
+
+namespace quarveld {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::config_lines;
+using testing::continuation_line;
+using testing::count_of;
+using testing::describe;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::general_message;
+using testing::joined;
+using testing::not_found_message;
+using testing::PrintTo;  // table cases print as their names
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::program_available;
+using testing::run_bash;
+using testing::run_process;
+using testing::shell_quote;
+using testing::snapshot_differences;
+using testing::StandardOutput;
+using testing::tail;
+using testing::take_snapshot;
+using testing::TestBoard;
+
+const std::string kBinary = QUARVELD_BINARY;
+constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
+constexpr const char* kOldTarget = "OLDFILE.ZIP  earlier upload, kept unless rewritten\r\n";
+constexpr const char* kAttribution =
+    "Written by the QUARVELD developers; free to use on any PCBoard system.";
+constexpr const char* kLoaded = "File description loaded -- 2 lines.";
+
+// The listing of every board here: three entries, so every pass copies the
+// first, whose block is this.
+std::string block() {
+  return dos_lines({entry_line("HERON.ZIP", 4821, "03-14-94", "Door game"),
+                    continuation_line("ANSI graphics")});
+}
+std::string listing() {
+  return dos_lines({"Heron Point BBS"}) + block() +
+         dos_lines({entry_line("GULL.ARJ", 1200, "05-01-94", "Second"),
+                    entry_line("TERN.LZH", 900, "06-01-94", "Third")});
+}
+std::string blocks(int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += block();
+  return all;
+}
+
+// A board in `folder` of `board` (its root when empty): DIRS/DIR001, and
+// UPLOADS holding the old target.
+void lay_out(const TestBoard& board, const std::string& folder = {}) {
+  std::string at = folder.empty() ? "" : folder + "/";
+  board.write(at + "DIRS/DIR001", listing());
+  board.write(at + kTarget, kOldTarget);
+}
+
+ProcessOptions in_folder(const std::string& folder,
+                         std::chrono::milliseconds time_limit = std::chrono::seconds(60)) {
+  ProcessOptions options;
+  options.working_directory = folder;
+  options.standard_output = StandardOutput::kToFile;
+  options.time_limit = time_limit;
+  return options;
+}
+
+// Why the machine cannot run a case as another user, or "" when it can.
+std::string cannot_run_as_nobody() {
+  if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
+  if (!program_available("setpriv")) return "setpriv is not installed";
+  return "";
+}
+// `command` in bash, as the user nobody (uid 65534).
+std::string as_nobody(const std::string& command) {
+  return "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+}
+
+// ---------------------------------------------------------------------------
+// Paths and files the run must refuse.  Each case lays out the board, names
+// the target and the listing folder, and gives the line the transcript shows
+// before the report.  The refusal must come before anything on the board is
+// touched.
+
+struct Refused {
+  const char* name;
+  std::function<void(const TestBoard&)> make = {};
+  std::string target = kTarget;
+  std::string folder = "DIRS";
+  int always_append = 0;
+  std::string last_good_line = kLoaded;  // the line before the report
+  std::vector<std::string> report = general_message(75);
+};
+
+class RefusedTest : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedTest, ReportedBeforeAnythingIsTouched) {
+  const Refused& c = GetParam();
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = c.target,
+                                   .always_append = c.always_append,
+                                   .passes = 3,
+                                   .folder = c.folder}));
+  if (c.make) c.make(board);
+  testing::FolderSnapshot before = take_snapshot(board.path());
+
+  // A pipe opened as a file would make the run wait for ever; a short
+  // limit tells that apart from a refusal.
+  ProcessResult run = run_process({kBinary}, in_folder(board.path(), 10s));
+  std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(lines, 4), joined({c.last_good_line}, c.report)) << describe(run);
+  EXPECT_EQ(count_of(lines, "Writing File Desc."), 0) << describe(run);
+  EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
+}
+
+void make_fifo(const TestBoard& board, const std::string& relative) {
+  fs::remove(board.at(relative));
+  ASSERT_EQ(::mkfifo(board.at(relative).c_str(), 0644), 0) << std::strerror(errno);
+}
+void make_link(const TestBoard& board, const std::string& relative, const std::string& to) {
+  fs::remove(board.at(relative));
+  fs::create_symlink(to, board.at(relative));
+}
+// Two links that lead to each other.
+void make_loop(const TestBoard& board, const std::string& relative) {
+  make_link(board, relative, fs::path(relative).filename().string() + ".2");
+  make_link(board, relative + ".2", fs::path(relative).filename().string());
+}
+// A listening socket, as a BBS's door server might leave in its folder.
+void make_socket(const TestBoard& board, const std::string& relative) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = board.at(relative);
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(fd);  // the socket file stays
+}
+
+const char kNulTarget[] = "DIRS\\DIR001\0.NEW";
+// A console line as the transcript shows it: each byte as its PC glyph.
+std::string shown(std::string_view line) {
+  std::string out;
+  append_cp437(out, line);
+  return out;
+}
+const char kNulFolder[] = "DIRS\0OLD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Surroundings, RefusedTest,
+    ::testing::Values(
+        // A NUL byte would cut the path short: here it would rewrite a listing.
+        Refused{.name = "NulInTheTarget",
+                .target = std::string(kNulTarget, sizeof kNulTarget - 1),
+                .report = general_message(64)},
+        Refused{.name = "NulInTheAppendedTarget",
+                .target = std::string(kNulTarget, sizeof kNulTarget - 1),
+                .always_append = 1,
+                .report = general_message(64)},
+        Refused{.name = "NulInTheListingFolder",
+                .folder = std::string(kNulFolder, sizeof kNulFolder - 1),
+                .last_good_line = shown("Directory " +
+                                        std::string(kNulFolder, sizeof kNulFolder - 1) +
+                                        "/DIR001 selected!"),
+                .report = general_message(64)},
+        // Special files where files should be.
+        Refused{.name = "PipeAsTheConfiguration",
+                .make = [](const TestBoard& b) { make_fifo(b, "QUARVELD.CFG"); },
+                .last_good_line = kAttribution},
+        Refused{.name = "PipeAsAListing",
+                .make = [](const TestBoard& b) { make_fifo(b, "DIRS/DIR001"); },
+                .last_good_line = "Directory DIRS/DIR001 selected!"},
+        Refused{.name = "NullDeviceAsAListing",
+                .make = [](const TestBoard& b) { make_link(b, "DIRS/DIR001", "/dev/null"); },
+                .last_good_line = "Directory DIRS/DIR001 selected!"},
+        Refused{.name = "PipeAsTheTarget",
+                .make = [](const TestBoard& b) { make_fifo(b, kTarget); }},
+        Refused{.name = "SocketAsTheTarget",
+                .make = [](const TestBoard& b) { make_socket(b, "UPLOADS/DOORS"); },
+                .target = "UPLOADS/DOORS",
+                .always_append = 1},
+        // Paths that lead nowhere: a missing folder, whatever the system
+        // calls it.
+        Refused{.name = "LoopAsTheTarget",
+                .make = [](const TestBoard& b) { make_loop(b, "UPLOADS/LOOP"); },
+                .target = "UPLOADS/LOOP",
+                .report = not_found_message("UPLOADS/LOOP")},
+        Refused{.name = "LoopAsAListing",
+                .make = [](const TestBoard& b) { make_loop(b, "DIRS/DIR001"); },
+                .last_good_line = "Directory DIRS/DIR001 selected!",
+                .report = not_found_message("DIRS/DIR001")},
+        Refused{.name = "LoopAsTheListingFolder",
+                .make = [](const TestBoard& b) { make_loop(b, "LOOPS"); },
+                .folder = "LOOPS",
+                .last_good_line = "Directory LOOPS/DIR001 selected!",
+                .report = not_found_message("LOOPS/DIR001")},
+        Refused{.name = "FileAsTheTargetsFolder",
+                .target = "DIRS\\DIR001\\NEWUPLDS",
+                .report = not_found_message("DIRS\\DIR001\\NEWUPLDS")}),
+    [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+// A terminal as the target would receive the listings' raw bytes, escape
+// sequences included.  The terminal here is a pseudo-terminal of the test's
+// own, so that what reaches it can be read back: nothing may.
+TEST(Surroundings, TerminalAsTheTargetIsRefusedAndGetsNoByte) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::string terminal = ::ptsname(master);
+  // Held open, so that the terminal stays up while the run looks at it.
+  int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0) << std::strerror(errno);
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = terminal, .always_append = 1, .passes = 3}));
+
+  ProcessResult run = run_process({kBinary}, in_folder(board.path()));
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 4), joined({kLoaded}, general_message(75))) << describe(run);
+  pollfd waiting{master, POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 200), 0) << "bytes reached the terminal";
+  ::close(held);
+  ::close(master);
+}
+
+// ---------------------------------------------------------------------------
+// The current directory.  Relative paths are taken from it, whatever its
+// name and whatever happens to the folders above it; absolute paths never
+// need it.
+
+// A folder whose own name holds a "\": only the configuration's "\" are
+// separators, so the run finds its QUARVELD.CFG and its listings.  When the
+// file is missing, the report names it with the folder's name as it is.
+TEST(CurrentDirectory, NameHoldingABackslash) {
+  TestBoard board;
+  const std::string folder = "RUN\\HERE";
+  lay_out(board, folder);
+  board.write(folder + "/QUARVELD.CFG",
+              dos_lines(config_lines({.target = "UPLOADS\\NEWUPLDS", .passes = 2})));
+  ProcessResult run = run_process({kBinary}, in_folder(board.at(folder)));
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(board.read(folder + "/" + kTarget), blocks(2));
+
+  fs::remove(board.at(folder + "/QUARVELD.CFG"));
+  run = run_process({kBinary}, in_folder(board.at(folder)));
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 3), not_found_message(board.at(folder) + "/QUARVELD.CFG"))
+      << describe(run);
+}
+
+// The folder the run was started in is removed while it runs; every path
+// of its configuration is absolute, so the run goes on to its end.
+TEST(CurrentDirectory, RemovedDuringARunWithAbsolutePaths) {
+  constexpr int kPasses = 5000;
+  TestBoard board;
+  lay_out(board);
+  board.write("RUN/QUARVELD.CFG",
+              dos_lines(config_lines(
+                  {.target = board.at(kTarget), .passes = kPasses, .folder = board.at("DIRS")})));
+  std::string script = "(cd RUN && exec " + shell_quote(kBinary) +
+                       " > ../transcript) &\n"
+                       "until [ \"$(wc -c < " + std::string(kTarget) +
+                       ")\" -gt 1000 ]; do sleep 0.002; done\n"
+                       "rm -r RUN\n"
+                       "wait $!; echo \"status $?\"";
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.time_limit = 120s;
+  ProcessResult shell = run_bash(script, options);
+  EXPECT_EQ(shell.output, "status 0\n") << shell.errors;
+  EXPECT_FALSE(board.exists("RUN")) << "the folder was not removed during the run";
+  EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
+      << "the target holds " << board.read(kTarget).size() << " bytes";
+}
+
+// A folder above the current directory that the run's user may not search:
+// the run can still reach everything below its current directory.
+TEST(CurrentDirectory, FolderAboveItNotSearchable) {
+  std::string why = cannot_run_as_nobody();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TestBoard board;
+  const std::string folder = "LOCKED/RUN";
+  lay_out(board, folder);
+  board.write(folder + "/QUARVELD.CFG",
+              dos_lines(config_lines({.target = kTarget, .passes = 2})));
+  for (const char* writable : {"LOCKED/RUN", "LOCKED/RUN/UPLOADS"}) {
+    fs::permissions(board.at(writable), fs::perms::all);
+  }
+  fs::permissions(board.at(folder + "/" + kTarget), fs::perms::all);
+  fs::permissions(board.path(), static_cast<fs::perms>(0755));
+  fs::permissions(board.at("LOCKED"), static_cast<fs::perms>(0700));
+
+  ProcessResult run = run_bash(as_nobody(shell_quote(kBinary)), in_folder(board.at(folder)));
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(board.read(folder + "/" + kTarget), blocks(2));
+}
+
+// ---------------------------------------------------------------------------
+// A target that the run itself creates under a umask that takes every write
+// bit away: it has no write permission, but this run made it, so the run
+// writes it to the end.  The file keeps the mode the umask gave it.
+
+struct CreatedUnderUmask {
+  const char* name;
+  bool as_nobody;
+  int always_append;
+};
+
+class CreatedUnderUmaskTest : public ::testing::TestWithParam<CreatedUnderUmask> {};
+
+TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
+  const CreatedUnderUmask& c = GetParam();
+  std::string why = c.as_nobody ? cannot_run_as_nobody() : "";
+  if (!why.empty()) GTEST_SKIP() << why;
+  TestBoard board;
+  board.write("DIRS/DIR001", listing());
+  board.make_folder("UPLOADS");
+  board.write_config(config_lines({.target = kTarget, .always_append = c.always_append,
+                                   .passes = 3}));
+  fs::permissions(board.path(), static_cast<fs::perms>(0755));
+  fs::permissions(board.at("UPLOADS"), fs::perms::all);
+
+  std::string program = shell_quote(kBinary);
+  ProcessResult run = run_bash("umask 0222 && " + (c.as_nobody ? as_nobody(program) : program),
+                               in_folder(board.path()));
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(board.read(kTarget), blocks(3));
+  struct stat st {};
+  ASSERT_EQ(::stat(board.at(kTarget).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+  // The next run did not create it: to that run it is read-only.
+  run = run_bash("umask 0222 && " + (c.as_nobody ? as_nobody(program) : program),
+                 in_folder(board.path()));
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 3), general_message(75)) << describe(run);
+  EXPECT_EQ(board.read(kTarget), blocks(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surroundings, CreatedUnderUmaskTest,
+    ::testing::Values(CreatedUnderUmask{"RewrittenByTheSuperuser", false, 0},
+                      CreatedUnderUmask{"AppendedByTheSuperuser", false, 1},
+                      CreatedUnderUmask{"RewrittenByAnOrdinaryUser", true, 0},
+                      CreatedUnderUmask{"AppendedByAnOrdinaryUser", true, 1}),
+    [](const ::testing::TestParamInfo<CreatedUnderUmask>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Two runs at once on one board, as when two schedulers start the job.  The
+// second ends at once with 70, a file locked by another program, before it
+// touches the target; the first goes on to its end and the target holds
+// exactly its blocks.
+
+TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
+  constexpr int kPasses = 5000;
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
+  std::string script = shell_quote(kBinary) +
+                       " > first.transcript & first=$!\n"
+                       "until [ -s " + std::string(kTarget) +
+                       " ] && [ \"$(head -c 3 " + kTarget +
+                       ")\" = HER ]; do sleep 0.002; done\n" + shell_quote(kBinary) +
+                       " > second.transcript; echo \"second $?\"\n"
+                       "wait $first; echo \"first $?\"";
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.time_limit = 300s;
+  ProcessResult shell = run_bash(script, options);
+  EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
+
+  ProcessResult second;
+  second.output = board.read("second.transcript");
+  std::vector<std::string> lines = second.lines();
+  EXPECT_EQ(tail(lines, 4), joined({kAttribution}, general_message(70)))
+      << describe(second);
+  EXPECT_EQ(count_of(lines, "Loading CFG file records."), 0);
+  EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
+      << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "
+      << kPasses << " blocks";
+}
+
+// Runs one after the other are not kept apart: the lock goes with the run.
+TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = 2}));
+  for (int i = 0; i < 2; ++i) {
+    ProcessResult run = run_process({kBinary}, in_folder(board.path()));
+    EXPECT_EQ(run.status, 0) << describe(run);
+  }
+  EXPECT_EQ(board.read(kTarget), kOldTarget + blocks(4));
+}
+
+}  // namespace
+}  // namespace quarveld
