@@ -54,13 +54,13 @@ TEST(ManPage, NamesEveryOptionSettingErrorNumberAndStatus) {
         "entries_per_run", "stamp_today", "dir_folder"}) {
     EXPECT_NE(page.find(setting), std::string::npos) << setting;
   }
-  for (int number : {6, 7, 15, 53, 57, 61, 62, 64, 67, 68, 70, 75, 76}) {
+  for (int number : {6, 7, 15, 53, 57, 61, 62, 64, 67, 68, 70, 71, 72, 75, 76}) {
     EXPECT_NE(page.find(".B " + std::to_string(number) + "\n"), std::string::npos)
         << "error number " << number;
   }
   std::size_t statuses = page.find(".SH EXIT STATUS");
   ASSERT_NE(statuses, std::string::npos);
-  for (int status : {0, 1, 2, 64, 130}) {
+  for (int status : {0, 1, 2, 64, 129, 130, 131, 143}) {
     EXPECT_NE(page.find(".B " + std::to_string(status) + "\n", statuses), std::string::npos)
         << "exit status " << status;
   }

@@ -73,8 +73,8 @@ constexpr const char* kLoaded = "File description loaded -- 2 lines.";
 // The listing of every board here: three entries, so every pass copies the
 // first, whose block is this.
 std::string block() {
-  return dos_lines({entry_line("HERON.ZIP", 4821, "03-14-94", "Door game"),
-                    continuation_line("ANSI graphics")});
+  return dos_lines(
+      {entry_line("HERON.ZIP", 4821, "03-14-94", "Door game"), continuation_line("ANSI graphics")});
 }
 std::string listing() {
   return dos_lines({"Heron Point BBS"}) + block() +
@@ -137,10 +137,8 @@ TEST_P(RefusedTest, ReportedBeforeAnythingIsTouched) {
   const Refused& c = GetParam();
   TestBoard board;
   lay_out(board);
-  board.write_config(config_lines({.target = c.target,
-                                   .always_append = c.always_append,
-                                   .passes = 3,
-                                   .folder = c.folder}));
+  board.write_config(config_lines(
+      {.target = c.target, .always_append = c.always_append, .passes = 3, .folder = c.folder}));
   if (c.make) c.make(board);
   testing::FolderSnapshot before = take_snapshot(board.path());
 
@@ -201,12 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                 .target = std::string(kNulTarget, sizeof kNulTarget - 1),
                 .always_append = 1,
                 .report = general_message(64)},
-        Refused{.name = "NulInTheListingFolder",
-                .folder = std::string(kNulFolder, sizeof kNulFolder - 1),
-                .last_good_line = shown("Directory " +
-                                        std::string(kNulFolder, sizeof kNulFolder - 1) +
-                                        "/DIR001 selected!"),
-                .report = general_message(64)},
+        Refused{
+            .name = "NulInTheListingFolder",
+            .folder = std::string(kNulFolder, sizeof kNulFolder - 1),
+            .last_good_line = shown("Directory " + std::string(kNulFolder, sizeof kNulFolder - 1) +
+                                    "/DIR001 selected!"),
+            .report = general_message(64)},
         // Special files where files should be.
         Refused{.name = "PipeAsTheConfiguration",
                 .make = [](const TestBoard& b) { make_fifo(b, "QUARVELD.CFG"); },
@@ -304,7 +302,8 @@ TEST(CurrentDirectory, RemovedDuringARunWithAbsolutePaths) {
                   {.target = board.at(kTarget), .passes = kPasses, .folder = board.at("DIRS")})));
   std::string script = "(cd RUN && exec " + shell_quote(kBinary) +
                        " > ../transcript) &\n"
-                       "until [ \"$(wc -c < " + std::string(kTarget) +
+                       "until [ \"$(wc -c < " +
+                       std::string(kTarget) +
                        ")\" -gt 1000 ]; do sleep 0.002; done\n"
                        "rm -r RUN\n"
                        "wait $!; echo \"status $?\"";
@@ -326,8 +325,7 @@ TEST(CurrentDirectory, FolderAboveItNotSearchable) {
   TestBoard board;
   const std::string folder = "LOCKED/RUN";
   lay_out(board, folder);
-  board.write(folder + "/QUARVELD.CFG",
-              dos_lines(config_lines({.target = kTarget, .passes = 2})));
+  board.write(folder + "/QUARVELD.CFG", dos_lines(config_lines({.target = kTarget, .passes = 2})));
   for (const char* writable : {"LOCKED/RUN", "LOCKED/RUN/UPLOADS"}) {
     fs::permissions(board.at(writable), fs::perms::all);
   }
@@ -360,8 +358,8 @@ TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
   TestBoard board;
   board.write("DIRS/DIR001", listing());
   board.make_folder("UPLOADS");
-  board.write_config(config_lines({.target = kTarget, .always_append = c.always_append,
-                                   .passes = 3}));
+  board.write_config(
+      config_lines({.target = kTarget, .always_append = c.always_append, .passes = 3}));
   fs::permissions(board.path(), static_cast<fs::perms>(0755));
   fs::permissions(board.at("UPLOADS"), fs::perms::all);
 
@@ -382,13 +380,14 @@ TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
   EXPECT_EQ(board.read(kTarget), blocks(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Surroundings, CreatedUnderUmaskTest,
-    ::testing::Values(CreatedUnderUmask{"RewrittenByTheSuperuser", false, 0},
-                      CreatedUnderUmask{"AppendedByTheSuperuser", false, 1},
-                      CreatedUnderUmask{"RewrittenByAnOrdinaryUser", true, 0},
-                      CreatedUnderUmask{"AppendedByAnOrdinaryUser", true, 1}),
-    [](const ::testing::TestParamInfo<CreatedUnderUmask>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Surroundings, CreatedUnderUmaskTest,
+                         ::testing::Values(CreatedUnderUmask{"RewrittenByTheSuperuser", false, 0},
+                                           CreatedUnderUmask{"AppendedByTheSuperuser", false, 1},
+                                           CreatedUnderUmask{"RewrittenByAnOrdinaryUser", true, 0},
+                                           CreatedUnderUmask{"AppendedByAnOrdinaryUser", true, 1}),
+                         [](const ::testing::TestParamInfo<CreatedUnderUmask>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // Two runs at once on one board, as when two schedulers start the job.  The
@@ -403,8 +402,8 @@ TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
   board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
   std::string script = shell_quote(kBinary) +
                        " > first.transcript & first=$!\n"
-                       "until [ -s " + std::string(kTarget) +
-                       " ] && [ \"$(head -c 3 " + kTarget +
+                       "until [ -s " +
+                       std::string(kTarget) + " ] && [ \"$(head -c 3 " + kTarget +
                        ")\" = HER ]; do sleep 0.002; done\n" + shell_quote(kBinary) +
                        " > second.transcript; echo \"second $?\"\n"
                        "wait $first; echo \"first $?\"";
@@ -417,8 +416,7 @@ TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
   ProcessResult second;
   second.output = board.read("second.transcript");
   std::vector<std::string> lines = second.lines();
-  EXPECT_EQ(tail(lines, 4), joined({kAttribution}, general_message(70)))
-      << describe(second);
+  EXPECT_EQ(tail(lines, 4), joined({kAttribution}, general_message(70))) << describe(second);
   EXPECT_EQ(count_of(lines, "Loading CFG file records."), 0);
   EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
       << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "

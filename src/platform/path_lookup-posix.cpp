@@ -25,8 +25,8 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return fold(x) == fold(y); });
 }
 
-// The entry of `folder` (empty: the current directory) that matches `name` without regard to case; the
-// first in byte order when several do; empty when none does.
+// The entry of `folder` (empty: the current directory) that matches `name` without regard to case;
+// the first in byte order when several do; empty when none does.
 std::string find_ignoring_case(const std::string& folder, std::string_view name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return {};
