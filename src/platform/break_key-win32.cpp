@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "failure/run_error.h"
 #include "platform/break_key.h"
 #include "platform/win32.h"
 
@@ -23,7 +24,9 @@ class ConsoleBreakKey : public BreakKey {
   ConsoleBreakKey() { ::SetConsoleCtrlHandler(on_control, TRUE); }
   ~ConsoleBreakKey() override { ::SetConsoleCtrlHandler(on_control, FALSE); }
 
-  bool take_request() override { return g_break_requested.exchange(false); }
+  int take_request() override {
+    return g_break_requested.exchange(false) ? exit_status::kBreak : 0;
+  }
 
   void discard_typeahead() override {
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
