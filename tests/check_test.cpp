@@ -277,6 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
                   "could abort.",
                   1},
+        BoardCase{"listing_folder_name_refused",
+                  [](const TestBoard& b) {
+                    b.write_config(config_lines(
+                        {.target = "NEWUPLDS", .highest = 3, .passes = 2, .folder = "DI?S"}));
+                  },
+                  "    1  DI?S/DIR001  not a usable file name (holding \"*\" or \"?\"): a run "
+                  "that picks it aborts (error 64)",
+                  "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
         BoardCase{"target_name_refused",
                   [](const TestBoard& b) {
                     b.write_config(config_lines(
@@ -414,7 +424,9 @@ std::vector<WarningCase> warning_cases() {
        "write the number meant",
        0},
       {"long_word_for_a_number",
-       [](const TestBoard& b) { config_with(b, 2, "DIR004 is the sysop area: never pick it, ever"); },
+       [](const TestBoard& b) {
+         config_with(b, 2, "DIR004 is the sysop area: never pick it, ever");
+       },
        "Warning: QUARVELD.CFG line 2 (excluded_dir_2) holds \"DIR004 is the sysop area: never "
        "pick it,...\", not a number: it reads as 0; write the number meant",
        0},

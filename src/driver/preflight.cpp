@@ -56,6 +56,8 @@ const char* listing_failure(int number) {
       return "a folder, or reading it is refused";
     case err::kPermissionDenied:
       return "held by another program";
+    case err::kBadFileName:
+      return "not a usable file name (holding \"*\" or \"?\")";
     default:
       return "cannot be read";
   }
@@ -131,6 +133,9 @@ class Preflight {
       // reads them.
       folder_index_ = s_.files.index_folder(c_.dir_folder);
       show(kFrameColour, line + "found");
+    } else if (facts.write_error == err::kBadFileName) {
+      // The opens refuse every listing's name before they reach the disk.
+      show(kAbortColour, line + "not a usable folder name");
     } else {
       // No listing can be opened below it: each open would say the folder
       // is missing.
