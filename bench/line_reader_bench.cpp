@@ -1,6 +1,6 @@
 // quarveld_bench: how fast the listings are read.
 //
-//   quarveld_bench [--listings=DIR] [--smoke] [Google Benchmark flags]
+//   quarveld_bench [--listings=DIR] [--sweep=NAME] [--smoke] [Google Benchmark flags]
 //
 // Every pass reads its listing twice, line by line: once to count the entry
 // lines, once to walk to the chosen entry.  These benchmarks time that
@@ -36,6 +36,9 @@
 // temporary folder that is removed at the end.  Each file there is named
 // N-MIX, for instance 32767-mixed.
 //
+// --sweep=NAME reads with that sweep (portable, sse2 or avx2) instead of the
+// widest one the processor runs, to set the sweeps side by side.
+//
 // --smoke runs every benchmark once and exits non-zero when a count came out
 // wrong, so a build can check that the benchmarks still work without timing
 // anything.
@@ -70,6 +73,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
+#include "services/line_sweep.h"
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
@@ -336,6 +340,17 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg.rfind("--listings=", 0) == 0) {
       listings_dir = std::string(arg.substr(std::strlen("--listings=")));
+    } else if (arg.rfind("--sweep=", 0) == 0) {
+      std::string_view name = arg.substr(std::strlen("--sweep="));
+      bool chosen = false;
+      for (const quarveld::Sweep& sweep : quarveld::runnable_sweeps()) {
+        if (name == quarveld::sweep_name(sweep.kind)) chosen = quarveld::use_sweep(sweep.kind);
+      }
+      if (!chosen) {
+        std::fprintf(stderr, "quarveld_bench: this processor runs no sweep \"%.*s\"\n",
+                     static_cast<int>(name.size()), name.data());
+        return 1;
+      }
     } else if (arg == "--smoke") {
       smoke = true;
     } else {

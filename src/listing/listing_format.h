@@ -16,9 +16,15 @@
 namespace quarveld {
 
 // The column test alone: "-" in columns 26 and 29, no "|" in column 32.
+// Written without a branch on the line's bytes, as the readings make it for
+// every line, and entry lines and continuation lines alternate at random.
 inline bool has_entry_columns(std::string_view line) {
-  return Text::sub(line, 29, 1) == "-" && Text::sub(line, 26, 1) == "-" &&
-         Text::sub(line, 32, 1) != "|";
+  if (line.size() < 29) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  // Column 32 when the line reaches it, else column 29, which must hold a
+  // "-" and so never a "|".
+  unsigned char column_32 = p[line.size() >= 32 ? 31 : 28];
+  return static_cast<bool>((p[25] == '-') & (p[28] == '-') & (column_32 != '|'));
 }
 
 // A line of nothing but "-" and blanks: a rule or an underline.
@@ -27,7 +33,15 @@ inline bool is_rule_line(std::string_view line) {
 }
 
 inline bool is_entry_line(std::string_view line) {
-  return has_entry_columns(line) && !is_rule_line(line);
+  if (line.size() < 29) return false;
+  unsigned columns = has_entry_columns(line) ? 1 : 0;
+  // An entry line starts with its file name: only a line with the entry
+  // columns that starts with a "-" or a blank can be a rule.  The two tests
+  // are joined in one number, so that the rare case costs one branch that
+  // is hardly ever taken, and no branch follows the line's kind.
+  unsigned plain_start = (line[0] != '-') & (line[0] != ' ');
+  if (columns * 2 + plain_start == 2) [[unlikely]] return !is_rule_line(line);
+  return columns != 0;
 }
 
 // "DIR" and the number, filled with zeros to three digits.

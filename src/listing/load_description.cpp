@@ -22,14 +22,14 @@ Whole draw_entry(RunState& run, Whole count) {
 // false when the listing ran out before that entry (it changed meanwhile).
 bool collect_block(RunState& run, Whole selected) {
   DescriptionBlock& block = run.block;
-  Whole seen;
+  const int wanted = selected.value();
+  int seen = 0;   // entry lines so far; never more than `wanted`
   int slot = -1;  // the last slot filled; -1 while walking to the entry
   run.services.files.for_each_line(kLoadingFile, [&](std::string_view line) {
     bool entry = is_entry_line(line);
     if (slot < 0) {
-      if (!entry) return true;
-      ++seen;
-      if (seen != selected) return true;
+      seen += entry ? 1 : 0;
+      if (!(entry & (seen == wanted))) return true;
     } else if (entry) {
       return false;  // the next entry line ends the block and is not stored
     }

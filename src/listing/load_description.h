@@ -22,13 +22,18 @@ void load_description(RunState& run);
 // over 1006 characters, as the reading does.
 template <class Each>
 Whole count_entry_lines(TextFiles& files, Whole f, Each&& each) {
-  Whole count;
+  // A plain number, checked at every line: 6 is raised at the same line as
+  // counting in a Whole would raise it, and the count needs no branch on
+  // whether the line is an entry line.
+  int count = 0;
   files.for_each_line(f, [&](std::string_view line) {
-    if (is_entry_line(line)) ++count;
+    count += is_entry_line(line) ? 1 : 0;
+    if (count > Whole::kMax) [[unlikely]]
+      throw RunError(err::kOverflow);
     each(line);
     return true;
   });
-  return count;
+  return Whole(count);
 }
 
 // Whether drawn entry n of a listing of `count` entries may be copied.

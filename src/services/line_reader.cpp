@@ -7,33 +7,52 @@ namespace quarveld {
 
 LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file),
-      capacity_(std::max(buffer_size, kMinimumBufferSize)),
-      buffer_(new char[capacity_]) {}
+      sweep_function_(current_sweep().run),
+      capacity_(std::clamp(buffer_size, kMinimumBufferSize, kMaximumBufferSize)),
+      buffer_(new char[capacity_ + kSweepOverrun]()) {}
 
-bool LineReader::fill() {
-  if (stopped_) return false;
+void LineReader::sweep() {
+  auto from = static_cast<std::uint32_t>(swept_);
+  auto to = static_cast<std::uint32_t>(std::min(sweep_limit(), swept_ + kStretch));
+  std::uint32_t ctrl_z = to;
+  end_count_ = sweep_function_(buffer_.get(), from, to, ends_, ctrl_z);
+  next_end_ = 0;
+  swept_ = to;
+  if (ctrl_z < to) {
+    // The text ends at the Ctrl-Z: nothing after it is ever read.
+    swept_ = end_ = ctrl_z;
+    stopped_ = true;
+  }
+}
+
+void LineReader::fill() {
   if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
+    std::size_t kept = end_ - std::min(begin_, end_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    swept_ = std::max(swept_, begin_) - begin_;
+    end_ = kept;
     begin_ = 0;
   }
-  if (end_ == capacity_) return false;
-  std::size_t got = file_.read(buffer_.get() + end_, capacity_ - end_);
-  if (got == 0) return false;
-  // The text ends at a Ctrl-Z: keep the bytes before it, never read on.
-  const void* z = std::memchr(buffer_.get() + end_, kCtrlZ, got);
-  if (z != nullptr) {
-    std::size_t before = end_;
-    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get());
-    stopped_ = true;
-    return end_ > before;
-  }
+  std::size_t got = end_ < capacity_ ? file_.read(buffer_.get() + end_, capacity_ - end_) : 0;
+  if (got == 0) at_file_end_ = true;
   end_ += got;
-  return true;
+  // The byte after the text is never taken for an LF.
+  buffer_[end_] = '\0';
 }
 
 bool LineReader::at_end() {
-  return begin_ == end_ && !fill();
+  for (;;) {
+    if (next_end_ < end_count_ || begin_ < swept_) return false;
+    if (begin_ < end_) {
+      // The next byte is not swept yet: the text ends here if it is a Ctrl-Z.
+      if (buffer_[begin_] != kCtrlZ) return false;
+      swept_ = end_ = begin_;
+      stopped_ = true;
+      return true;
+    }
+    if (stopped_ || at_file_end_) return true;
+    fill();
+  }
 }
 
 std::string_view LineReader::next_line() {

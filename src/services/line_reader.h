@@ -2,24 +2,21 @@
 //
 // A line ends at a CR (an LF right after it belongs to the line end) or at
 // the end of the file; a Ctrl-Z ends the text, and nothing after it is ever
-// read.  Line ends are found 64 bytes at a time over the buffer, never byte
-// by byte, and a line is never cut at the buffer's edge.  Memory stays one
-// buffer however long the file is.
+// read.  Each stretch of the buffer is swept once for its CR and Ctrl-Z
+// bytes (see line_sweep.h); the line ends found go to a short list that the
+// line loop walks, so that finding the lines costs no branch per byte and
+// none on how many lines a block of bytes holds.  A line is never cut at the
+// buffer's edge, and memory stays one buffer however long the file is.
 #pragma once
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "failure/run_error.h"
 #include "platform/file_system.h"
+#include "services/line_sweep.h"
 #include "services/text.h"
 
 namespace quarveld {
@@ -32,8 +29,10 @@ class LineReader {
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
   // The smallest buffer that holds the longest line with its CR LF.
   static constexpr std::size_t kMinimumBufferSize = 1008;
+  static constexpr std::size_t kMaximumBufferSize = std::size_t{1} << 30;
 
-  // `buffer_size` below the minimum is raised to it.
+  // `buffer_size` is held to the range above.  The reader sweeps with the
+  // sweep that is current when it is made.
   explicit LineReader(File& file, std::size_t buffer_size = kDefaultBufferSize);
 
   // True when nothing is left before the end of the file or a Ctrl-Z.
@@ -44,86 +43,82 @@ class LineReader {
   std::string_view next_line();
 
   // Hands the following lines to `take`, one by one, until `take` gives false
-  // or the text ends: the lines next_line would give, with the same errors,
-  // in one sweep over the buffer.  A line is valid until the next read.
+  // or the text ends: the lines next_line would give, with the same errors.
+  // A line is valid until the next read.
   template <class Take>
   void for_each_line(Take&& take);
 
  private:
-  // One bit for each CR among the 64 bytes from `from`, none at or after `to`.
-  static std::uint64_t carriage_returns(const char* buffer, std::size_t from, std::size_t to);
+  // Bytes swept at a time: the line ends of one stretch fit the list.
+  static constexpr std::uint32_t kStretch = 2048;
 
-  // Moves the unread bytes to the front and reads more behind them; gives
-  // false when the file had nothing more.
-  bool fill();
+  // The end of what may be swept: the text's end once the file or a Ctrl-Z
+  // ended it, else one byte short, since a CR that is the last byte read
+  // may have its LF in the next read.
+  std::size_t sweep_limit() const {
+    return stopped_ || at_file_end_ || end_ == 0 ? end_ : end_ - 1;
+  }
+  // Sweeps the next stretch up to sweep_limit() into the list of line ends.
+  void sweep();
+  // Moves the unread bytes to the front and reads more behind them; at the
+  // end of the file it sets at_file_end_ instead.
+  void fill();
 
   File& file_;
+  SweepFunction sweep_function_;
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t begin_ = 0;  // first unread byte
-  std::size_t end_ = 0;    // end of the bytes in the buffer
-  bool stopped_ = false;   // a Ctrl-Z was found: end_ stands on it
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes and the sweep's overrun
+  std::size_t begin_ = 0;           // first byte of the next line
+  std::size_t swept_ = 0;           // bytes before this are swept
+  std::size_t end_ = 0;             // end of the text in the buffer
+  bool stopped_ = false;            // a Ctrl-Z was found: end_ stands on it
+  bool at_file_end_ = false;        // the file has nothing more
+  std::size_t next_end_ = 0;        // the list's next line end
+  std::size_t end_count_ = 0;       // line ends in the list
+  std::uint32_t ends_[kStretch + kSweepSlack];
 };
-
-inline std::uint64_t LineReader::carriage_returns(const char* buffer, std::size_t from,
-                                                  std::size_t to) {
-  const char* p = buffer + from;
-#if defined(__SSE2__)
-  if (to - from >= 64) {
-    const __m128i cr = _mm_set1_epi8('\r');
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-      bits |= static_cast<std::uint64_t>(mask) << (16 * i);
-    }
-    return bits;
-  }
-#endif
-  std::size_t n = std::min<std::size_t>(to - from, 64);
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < n; ++i) bits |= static_cast<std::uint64_t>(p[i] == '\r') << i;
-  return bits;
-}
 
 template <class Take>
 void LineReader::for_each_line(Take&& take) {
+  const char* b = buffer_.get();
   for (;;) {
-    const char* b = buffer_.get();
-    bool cr_at_edge = false;  // a CR is the buffer's last byte: an LF may follow it
-    for (std::size_t scan = begin_; scan < end_ && !cr_at_edge;) {
-      std::size_t chunk = scan;
-      std::uint64_t bits = carriage_returns(b, scan, end_);
-      scan = std::min(scan + 64, end_);
-      while (bits != 0) {
-        std::size_t cr = chunk + static_cast<std::size_t>(std::countr_zero(bits));
-        bits &= bits - 1;
-        std::size_t length = cr - begin_;
-        if (length > Text::kMaxLength) throw RunError(err::kStringTooLong);
-        if (cr + 1 == end_ && !stopped_) {
-          cr_at_edge = true;
-          break;
-        }
-        std::size_t next = cr + 1;
-        if (next < end_ && b[next] == '\n') ++next;
-        std::string_view line(b + begin_, length);
-        begin_ = next;
-        if (!take(line)) return;
+    // The list's line ends, walked in locals so that nothing `take` stores
+    // can make the loop reload them.
+    std::size_t begin = begin_;
+    std::size_t next = next_end_;
+    const std::size_t count = end_count_;
+    while (next < count) {
+      std::size_t cr = ends_[next++];
+      std::size_t length = cr - begin;
+      if (length > Text::kMaxLength) [[unlikely]]
+        throw RunError(err::kStringTooLong);
+      std::string_view line(b + begin, length);
+      // The byte after a CR is always in the buffer: the last byte read is
+      // swept only at the end of the text, and then a Ctrl-Z or a NUL
+      // follows it.
+      begin = cr + 1 + (b[cr + 1] == '\n');
+      if (!take(line)) {
+        begin_ = begin;
+        next_end_ = next;
+        return;
       }
     }
-    // What is left holds no CR, or ends in the one at the buffer's edge.
-    if (!cr_at_edge && end_ - begin_ > Text::kMaxLength) throw RunError(err::kStringTooLong);
-    if (begin_ == end_ && stopped_) return;
-    std::size_t kept = end_ - begin_;
-    if (!fill()) {
-      // Nothing more to read: what is left is the last line, ended by the
-      // end of the file, a Ctrl-Z, or a CR that is the last byte.
-      if (kept == 0) return;
-      std::string_view line(buffer_.get() + begin_, cr_at_edge ? kept - 1 : kept);
+    begin_ = begin;
+    next_end_ = next;
+    if (swept_ < sweep_limit()) {
+      sweep();
+      continue;
+    }
+    // No CR is left from begin_ on, but perhaps the last byte read.
+    if (swept_ > begin_ + Text::kMaxLength) throw RunError(err::kStringTooLong);
+    if (stopped_ || at_file_end_) {
+      if (begin_ >= end_) return;
+      std::string_view line(b + begin_, end_ - begin_);
       begin_ = end_;
       take(line);
       return;
     }
+    fill();
   }
 }
 

@@ -1,0 +1,238 @@
+#include "services/line_sweep.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUARVELD_SWEEP_X86 1
+#else
+#define QUARVELD_SWEEP_X86 0
+#endif
+
+namespace quarveld {
+namespace {
+
+constexpr unsigned char kCr = '\r';
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// The CR and the Ctrl-Z bytes of one block of 64: bit i stands for byte i.
+struct BlockMasks {
+  std::uint64_t cr;
+  std::uint64_t ctrl_z;
+};
+
+// The number of the lowest set bit of `bits`; 63 when none is set.  The
+// top bit is set for the count, so that it never meets 0 and no branch is
+// made for that case.
+[[gnu::always_inline]] inline std::uint32_t lowest_bit(std::uint64_t bits) {
+  return static_cast<std::uint32_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
+}
+
+// Takes the masks of the block at `base` into the sweep: keeps the bits in
+// `keep` and before the first Ctrl-Z, and appends the CR offsets to
+// ends[n...].  Gives false when a Ctrl-Z ended the text.
+//
+// The offsets are written without a branch on how many there are: two slots
+// are always written (an unused one is overwritten by the next block), and
+// only a block with more than two line ends, which lines of listings hardly
+// ever give, loops.
+[[gnu::always_inline]] inline bool take_block(BlockMasks m, std::uint64_t keep, std::uint32_t base,
+                                              std::uint32_t* ends, std::size_t& n,
+                                              std::uint32_t& ctrl_z) {
+  std::uint64_t cr = m.cr & keep;
+  bool go_on = true;
+  if (std::uint64_t z = m.ctrl_z & keep; z != 0) [[unlikely]] {
+    int first = std::countr_zero(z);
+    cr &= (std::uint64_t{1} << first) - 1;
+    ctrl_z = base + static_cast<std::uint32_t>(first);
+    go_on = false;
+  }
+  std::uint32_t* out = ends + n;
+  auto count = static_cast<std::size_t>(std::popcount(cr));
+  out[0] = base + lowest_bit(cr);
+  cr &= cr - 1;
+  out[1] = base + lowest_bit(cr);
+  if (count > 2) [[unlikely]] {
+    for (std::size_t i = 2; i < count; ++i) {
+      cr &= cr - 1;
+      out[i] = base + lowest_bit(cr);
+    }
+  }
+  n += count;
+  return go_on;
+}
+
+// The sweep over whole blocks and then the last, partial one, for any way
+// of making a block's masks.
+#define QUARVELD_SWEEP_BLOCKS(masks)                                                         \
+  std::size_t n = 0;                                                                         \
+  ctrl_z = to;                                                                               \
+  std::uint32_t base = from;                                                                 \
+  for (; to - base >= 64; base += 64) {                                                      \
+    if (!take_block(masks(text + base), ~std::uint64_t{0}, base, ends, n, ctrl_z)) return n; \
+  }                                                                                          \
+  if (base < to) {                                                                           \
+    std::uint64_t keep = (std::uint64_t{1} << (to - base)) - 1;                              \
+    take_block(masks(text + base), keep, base, ends, n, ctrl_z);                             \
+  }                                                                                          \
+  return n
+
+// --- plain 64-bit words ------------------------------------------------------
+
+std::uint64_t load_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The top bit of every byte of `w` that equals `byte`, and no other bit.
+std::uint64_t bytes_equal(std::uint64_t w, unsigned char byte) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  std::uint64_t x = w ^ (0x0101010101010101ULL * byte);
+  std::uint64_t t = ((x & kLow7) + kLow7) | x;  // top bit set in every non-zero byte
+  return ~t & ~kLow7;
+}
+
+// The top bits of the eight bytes, gathered into the low 8 bits.
+std::uint64_t gather_top_bits(std::uint64_t m) {
+  return ((m >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+BlockMasks portable_masks(const char* p) {
+  BlockMasks m{0, 0};
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t w = load_word(p + 8 * i);
+    m.cr |= gather_top_bits(bytes_equal(w, kCr)) << (8 * i);
+    m.ctrl_z |= gather_top_bits(bytes_equal(w, kCtrlZ)) << (8 * i);
+  }
+  return m;
+}
+
+std::size_t sweep_portable(const char* text, std::uint32_t from, std::uint32_t to,
+                           std::uint32_t* ends, std::uint32_t& ctrl_z) {
+  QUARVELD_SWEEP_BLOCKS(portable_masks);
+}
+
+#if QUARVELD_SWEEP_X86
+
+// --- SSE2, on every x86-64 -----------------------------------------------------
+
+[[gnu::always_inline]] inline BlockMasks sse2_masks(const char* p) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  BlockMasks m{0, 0};
+  __m128i any_z = _mm_setzero_si128();
+  __m128i bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], cr)));
+    m.cr |= static_cast<std::uint64_t>(bits) << (16 * i);
+    any_z = _mm_or_si128(any_z, _mm_cmpeq_epi8(bytes[i], z));
+  }
+  if (_mm_movemask_epi8(any_z) != 0) [[unlikely]] {
+    for (int i = 0; i < 4; ++i) {
+      auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], z)));
+      m.ctrl_z |= static_cast<std::uint64_t>(bits) << (16 * i);
+    }
+  }
+  return m;
+}
+
+std::size_t sweep_sse2(const char* text, std::uint32_t from, std::uint32_t to, std::uint32_t* ends,
+                       std::uint32_t& ctrl_z) {
+  QUARVELD_SWEEP_BLOCKS(sse2_masks);
+}
+
+// --- AVX2, where the processor has it --------------------------------------------
+
+#define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
+
+QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline BlockMasks avx2_masks(const char* p) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  auto cr_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
+  auto cr_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
+  __m256i z_low = _mm256_cmpeq_epi8(low, z);
+  __m256i z_high = _mm256_cmpeq_epi8(high, z);
+  BlockMasks m{cr_low | static_cast<std::uint64_t>(cr_high) << 32, 0};
+  if (!_mm256_testz_si256(_mm256_or_si256(z_low, z_high), _mm256_or_si256(z_low, z_high)))
+      [[unlikely]] {
+    m.ctrl_z = static_cast<std::uint32_t>(_mm256_movemask_epi8(z_low)) |
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(z_high)))
+                   << 32;
+  }
+  return m;
+}
+
+QUARVELD_AVX2_TARGET std::size_t sweep_avx2(const char* text, std::uint32_t from, std::uint32_t to,
+                                            std::uint32_t* ends, std::uint32_t& ctrl_z) {
+  QUARVELD_SWEEP_BLOCKS(avx2_masks);
+}
+
+bool avx2_runs() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
+}
+
+#endif  // QUARVELD_SWEEP_X86
+
+struct Runnable {
+  Sweep sweeps[3];
+  std::size_t count = 0;
+};
+
+const Runnable& runnable() {
+  static const Runnable list = [] {
+    Runnable r{};
+    r.sweeps[r.count++] = {SweepKind::kPortable, sweep_portable};
+#if QUARVELD_SWEEP_X86
+    r.sweeps[r.count++] = {SweepKind::kSse2, sweep_sse2};
+    if (avx2_runs()) r.sweeps[r.count++] = {SweepKind::kAvx2, sweep_avx2};
+#endif
+    return r;
+  }();
+  return list;
+}
+
+const Sweep* g_current = nullptr;
+
+}  // namespace
+
+const char* sweep_name(SweepKind kind) {
+  switch (kind) {
+    case SweepKind::kPortable:
+      return "portable";
+    case SweepKind::kSse2:
+      return "sse2";
+    case SweepKind::kAvx2:
+      return "avx2";
+  }
+  return "unknown";
+}
+
+std::span<const Sweep> runnable_sweeps() {
+  const Runnable& r = runnable();
+  return {r.sweeps, r.count};
+}
+
+const Sweep& current_sweep() {
+  if (g_current == nullptr) g_current = &runnable_sweeps().back();
+  return *g_current;
+}
+
+bool use_sweep(SweepKind kind) {
+  for (const Sweep& s : runnable_sweeps()) {
+    if (s.kind == kind) {
+      g_current = &s;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quarveld

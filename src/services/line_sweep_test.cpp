@@ -1,0 +1,141 @@
+// Every sweep this processor runs against the obvious byte loop: the same
+// CR offsets and the same Ctrl-Z, wherever they fall in a block of 64, from
+// and to at any offset, and nothing of the bytes past `to`.
+#include "services/line_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quarveld {
+namespace {
+
+struct Swept {
+  std::vector<std::uint32_t> ends;
+  std::uint32_t ctrl_z;
+  bool operator==(const Swept&) const = default;
+};
+
+Swept by_bytes(const std::string& text, std::uint32_t from, std::uint32_t to) {
+  Swept s{{}, to};
+  for (std::uint32_t i = from; i < to; ++i) {
+    if (text[i] == '\x1a') {
+      s.ctrl_z = i;
+      break;
+    }
+    if (text[i] == '\r') s.ends.push_back(i);
+  }
+  return s;
+}
+
+// `text` with the sweep's overrun behind it, filled with the bytes the
+// sweep looks for, which it must ignore.
+Swept by_sweep(const Sweep& sweep, std::string text, std::uint32_t from, std::uint32_t to) {
+  text.resize(to);
+  for (std::size_t i = 0; i < kSweepOverrun; ++i) text.push_back(i % 2 ? '\r' : '\x1a');
+  std::vector<std::uint32_t> ends(to - from + kSweepSlack, 0xdeadbeef);
+  std::uint32_t ctrl_z = 0xdeadbeef;
+  std::size_t n = sweep.run(text.data(), from, to, ends.data(), ctrl_z);
+  ends.resize(n);
+  return {ends, ctrl_z};
+}
+
+class EverySweep : public ::testing::TestWithParam<SweepKind> {
+ protected:
+  void SetUp() override {
+    for (const Sweep& s : runnable_sweeps()) {
+      if (s.kind == GetParam()) sweep_ = &s;
+    }
+    if (sweep_ == nullptr) {
+      GTEST_SKIP() << "this processor cannot run the " << sweep_name(GetParam()) << " sweep";
+    }
+  }
+  const Sweep* sweep_ = nullptr;
+};
+
+TEST_P(EverySweep, FindsWhatTheByteLoopFinds) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::string crs_after_text(70, 'x');
+  for (std::size_t i = 0; i < crs_after_text.size(); i += 3) crs_after_text[i] = '\r';
+  const Case cases[] = {
+      {"no CR at all", std::string(200, 'a')},
+      {"every byte a CR", std::string(200, '\r')},
+      {"CR LF lines of 1 to 9 bytes",
+       [] {
+         std::string t;
+         for (int i = 0; t.size() < 300; ++i) t += std::string(i % 10, 'a') + "\r\n";
+         return t;
+       }()},
+      {"a CR every third byte", crs_after_text},
+      {"Ctrl-Z as the first byte", "\x1a\r\r\r" + std::string(100, '\r')},
+      {"Ctrl-Z as byte 63", std::string(63, '\r') + "\x1a" + std::string(64, '\r')},
+      {"Ctrl-Z as byte 64", std::string(64, '\r') + "\x1a" + std::string(64, '\r')},
+      {"two Ctrl-Z", std::string(10, '\r') + "\x1a\r\x1a" + std::string(90, '\r')},
+      {"bytes that differ from CR in one bit", std::string(100, '\x0c') + "\x8d\x0f\x1b\x9a\r"},
+  };
+  for (const Case& c : cases) {
+    const auto size = static_cast<std::uint32_t>(c.text.size());
+    for (std::uint32_t from : {0u, 1u, 31u, 63u, 64u, 65u}) {
+      for (std::uint32_t to = from; to <= size; to += to < from + 130 ? 1 : 17) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << from << " to " << to);
+        ASSERT_EQ(by_sweep(*sweep_, c.text, from, to), by_bytes(c.text, from, to));
+      }
+    }
+  }
+}
+
+TEST_P(EverySweep, FindsWhatTheByteLoopFindsInRandomBytes) {
+  std::mt19937 random(7);
+  // Mostly plain text, with line ends, Ctrl-Z and every other byte value.
+  const std::string alphabet = std::string(40, 'a') + std::string(6, '\r') + "\n\n\n-|\x1a\x0d\x8d";
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    auto length = 1 + random() % 700;
+    bool any_byte = round % 4 == 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      text.push_back(any_byte ? static_cast<char>(random() % 256)
+                              : alphabet[random() % alphabet.size()]);
+    }
+    // Ctrl-Z is rare in listings: leave it out of half the texts.
+    if (round % 2 == 1) {
+      for (char& c : text) {
+        if (c == '\x1a') c = 'z';
+      }
+    }
+    auto from = static_cast<std::uint32_t>(random() % (length + 1));
+    auto to = static_cast<std::uint32_t>(from + random() % (length - from + 1));
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", " << from << " to " << to);
+    ASSERT_EQ(by_sweep(*sweep_, text, from, to), by_bytes(text, from, to));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, EverySweep,
+                         ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
+                                           SweepKind::kAvx2),
+                         [](const auto& info) { return std::string(sweep_name(info.param)); });
+
+TEST(Sweeps, TheWidestRunnableIsCurrentAndANarrowerOneCanBeChosen) {
+  auto runnable = runnable_sweeps();
+  ASSERT_FALSE(runnable.empty());
+  EXPECT_EQ(runnable.front().kind, SweepKind::kPortable);
+  EXPECT_EQ(current_sweep().kind, runnable.back().kind);
+  for (std::size_t i = 1; i < runnable.size(); ++i) {
+    EXPECT_LT(static_cast<int>(runnable[i - 1].kind), static_cast<int>(runnable[i].kind));
+  }
+  ASSERT_TRUE(use_sweep(SweepKind::kPortable));
+  EXPECT_EQ(current_sweep().kind, SweepKind::kPortable);
+  ASSERT_TRUE(use_sweep(runnable.back().kind));
+#if defined(__x86_64__)
+  // Every x86-64 has SSE2.
+  EXPECT_GE(runnable.size(), 2u);
+#endif
+}
+
+}  // namespace
+}  // namespace quarveld
