@@ -34,13 +34,16 @@ void LineReader::fill() {
     begin_ = 0;
   }
   std::size_t got = end_ < capacity_ ? file_.read(buffer_.get() + end_, capacity_ - end_) : 0;
-  if (got == 0) at_file_end_ = true;
+  at_file_end_ = got == 0;
   end_ += got;
   // The byte after the text is never taken for an LF.
   buffer_[end_] = '\0';
 }
 
 bool LineReader::at_end() {
+  // As a file may grow while it is read, the end of the file found by an
+  // earlier call is looked at again.
+  bool looked = false;
   for (;;) {
     if (next_end_ < end_count_ || begin_ < swept_) return false;
     if (begin_ < end_) {
@@ -50,8 +53,9 @@ bool LineReader::at_end() {
       stopped_ = true;
       return true;
     }
-    if (stopped_ || at_file_end_) return true;
+    if (stopped_ || (at_file_end_ && looked)) return true;
     fill();
+    looked = true;
   }
 }
 

@@ -60,8 +60,8 @@ class LineReader {
   }
   // Sweeps the next stretch up to sweep_limit() into the list of line ends.
   void sweep();
-  // Moves the unread bytes to the front and reads more behind them; at the
-  // end of the file it sets at_file_end_ instead.
+  // Moves the unread bytes to the front and reads more behind them; sets
+  // at_file_end_ when the file had nothing more.
   void fill();
 
   File& file_;
@@ -72,7 +72,7 @@ class LineReader {
   std::size_t swept_ = 0;           // bytes before this are swept
   std::size_t end_ = 0;             // end of the text in the buffer
   bool stopped_ = false;            // a Ctrl-Z was found: end_ stands on it
-  bool at_file_end_ = false;        // the file has nothing more
+  bool at_file_end_ = false;        // the file's last read gave nothing
   std::size_t next_end_ = 0;        // the list's next line end
   std::size_t end_count_ = 0;       // line ends in the list
   std::uint32_t ends_[kStretch + kSweepSlack];
@@ -81,6 +81,9 @@ class LineReader {
 template <class Take>
 void LineReader::for_each_line(Take&& take) {
   const char* b = buffer_.get();
+  // As a file may grow while it is read, the end of the file found by an
+  // earlier call is looked at again.
+  if (at_file_end_ && begin_ >= end_) at_file_end_ = false;
   for (;;) {
     // The list's line ends, walked in locals so that nothing `take` stores
     // can make the loop reload them.

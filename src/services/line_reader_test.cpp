@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,53 @@ TEST_P(LineReaderSweeps, ForEachLineStopsAndTheReadingGoesOn) {
       }
     }
   }
+}
+
+// A file that another program appends to while it is read.
+class GrowingFile : public File {
+ public:
+  std::string bytes;
+  std::size_t read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, bytes.size() - position_);
+    bytes.copy(buffer, n, position_);
+    position_ += n;
+    return n;
+  }
+  std::size_t read_at(std::uint64_t, char*, std::size_t) override { return 0; }
+  std::size_t append(const char*, std::size_t) override { return 0; }
+  std::uint64_t size() override { return bytes.size(); }
+  void truncate(std::uint64_t) override {}
+
+ private:
+  std::size_t position_ = 0;
+};
+
+// Lines appended after the reading reached the end of the file are read by
+// the next at_end, next_line or for_each_line, as the BBS may append to a
+// listing at any time.
+TEST_P(LineReaderSweeps, ReadsWhatIsAppendedAfterTheEndWasReached) {
+  GrowingFile file;
+  file.bytes = "A\r\n";
+  LineReader reader(file, 1008);
+  EXPECT_EQ(reader.next_line(), "A");
+  EXPECT_TRUE(reader.at_end());
+  file.bytes += "B\r\n";
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.next_line(), "B");
+  file.bytes += "C\r\nD";
+  std::vector<std::string> lines;
+  reader.for_each_line([&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"C", "D"}));
+  file.bytes +=
+      "E\r\n\x1a"
+      "F\r\n";
+  EXPECT_EQ(reader.next_line(), "E");
+  EXPECT_TRUE(reader.at_end());
+  file.bytes += "G\r\n";
+  EXPECT_TRUE(reader.at_end()) << "nothing after a Ctrl-Z is ever read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, LineReaderSweeps,
