@@ -15,7 +15,7 @@
 
 #include "failure/run_error.h"
 #include "platform/file_system.h"
-#include "platform/path_lookup.h"
+#include "platform/path_lookup-posix.h"
 
 namespace quarveld {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_lookup.h"
+#include "platform/path_lookup-posix.h"
 
 namespace quarveld {
 

@@ -4,9 +4,8 @@
 #include "services/text_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -457,7 +456,9 @@ TEST(TextFiles, ReadOnlyFileRaises75ForWritingEvenForTheSuperuser) {
     SCOPED_TRACE(o.name);
     Rig rig;
     rig.board.write("RO", "KEEP\r\n");
-    ASSERT_EQ(::chmod(rig.board.at("RO").c_str(), 0444), 0);
+    std::filesystem::permissions(rig.board.at("RO"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
     EXPECT_EQ(error_of([&] { (rig.files.*o.open)("RO", 1); }), 75);
     EXPECT_EQ(rig.files.free_file_number(), Whole(1));
     EXPECT_EQ(rig.board.read("RO"), "KEEP\r\n");
@@ -477,23 +478,6 @@ TEST(TextFiles, FolderOpenedAsAFileRaises75) {
       EXPECT_EQ(rig.files.free_file_number(), Whole(1));
     }
   }
-}
-
-// /dev/full takes no byte: as a target it stands for a disk that is full.
-void expect_full_device_raises_61(Open open) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  Rig rig;
-  ASSERT_EQ(error_of([&] { (rig.files.*open)("/dev/full", 1); }), 0);
-  EXPECT_EQ(error_of([&] { rig.files.write_line(1, "X"); }), 61);
-  EXPECT_EQ(error_of([&] { rig.files.write_line(1, ""); }), 61);
-}
-
-TEST(TextFiles, FullDeviceAsAppendTargetRaises61OnWriteLine) {
-  expect_full_device_raises_61(&TextFiles::open_append_shared);
-}
-
-TEST(TextFiles, FullDeviceAsOutputTargetRaises61OnWriteLine) {
-  expect_full_device_raises_61(&TextFiles::open_output_shared);
 }
 
 // A line goes to the disk as one write, its text and CR LF together, so

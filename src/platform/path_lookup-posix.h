@@ -1,4 +1,5 @@
-// Turning a path from the configuration into a path of this system.
+// Turning a path from the configuration into a path of a POSIX system, for
+// file_system-posix.cpp only (Windows names ignore case already).
 //
 // Sysops move boards from PCs, so a path may use "\" between folders and
 // names whose case differs from the disk's.  Each name that does not exist as
