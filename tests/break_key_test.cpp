@@ -152,10 +152,11 @@ bool wait_for_waiting_input(TmuxPane& pane, int bytes) {
 
 // The checks that hold for every break, whenever it came; the target held
 // `blocks_before` blocks when the break was asked for.
-void expect_broken_off(const Board& b, TmuxPane& pane, std::size_t blocks_before) {
+void expect_broken_off(const Board& b, TmuxPane& pane, std::size_t blocks_before,
+                       int status = 130) {
   ASSERT_TRUE(wait_until_done(pane)) << "the run did not end after the break; the pane shows:\n"
                                      << pane.capture_text();
-  EXPECT_EQ(b.read("status"), "130\n");
+  EXPECT_EQ(b.read("status"), std::to_string(status) + "\n");
   EXPECT_EQ(b.read("stty.after"), b.read("stty.before")) << "terminal settings changed";
   EXPECT_EQ(pane.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
   EXPECT_EQ(b.read("left"), "") << "typed-ahead keys were left for the shell";
@@ -240,6 +241,111 @@ TEST(BreakKey, KeysTypedAheadReachTheShellWhenNothingDiscardsThem) {
   ASSERT_EQ(::kill(program, SIGINT), 0);
   ASSERT_TRUE(wait_until_done(pane));
   EXPECT_EQ(b.read("left"), "xyz");
+}
+
+// The signals that end a job leave the terminal as the interrupt key does:
+// the run ends at its next console item, the screen's last state painted,
+// the cursor shown, the terminal's settings as before, with status 128 +
+// the signal's number.
+struct EndOfJob {
+  const char* name;
+  int signal;
+};
+
+class EndOfJobSignalTest : public ::testing::TestWithParam<EndOfJob> {};
+
+TEST_P(EndOfJobSignalTest, LeavesTheTerminalAsTheInterruptKeyDoes) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs a terminal";
+  Board b;
+  TmuxPane pane;
+  start_session(pane, b);
+  if (HasFatalFailure()) return;
+  pid_t program = b.program_id();
+  ASSERT_GT(program, 1) << "no process id for the program";
+  ASSERT_TRUE(b.wait_for_blocks(20)) << "the run did not start its passes";
+  ASSERT_EQ(::kill(program, GetParam().signal), 0);
+  expect_broken_off(b, pane, 20, 128 + GetParam().signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndOfJobSignalTest,
+                         ::testing::Values(EndOfJob{"Terminate", SIGTERM},
+                                           EndOfJob{"HangUp", SIGHUP}, EndOfJob{"Quit", SIGQUIT}),
+                         [](const ::testing::TestParamInfo<EndOfJob>& info) {
+                           return info.param.name;
+                         });
+
+// The terminal window is closed, or the SSH session drops, during a run:
+// the pane's shell goes, the system sends SIGHUP to the program, and the run
+// must end by itself with 129, the target holding whole blocks.  A small
+// perl wrapper that outlives the shell records how the program ended: by
+// itself, or killed by the signal.
+TEST(BreakKey, ClosedTerminalEndsTheRunAfterAWholeBlock) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs a terminal";
+  if (!testing::program_available("perl")) {
+    GTEST_SKIP() << "perl is not installed; it tells how the program ended";
+  }
+  for (std::size_t blocks_before : {5u, 200u}) {
+    Board b("perl ended.pl " + std::string(QUARVELD_BINARY));
+    b.board.write("ended.pl",
+                  "my $pid = fork;\n"
+                  "if ($pid == 0) { exec @ARGV; exit 127; }\n"
+                  "$SIG{$_} = 'IGNORE' for qw(HUP INT QUIT TERM);\n"
+                  "waitpid($pid, 0);\n"
+                  "my $s = $?;\n"
+                  "open(my $f, '>', 'ended.tmp');\n"
+                  "print $f ($s & 127) ? 'signal ' . ($s & 127) : 'exit ' . ($s >> 8);\n"
+                  "close($f);\n"
+                  "rename('ended.tmp', 'ended');\n"
+                  "exit(($s & 127) ? 128 + ($s & 127) : $s >> 8);\n");
+    TmuxPane pane;
+    start_session(pane, b);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(b.wait_for_blocks(blocks_before)) << "the run did not start its passes";
+    pane.close_pane();
+    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+    while (!b.board.exists("ended") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(b.read("ended"), "exit 129");
+    std::string target = b.read("UPLOADS/NEWUPLDS");
+    std::size_t blocks = target.size() / Board::block().size();
+    std::string whole;
+    for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
+    EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
+    EXPECT_GE(blocks, blocks_before);
+  }
+}
+
+// A run started as a background job of an interactive shell, its output in
+// a log, gets the interrupt from `kill -INT %1`: it must end with 130.  The
+// run does not own the terminal, so it must not throw away the terminal's
+// typed-ahead keys either: a background job that tries is stopped by the
+// terminal for good.
+TEST(BreakKey, BackgroundJobEndsWith130) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs a terminal";
+  Board b;
+  TmuxPane pane;
+  ASSERT_TRUE(pane.start(b.board.path(), "exec bash --norc --noprofile -i"));
+  pane.type(shell_quote(QUARVELD_BINARY) + " > transcript &");
+  pane.press("Enter");
+  ASSERT_TRUE(b.wait_for_blocks(20)) << "the run did not start its passes; the pane shows:\n"
+                                     << pane.capture_text();
+  pane.type("kill -INT %1; wait %1; echo $? > status.tmp; mv status.tmp status");
+  pane.press("Enter");
+  auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+  while (!b.board.exists("status") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(b.read("status"), "130\n") << "the pane shows:\n" << pane.capture_text();
+  std::string target = b.read("UPLOADS/NEWUPLDS");
+  std::size_t blocks = target.size() / Board::block().size();
+  std::string whole;
+  for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
+  EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
+  pane.type("jobs > jobs");
+  pane.press("Enter");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(b.read("jobs"), "") << "a job is left behind";
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 // own lines ("Selecting File # N of P.") tell which block each pass copied.
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +221,134 @@ TEST(DiskFull, SmallFileSystemFillsAfterAFewPasses) {
   std::printf("[ measured ] the 64 KB disk took %d blocks of %zu bytes\n", written.passes,
               listings.begin()->second.blocks[0].size());
 }
+
+// An ext4 file system in an image file of the board, mounted through a loop
+// device on a folder of the board, with `free_bytes` left free for the
+// target: an ext4 disk sets room aside for a file, and one whose files keep
+// the old ext3 layout (no extents) cannot.  Unmounted when the test ends.
+class LoopDisk {
+ public:
+  LoopDisk(const TestBoard& board, bool extents, std::uint64_t free_bytes)
+      : folder_(board.at("LOOP")) {
+    fs::create_directories(folder_);
+    std::string image = board.at("loop.img");
+    // mkfs.ext3 makes the old layout; the kernel's ext4 driver mounts it.
+    ProcessResult made = run_bash("truncate -s 4M " + shell_quote(image) + " && mkfs." +
+                                  (extents ? "ext4" : "ext3") + " -q -F -b 1024 -m 0 " +
+                                  shell_quote(image) + " 2>&1");
+    if (!made.exited || made.status != 0) {
+      refusal_ = "making the file system failed: " + made.output;
+      return;
+    }
+    ProcessResult mounted =
+        run_bash("mount -o loop " + shell_quote(image) + " " + shell_quote(folder_));
+    if (!mounted.exited || mounted.status != 0) {
+      refusal_ = "mounting a loop device was refused: " + mounted.errors;
+      return;
+    }
+    mounted_ = true;
+    // Everything but `free_bytes` goes to a filler file.
+    struct statvfs room {};
+    if (::statvfs(folder_.c_str(), &room) != 0) return;
+    std::uint64_t free_now = static_cast<std::uint64_t>(room.f_bavail) * room.f_bsize;
+    if (free_now > free_bytes) {
+      ProcessResult filled = run_bash("head -c " + std::to_string(free_now - free_bytes) +
+                                      " /dev/zero > " + shell_quote(folder_ + "/FILLER"));
+      if (!filled.exited || filled.status != 0) refusal_ = "filling failed: " + filled.errors;
+    }
+  }
+  ~LoopDisk() {
+    if (!mounted_) return;
+    for (const auto& entry : fs::directory_iterator(folder_)) may_only_grow(entry.path(), false);
+    if (::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  LoopDisk(const LoopDisk&) = delete;
+  LoopDisk& operator=(const LoopDisk&) = delete;
+
+  // "" when the disk is ready for the test, else why not.
+  std::string refusal() const {
+    return mounted_ ? refusal_ : refusal_.empty() ? "not mounted" : refusal_;
+  }
+
+  // Sets or clears the file's append-only flag (chattr +a).
+  static bool may_only_grow(const fs::path& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
+
+// A target that may only grow (chattr +a) on a disk that fills up: its old
+// bytes can never be cut, so a block that stopped part of the way could
+// never be taken back.  Where the disk sets the block's room aside first,
+// nothing of the failing block reaches it; where it cannot, the cut back is
+// refused, and that refusal is what the run reports, not a 61 that hides a
+// target ending in part of a block.  The last case, a plain target on the
+// disk without room set aside, shows that the cut back still works there.
+struct FullLoopDisk {
+  const char* name;
+  bool extents;      // the disk can set room aside
+  bool append_only;  // the target may only grow
+  int error;
+  bool part_of_a_block_stays;
+};
+
+class FullLoopDiskTest : public ::testing::TestWithParam<FullLoopDisk> {};
+
+TEST_P(FullLoopDiskTest, ReportsAndKeepsWhatItSays) {
+  const FullLoopDisk& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop device needs root";
+  if (!testing::program_available("mkfs.ext4") || !testing::program_available("mkfs.ext3")) {
+    GTEST_SKIP() << "mkfs.ext4 and mkfs.ext3 (e2fsprogs) are not installed";
+  }
+  TestBoard board;
+  LoopDisk disk(board, c.extents, 40 * 1024);
+  if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
+  Listings listings{{"DIRS/DIR001", big_block_listing('q')}};
+  board.write("DIRS/DIR001", listings["DIRS/DIR001"].bytes);
+  board.write("LOOP/NEWUPLDS", kOldTarget);
+  if (c.append_only) {
+    ASSERT_TRUE(LoopDisk::may_only_grow(board.at("LOOP/NEWUPLDS"), true))
+        << "chattr +a refused: " << std::strerror(errno);
+  }
+  board.write_config(
+      config_lines({.target = board.at("LOOP/NEWUPLDS"), .always_append = 1, .passes = 20}));
+
+  ProcessResult run = run_in(board);
+  std::vector<std::string> lines = run.lines();
+  Written written = written_by(lines, listings);
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(lines, 4), joined({"Writing File Desc."}, general_message(c.error)))
+      << describe(run);
+  EXPECT_GE(written.passes, 1) << "the disk should take a block first";
+  std::string target = board.read("LOOP/NEWUPLDS");
+  std::string whole = kOldTarget + written.bytes();
+  if (c.part_of_a_block_stays) {
+    EXPECT_GT(target.size(), whole.size()) << "no part of the failing block reached the disk";
+    EXPECT_EQ(target.substr(0, whole.size()), whole);
+  } else {
+    EXPECT_TRUE(target == whole) << "the target holds " << target.size() << " bytes, not the "
+                                 << whole.size() << " of the old lines and " << written.passes
+                                 << " whole blocks";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskFull, FullLoopDiskTest,
+    ::testing::Values(FullLoopDisk{"AppendOnlyTargetRoomSetAside", true, true, 61, false},
+                      FullLoopDisk{"AppendOnlyTargetNoRoomSetAside", false, true, 75, true},
+                      FullLoopDisk{"PlainTargetNoRoomSetAside", false, false, 61, false}),
+    [](const ::testing::TestParamInfo<FullLoopDisk>& info) { return info.param.name; });
 
 // /dev/full takes nothing: the first line of the first block fails.  The
 // cut back that follows a failed write does nothing on a device.

@@ -179,6 +179,10 @@ void TmuxPane::resize(int columns, int rows) {
   tmux({"resize-window", "-t", "qv", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxPane::close_pane() {
+  tmux({"kill-pane", "-t", "qv"});
+}
+
 ProcessResult TmuxPane::tmux(std::vector<std::string> arguments) {
   // Not the tmux the tests may be running in: a server of this pane's own.
   std::vector<std::string> argv = {"env", "-u",        "TMUX", "tmux", "-u",

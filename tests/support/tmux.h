@@ -78,6 +78,9 @@ class TmuxPane {
   void type(const std::string& letters);
   // Makes the window `columns` x `rows`; the program in it gets SIGWINCH.
   void resize(int columns, int rows);
+  // Closes the pane as a closed terminal window does: its terminal goes
+  // away, and the programs on it get SIGHUP.
+  void close_pane();
 
  private:
   ProcessResult tmux(std::vector<std::string> arguments);

@@ -1,0 +1,171 @@
+// The signals that end a job, sent to the real program while it writes
+// large blocks: SIGTERM (kill, timeout), SIGHUP (a closed terminal, a
+// dropped SSH session), SIGQUIT and SIGINT.  Each must end the run as the
+// break key does, at its next console item, with status 128 + the signal's
+// number, and the target must hold whole blocks only: a block is about
+// 15 KB, so a signal that ended the process at once would often cut one.
+// A signal that the run was started with ignored must stay ignored.
+//
+// Standard output goes to a file; the terminal's side of a signal is
+// checked in tests/break_key_test.cpp.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+#include "support/test_board.h"
+#include "support/transcript.h"
+
+namespace quarveld {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::config_lines;
+using testing::continuation_line;
+using testing::dos_lines;
+using testing::entry_line;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_bash;
+using testing::shell_quote;
+using testing::StandardOutput;
+using testing::TestBoard;
+
+const std::string kBinary = QUARVELD_BINARY;
+constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
+constexpr int kPasses = 2000;
+
+// An entry of 15 lines of about 1,000 characters, the most a block holds.
+std::vector<std::string> big_block_lines() {
+  std::vector<std::string> lines = {
+      entry_line("BIGDOOR.ZIP", 999999, "01-01-95", std::string(960, 'e'))};
+  for (int i = 1; i < 15; ++i) {
+    lines.push_back(continuation_line(std::string(960, static_cast<char>('a' + i))));
+  }
+  return lines;
+}
+
+struct Board {
+  explicit Board(int passes = kPasses) {
+    board.write("DIRS/DIR001", dos_lines({"Heron Point BBS"}) + dos_lines(big_block_lines()) +
+                                   dos_lines({entry_line("GULL.ARJ", 1200, "05-01-94", "Second"),
+                                              entry_line("TERN.LZH", 900, "06-01-94", "Third")}));
+    board.make_folder("UPLOADS");
+    board.write_config(config_lines({.target = kTarget, .passes = passes}));
+  }
+
+  // Whether the target is whole blocks only; says how many in `blocks`.
+  bool whole_blocks(std::size_t& blocks) const {
+    std::string target = board.read(kTarget);
+    std::string block = dos_lines(big_block_lines());
+    blocks = target.size() / block.size();
+    if (target.size() % block.size() != 0) return false;
+    for (std::size_t i = 0; i < blocks; ++i) {
+      if (target.compare(i * block.size(), block.size(), block) != 0) return false;
+    }
+    return true;
+  }
+
+  TestBoard board;
+};
+
+// Starts the program with `dispositions` (env's options for the signals)
+// and sends it each of `signals` in turn once the target has grown past
+// `bytes`, `pause` apart.  Gives how the program itself ended: an exit
+// status, or death by a signal.
+ProcessResult stopped_run(const Board& b, const std::string& dispositions,
+                          const std::vector<int>& signals, std::uintmax_t bytes,
+                          std::chrono::microseconds pause) {
+  ProcessOptions options;
+  options.working_directory = b.board.path();
+  options.standard_output = StandardOutput::kToFile;
+  options.output_file = b.board.at("transcript");
+  options.time_limit = 20s;
+  ProcessResult result;
+  // bash gives way to the program itself, so the process id it writes is
+  // the program's and its end is the program's own.
+  std::thread runner([&] {
+    result = run_bash("echo $$ > program.tmp && mv program.tmp program.pid && exec env " +
+                          dispositions + " " + shell_quote(kBinary),
+                      options);
+  });
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t program = 0;
+  while (program == 0 && std::chrono::steady_clock::now() < deadline) {
+    if (b.board.exists("program.pid")) program = std::atoi(b.board.read("program.pid").c_str());
+  }
+  std::error_code missing;
+  while (program > 0 && std::chrono::steady_clock::now() < deadline &&
+         (fs::file_size(b.board.at(kTarget), missing) < bytes || missing)) {
+  }
+  for (int signal : signals) {
+    std::this_thread::sleep_for(pause);
+    if (program > 0) ::kill(program, signal);
+  }
+  runner.join();
+  EXPECT_GT(program, 0) << "no process id for the program";
+  return result;
+}
+
+struct Stop {
+  const char* name;
+  int number;
+};
+
+class KillSignalTest : public ::testing::TestWithParam<Stop> {};
+
+// Several runs per signal, each stopped a little later into a block.
+TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
+  const Stop& stop = GetParam();
+  for (int pause_us : {0, 1000, 2000, 3000, 5000}) {
+    SCOPED_TRACE("signal sent " + std::to_string(pause_us) + " us after the target grew");
+    Board b;
+    ProcessResult run = stopped_run(b, "--default-signal", {stop.number}, 40'000,
+                                    std::chrono::microseconds(pause_us));
+    EXPECT_TRUE(run.exited) << "the program did not end by itself: " << run.describe();
+    EXPECT_EQ(run.status, 128 + stop.number) << run.describe();
+    std::size_t blocks = 0;
+    EXPECT_TRUE(b.whole_blocks(blocks))
+        << "the target ends in part of a block after " << blocks << " whole ones";
+    EXPECT_GE(blocks, 2u);
+    EXPECT_LT(blocks, static_cast<std::size_t>(kPasses)) << "the signal came after the run";
+    for (const char* message : {"Completed Successfully", "Runtime error", "Program Aborted"}) {
+      EXPECT_EQ(run.output.find(message), std::string::npos) << testing::describe(run);
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KillSignalTest,
+                         ::testing::Values(Stop{"TERM", SIGTERM}, Stop{"HUP", SIGHUP},
+                                           Stop{"QUIT", SIGQUIT}, Stop{"INT", SIGINT}),
+                         [](const ::testing::TestParamInfo<Stop>& info) {
+                           return info.param.name;
+                         });
+
+// Started with SIGINT, SIGQUIT and SIGHUP ignored, as under nohup or as a
+// background job of a script: those three change nothing, and the run goes
+// on until SIGTERM ends it.
+TEST(KillSignal, SignalsIgnoredAtTheStartStayIgnored) {
+  Board b(32767);
+  ProcessResult run = stopped_run(b, "--default-signal --ignore-signal=INT,QUIT,HUP",
+                                  {SIGINT, SIGQUIT, SIGHUP, SIGTERM}, 40'000, 10ms);
+  EXPECT_TRUE(run.exited) << run.describe();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.describe();
+  std::size_t blocks = 0;
+  EXPECT_TRUE(b.whole_blocks(blocks)) << blocks << " whole blocks, then part of one";
+  std::printf("[ measured ] %zu blocks written before SIGTERM\n", blocks);
+}
+
+}  // namespace
+}  // namespace quarveld
