@@ -200,13 +200,6 @@ int open_now(const std::string& real, int flags) {
   }
 }
 
-int open_checked(const std::string& real, int flags) {
-  int fd = open_now(real, flags);
-  // A folder opened for writing answers EISDIR: 75, as on the PC.
-  if (fd < 0) throw RunError(open_error_number(errno, real));
-  return fd;
-}
-
 void stop_not_waiting(int fd, int flags) {
   if (::fcntl(fd, F_SETFL, flags) != 0) throw RunError(error_number(errno));
 }
@@ -262,26 +255,25 @@ class PosixFileSystem : public FileSystem {
   // There are no share modes here: every file stays open to other programs,
   // whatever sharing is asked for.
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing) override {
-    std::string real = system_path(path);
-    constexpr int kFlags = O_RDONLY;
-    auto file = std::make_unique<PosixFile>(open_checked(real, kFlags));
+    std::string real;
+    int fd = open_found(path, O_RDONLY, real);
+    if (fd < 0) throw RunError(open_error_number(errno, real));
+    auto file = std::make_unique<PosixFile>(fd);
     // Only a regular file is read: a pipe, a terminal or a device would
-    // make the run wait for input, or read the keyboard.
-    if (!S_ISREG(status_of(file->descriptor()).st_mode)) {
-      throw RunError(err::kPathFileAccessError);
-    }
-    stop_not_waiting(file->descriptor(), kFlags);
+    // make the run wait for input, or read the keyboard.  A regular file
+    // never waits, so it keeps the flag it was opened with.
+    if (!S_ISREG(status_of(fd).st_mode)) throw RunError(err::kPathFileAccessError);
     return file;
   }
 
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing) override {
-    std::string real = system_path(path);
     // O_APPEND: every line goes to the end as the file stands at that moment.
     constexpr int kFlags = O_RDWR | O_APPEND;
+    std::string real;
     bool created = false;
-    int fd = -1;
+    int fd = open_found(path, kFlags, real);
     try {
-      fd = open_or_create(real, kFlags, created);
+      if (fd < 0) fd = open_or_create(real, kFlags, created);
     } catch (const RunError& e) {
       // Refused: it may be the target this run created without write
       // permission, which it still writes.
@@ -305,8 +297,10 @@ class PosixFileSystem : public FileSystem {
       // A pipe fails the next pass's open and a terminal would receive the
       // listings' raw bytes; neither is a listing.
       throw RunError(err::kPathFileAccessError);
+    } else {
+      // A device: let it wait again, as files normally do.
+      stop_not_waiting(fd, kFlags);
     }
-    stop_not_waiting(fd, kFlags);
     return file;
   }
 
@@ -361,9 +355,32 @@ class PosixFileSystem : public FileSystem {
   // only up to it and open another file.
   static bool nameable(std::string_view path) { return path.find('\0') == std::string_view::npos; }
 
-  std::string system_path(std::string_view path) const {
+  // Opens `path` as written when it exists so; else as the lookup without
+  // regard to case finds it.  The lookup's answer is kept for the path it
+  // was made for and tried first the next time, so that a pass's second
+  // opening of a listing looks nothing up; a kept answer that no longer
+  // opens is looked up again.  Gives the descriptor, or -1 with errno set
+  // and `real` the path that failed.
+  int open_found(std::string_view path, int flags, std::string& real) {
     if (!nameable(path)) throw RunError(err::kBadFileName);
-    return resolve_path(path, root_);
+    real = written_path(path, root_);
+    int fd = open_now(real, flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if (found_.written == real) {
+      fd = open_now(found_.real, flags);
+      if (fd >= 0 || errno != ENOENT) {
+        real = found_.real;
+        return fd;
+      }
+    }
+    std::string looked_up = resolve_path(path, root_);
+    if (looked_up == real) {
+      errno = ENOENT;
+      return -1;
+    }
+    found_ = {real, looked_up};
+    real = looked_up;
+    return open_now(real, flags);
   }
 
   // Opens the file, creating it when it is missing: the one case where this
@@ -415,6 +432,11 @@ class PosixFileSystem : public FileSystem {
 
   std::string root_;
   std::vector<Created> created_;
+  // The last path that needed the lookup, as written and as found.
+  struct Found {
+    std::string written;
+    std::string real;
+  } found_;
 };
 
 }  // namespace

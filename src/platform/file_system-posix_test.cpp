@@ -70,5 +70,38 @@ TEST(PosixFileSystem, NoWriteBitsIs75EvenForTheSuperuser) {
   EXPECT_EQ(board.read("RO"), "KEEP");
 }
 
+// A name found without regard to case is remembered for the next opening,
+// but never against the disk: an exact match made meanwhile wins, and a
+// file renamed meanwhile is looked up again.
+TEST(PosixFileSystem, ANameFoundWithoutRegardToCaseFollowsTheDisk) {
+  TestBoard board;
+  board.make_folder("dirs");
+  board.write("dirs/dir001", "lower\r\n");
+  auto disk = make_system_file_system(board.path());
+  auto first_line = [&](std::string_view path) {
+    auto file = disk->open_for_reading(path, Sharing::kReadWrite);
+    char bytes[16] = {};
+    std::size_t n = file->read(bytes, sizeof bytes);
+    return std::string(bytes, n);
+  };
+  EXPECT_EQ(first_line("DIRS\\DIR001"), "lower\r\n");
+  EXPECT_EQ(first_line("DIRS\\DIR001"), "lower\r\n");
+
+  ASSERT_EQ(::rename(board.at("dirs/dir001").c_str(), board.at("dirs/Dir001").c_str()), 0);
+  EXPECT_EQ(first_line("DIRS\\DIR001"), "lower\r\n") << "renamed meanwhile";
+
+  board.make_folder("DIRS");
+  board.write("DIRS/DIR001", "exact\r\n");
+  EXPECT_EQ(first_line("DIRS\\DIR001"), "exact\r\n") << "an exact match made meanwhile";
+
+  // Writing finds names the same way, and creates a missing one as written.
+  auto target = disk->open_for_writing("dirs\\DIR001", Sharing::kReadWrite);
+  target->append("more\r\n", 6);
+  target.reset();
+  EXPECT_EQ(board.read("dirs/Dir001"), "lower\r\nmore\r\n");
+  disk->open_for_writing("dirs\\NEW", Sharing::kReadWrite);
+  EXPECT_EQ(board.read("dirs/NEW"), "");
+}
+
 }  // namespace
 }  // namespace quarveld

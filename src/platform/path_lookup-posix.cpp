@@ -59,7 +59,11 @@ bool folded_entries(const std::string& folder, std::vector<std::string>& names) 
   return true;
 }
 
-std::string resolve_path(std::string_view path, const std::string& base) {
+namespace {
+
+// The path from `base` and the configured `path`; with `look`, each name
+// that does not exist as written is matched without regard to case.
+std::string form_path(std::string_view path, const std::string& base, bool look) {
   std::string unified(path);
   std::replace(unified.begin(), unified.end(), '\\', '/');
   bool absolute = !unified.empty() && unified.front() == '/';
@@ -72,7 +76,7 @@ std::string resolve_path(std::string_view path, const std::string& base) {
     result = base;
     if (result.back() != '/') result.push_back('/');
   }
-  bool looking = true;  // once a name has no match, the rest is kept as written
+  bool looking = look;  // once a name has no match, the rest is kept as written
   std::size_t start = 0;
   while (start <= unified.size()) {
     std::size_t end = unified.find('/', start);
@@ -99,6 +103,16 @@ std::string resolve_path(std::string_view path, const std::string& base) {
   if (!folder && result.size() > 1) result.pop_back();
   if (result.empty()) result.push_back('.');
   return result;
+}
+
+}  // namespace
+
+std::string resolve_path(std::string_view path, const std::string& base) {
+  return form_path(path, base, true);
+}
+
+std::string written_path(std::string_view path, const std::string& base) {
+  return form_path(path, base, false);
 }
 
 }  // namespace quarveld

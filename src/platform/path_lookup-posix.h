@@ -20,6 +20,11 @@ namespace quarveld {
 // configured path's "\" become "/": the base is used as it is.
 std::string resolve_path(std::string_view path, const std::string& base = {});
 
+// `path` formed as resolve_path forms it, but with every name kept as
+// written and nothing looked at on the disk: the path to try first, as an
+// exact match wins.
+std::string written_path(std::string_view path, const std::string& base = {});
+
 // `name` with its letters folded as the lookup compares them.
 std::string folded_name(std::string_view name);
 

@@ -69,10 +69,9 @@ void TextFiles::open_input_shared(const Text& path, Whole f) {
 
 namespace {
 
-// Where appended lines go: at the first Ctrl-Z among the file's last 256
-// bytes, or at its end.
-std::uint64_t append_position(File& file) {
-  std::uint64_t size = file.size();
+// Where appended lines go in a file of `size` bytes: at the first Ctrl-Z
+// among its last 256 bytes, or at its end.
+std::uint64_t append_position(File& file, std::uint64_t size) {
   std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
   char window[kAppendWindow];
   std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
@@ -88,8 +87,9 @@ void TextFiles::open_append_shared(const Text& path, Whole f) {
   try {
     // New lines go where a Ctrl-Z was; whatever followed it is cut away, so
     // that no old text shows up behind them as listing lines.
-    std::uint64_t at = append_position(file);
-    if (at < file.size()) file.truncate(at);
+    std::uint64_t size = file.size();
+    std::uint64_t at = append_position(file, size);
+    if (at < size) file.truncate(at);
   } catch (...) {
     close_file(f);
     throw;
@@ -99,7 +99,7 @@ void TextFiles::open_append_shared(const Text& path, Whole f) {
 bool TextFiles::last_line_unended(Whole f) {
   OpenFile* open = find(f);
   if (open == nullptr) throw RunError(err::kBadFileNumber);
-  std::uint64_t end = append_position(*open->file);
+  std::uint64_t end = append_position(*open->file, open->file->size());
   char last = '\n';
   return end > 0 && open->file->read_at(end - 1, &last, 1) == 1 && last != '\n';
 }
