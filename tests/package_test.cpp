@@ -81,11 +81,16 @@ TEST_F(DebianPackage, IsNamedByVersionAndArchitectureAndDescribesItself) {
   EXPECT_EQ(field("Section"), "utils\n");
   EXPECT_NE(field("Description").find("PCBoard upload listing"), std::string::npos);
   // shlibdeps looked at the binary: the C library, with its version.  The
-  // C++ runtime is linked into the program, so the package needs none.
+  // C++ runtime is linked into the program, so the package needs none
+  // (sanitizer builds keep the shared one).
   std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
-  EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << depends;
-  EXPECT_EQ(depends.find("libgcc"), std::string::npos) << depends;
+  if (QUARVELD_STATIC_RUNTIME) {
+    EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << depends;
+    EXPECT_EQ(depends.find("libgcc"), std::string::npos) << depends;
+  } else {
+    EXPECT_NE(depends.find("libstdc++6 (>="), std::string::npos) << depends;
+  }
 }
 
 TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDocuments) {
