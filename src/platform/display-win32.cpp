@@ -1,17 +1,24 @@
-// Standard output on Windows, as the displays' sink.
+// Standard output on Windows.
 //
-// In a console the screen is painted with the console's virtual-terminal
-// sequences: each paint is one WriteConsoleW call, so no sequence reaches
-// the console in pieces, and the glyphs arrive as UTF-16.  The console's
-// modes are given back at the end.  Redirected to a file or a pipe, the
-// transcript's bytes go out with WriteFile.
+// In a console the screen model is the console's own: a cell's PC colour is
+// its console attribute (both have blue, green, red and bright as bits 0 to
+// 3, on black), its byte the code page 437 glyph, and the cursor goes where
+// the screen has it.  Each refresh writes the rows that changed with one
+// WriteConsoleOutputW call; the console's colours are given back at the
+// end.  The console has no blink: colours 16 to 31 show steady.  Redirected
+// to a file or a pipe, the transcript's bytes go out with WriteFile.  The
+// preflight report goes to the console as UTF-16 text with virtual-terminal
+// colours, each line in one WriteConsoleW call.
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/cp437.h"
 
 #include "platform/display.h"
 #include "platform/report_display.h"
-#include "platform/terminal_display.h"
 #include "platform/transcript_display.h"
 #include "platform/win32.h"
 
@@ -81,6 +88,7 @@ void report_to_standard_error(std::string_view line, bool console_failed, std::w
   }
 }
 
+// The console as a sink of UTF-8 text with virtual-terminal colours.
 class ConsoleOutput : public TerminalSink {
  public:
   ConsoleOutput(HANDLE console, DWORD mode) : console_(console), saved_mode_(mode) {
@@ -114,6 +122,108 @@ class ConsoleOutput : public TerminalSink {
   std::wstring wide_;
 };
 
+// The glyph of each PC byte as one UTF-16 unit: all of them lie in the
+// Basic Multilingual Plane.
+std::array<wchar_t, 256> pc_glyphs() {
+  std::array<wchar_t, 256> glyphs{};
+  for (int b = 0; b < 256; ++b) {
+    std::string_view utf8 = cp437_glyph(static_cast<unsigned char>(b));
+    wchar_t unit = L'?';
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &unit, 1);
+    glyphs[static_cast<std::size_t>(b)] = unit;
+  }
+  return glyphs;
+}
+
+// The screen model painted on the console's own cells.
+class ConsoleDisplay : public Display {
+ public:
+  ConsoleDisplay(HANDLE console, const CONSOLE_SCREEN_BUFFER_INFO& info)
+      : console_(console), saved_attributes_(info.wAttributes), glyphs_(pc_glyphs()) {}
+
+  void line_written(std::string_view, LineKind) override {}
+
+  void refresh(const Screen& screen) override {
+    if (!painted_ || screen.clear_count() != clears_seen_) wipe(screen);
+    int first = 0;
+    int last = -1;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      for (int c = 1; c <= Screen::kColumns; ++c) {
+        CHAR_INFO cell = cell_of(screen.at(r, c));
+        CHAR_INFO& shown = shown_[index(r, c)];
+        if (cell.Char.UnicodeChar != shown.Char.UnicodeChar ||
+            cell.Attributes != shown.Attributes) {
+          shown = cell;
+          if (last < 0) first = r;
+          last = r;
+        }
+      }
+    }
+    if (last >= first) {
+      // The changed rows, whole, in one call.
+      SMALL_RECT region{0, static_cast<SHORT>(first - 1), Screen::kColumns - 1,
+                        static_cast<SHORT>(last - 1)};
+      if (!::WriteConsoleOutputW(console_, &shown_[index(first, 1)],
+                                 COORD{Screen::kColumns, static_cast<SHORT>(last - first + 1)},
+                                 COORD{0, 0}, &region)) {
+        failed_ = true;
+      }
+    }
+    ::SetConsoleCursorPosition(console_, COORD{static_cast<SHORT>(screen.column() - 1),
+                                               static_cast<SHORT>(screen.row() - 1)});
+  }
+
+  // The last screen in full, and the console's colours back for the shell.
+  void finish(const Screen& screen) override {
+    painted_ = false;
+    refresh(screen);
+    ::SetConsoleTextAttribute(console_, saved_attributes_);
+  }
+
+  void report_end(std::string_view line) override {
+    report_to_standard_error(line, failed_, wide_);
+  }
+
+ private:
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * Screen::kColumns + (column - 1));
+  }
+
+  CHAR_INFO cell_of(const Screen::Cell& cell) const {
+    CHAR_INFO info{};
+    info.Char.UnicodeChar = glyphs_[cell.byte];
+    info.Attributes = static_cast<WORD>(cell.colour & 15);
+    return info;
+  }
+
+  // The whole console buffer black and empty, as after clearing the screen;
+  // every cell of the screen is painted anew.
+  void wipe(const Screen& screen) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(console_, &info)) {
+      DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+      DWORD done = 0;
+      ::FillConsoleOutputCharacterW(console_, L' ', cells, COORD{0, 0}, &done);
+      ::FillConsoleOutputAttribute(console_, 0, cells, COORD{0, 0}, &done);
+    }
+    for (CHAR_INFO& cell : shown_) {
+      cell.Char.UnicodeChar = L' ';
+      cell.Attributes = 0xffff;  // matches no colour: every cell is written
+    }
+    clears_seen_ = screen.clear_count();
+    painted_ = true;
+  }
+
+  HANDLE console_;
+  WORD saved_attributes_;
+  std::array<wchar_t, 256> glyphs_;
+  std::vector<CHAR_INFO> shown_ = std::vector<CHAR_INFO>(Screen::kRows * Screen::kColumns);
+  bool painted_ = false;
+  unsigned clears_seen_ = 0;
+  bool failed_ = false;
+  std::wstring wide_;
+};
+
 // A file or a pipe: every byte, or as many as it takes before it fails.
 class FileOutput : public OutputSink {
  public:
@@ -137,9 +247,9 @@ class FileOutput : public OutputSink {
 
 std::unique_ptr<Display> make_standard_output_display() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (is_console(out) && ::GetConsoleMode(out, &mode)) {
-    return std::make_unique<TerminalDisplay>(std::make_unique<ConsoleOutput>(out, mode));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (is_console(out) && ::GetConsoleScreenBufferInfo(out, &info)) {
+    return std::make_unique<ConsoleDisplay>(out, info);
   }
   return std::make_unique<TranscriptDisplay>(std::make_unique<FileOutput>(out));
 }

@@ -1,0 +1,267 @@
+// The Windows program, quarveld.exe, under Wine: in an 80x25 terminal pane
+// and with its output redirected, against the Linux program of the same
+// source, both at one frozen moment so that both draw the same sequence.
+//
+// Needs the Windows build (cmake --workflow --preset windows), Wine,
+// faketime and tmux; each test says which one is missing and skips.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/process.h"
+#include "support/test_board.h"
+#include "support/tmux.h"
+#include "support/visible_bytes.h"
+
+namespace quarveld {
+namespace {
+
+using testing::PaneCapture;
+using testing::PaneCell;
+using testing::ProcessOptions;
+using testing::shell_quote;
+using testing::StandardOutput;
+using testing::TestBoard;
+using testing::TmuxPane;
+using testing::visible;
+
+constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
+// The moment both programs see: the seed comes from the time of day.
+constexpr const char* kMoment = "2026-12-22 10:00:00";
+constexpr auto kRunTimeLimit = std::chrono::seconds(60);
+
+// Wine with the prefix of this test's own, and its server started before
+// the runs and stopped after them, so that no Wine process outlives the test.
+class WineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(QUARVELD_WINDOWS_BINARY)) {
+      GTEST_SKIP() << QUARVELD_WINDOWS_BINARY
+                   << " is not built; run cmake --workflow --preset windows first";
+    }
+    for (const char* program : {"wine", "wineserver", "faketime", "tmux"}) {
+      if (!testing::program_available(program)) {
+        GTEST_SKIP() << program << " is not installed (CI installs it)";
+      }
+    }
+    environment_ = "WINEPREFIX=" + shell_quote(QUARVELD_WINE_PREFIX) + " WINEDEBUG=-all ";
+    ProcessOptions options;
+    options.time_limit = std::chrono::seconds(120);  // a new prefix takes a while
+    auto started = testing::run_bash(
+        environment_ + "sh " + shell_quote(QUARVELD_WINE_SERVER) + " start", options);
+    ASSERT_TRUE(started.exited && started.status == 0) << started.describe() << started.errors;
+  }
+
+  void TearDown() override {
+    if (!environment_.empty()) {
+      testing::run_bash(environment_ + "sh " + shell_quote(QUARVELD_WINE_SERVER) + " stop");
+    }
+  }
+
+  // The command line that runs `program` at the frozen moment; the Windows
+  // one under Wine.
+  std::string at_the_moment(bool windows) const {
+    std::string frozen = "NO_FAKE_STAT=1 faketime -f " + shell_quote(kMoment) + " ";
+    if (windows) return environment_ + frozen + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+    return frozen + shell_quote(QUARVELD_BINARY);
+  }
+
+  // Runs the program in a pane of 80x25 in `folder`; gives its exit status
+  // (-1 when it did not end) and what the pane shows.
+  int run_in_pane(const std::string& folder, bool windows, PaneCapture& pane) {
+    TmuxPane tmux;
+    std::string script = "printf '\\033[?25l'; " + at_the_moment(windows) +
+                         "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\"; exec sleep 60";
+    if (!tmux.start(folder, script)) return -1;
+    std::string title = tmux.wait_for_title("quarveld-exit:", kRunTimeLimit);
+    std::string captured = tmux.capture_with_looks();
+    pane = testing::parse_pane_capture(captured);
+    if (title.empty()) {
+      ADD_FAILURE() << "the program did not end in time; the pane shows:\n" << visible(captured);
+      return -1;
+    }
+    return std::stoi(title.substr(std::string("quarveld-exit:").size()));
+  }
+
+  std::string environment_;
+};
+
+// A copy of the sample board, made to run `passes` passes.
+void copy_sample_board(const TestBoard& board, const std::string& passes) {
+  std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
+                        std::filesystem::copy_options::recursive);
+  std::string config = board.read("QUARVELD.CFG");
+  std::size_t line9 = 0;
+  for (int line = 1; line < 9; ++line) line9 = config.find("\r\n", line9) + 2;
+  config.replace(line9, config.find("\r\n", line9) - line9, passes);
+  board.write("QUARVELD.CFG", config);
+}
+
+// Colour 7 on black is the console's own look: Wine shows it in the
+// terminal's default colours.
+bool same_look(const PaneCell& linux_cell, const PaneCell& windows_cell) {
+  auto colour = [](int c) { return c == 7 ? -1 : c; };
+  auto background = [](int b) { return b == 0 ? -1 : b; };
+  return colour(linux_cell.colour) == colour(windows_cell.colour) &&
+         background(linux_cell.background) == background(windows_cell.background);
+}
+
+// "DIRS/DIR001" on Linux is "DIRS\DIR001" on Windows.
+std::string with_backslashes(std::string text) {
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+TEST_F(WineRun, OnePassShowsTheSameScreenInTheSameColoursAsOnLinux) {
+  TestBoard linux_board;
+  TestBoard windows_board;
+  copy_sample_board(linux_board, "1");
+  copy_sample_board(windows_board, "1");
+  PaneCapture linux_pane;
+  PaneCapture windows_pane;
+  ASSERT_EQ(run_in_pane(linux_board.path(), false, linux_pane), 0);
+  ASSERT_EQ(run_in_pane(windows_board.path(), true, windows_pane), 0);
+  ASSERT_EQ(windows_pane.rows.size(), 25u);
+
+  // The start screen, the configuration's lines and the completion message.
+  EXPECT_EQ(windows_pane.text(1), "");
+  EXPECT_EQ(windows_pane.text(2), kBanner);
+  EXPECT_EQ(windows_pane.text(3), kAttributionLine);
+  EXPECT_EQ(windows_pane.text(4), "Loading CFG file records.");
+  EXPECT_EQ(windows_pane.text(5), "CFG file records loaded!");
+  EXPECT_EQ(windows_pane.text(8), "Files to go: 0");
+  EXPECT_EQ(windows_pane.text(20), "QUARVELD.EXE Completed Successfully!");
+  EXPECT_EQ(windows_pane.at(2, 1).colour, 14);
+  EXPECT_EQ(windows_pane.at(4, 1).colour, 15);
+  EXPECT_EQ(windows_pane.at(8, 1).colour, 14);
+  EXPECT_EQ(windows_pane.at(20, 1).colour, 11);
+
+  // Every row as on Linux, paths with "\", every cell in the same colour.
+  for (int r = 1; r <= 25; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r) + ": " + visible(windows_pane.raw.at(r - 1)));
+    EXPECT_EQ(windows_pane.text(r), with_backslashes(linux_pane.text(r)));
+    for (int c = 1; c <= 80; ++c) {
+      if (!same_look(linux_pane.at(r, c), windows_pane.at(r, c))) {
+        ADD_FAILURE() << "column " << c << " has colour " << windows_pane.at(r, c).colour << " on "
+                      << windows_pane.at(r, c).background << ", on Linux "
+                      << linux_pane.at(r, c).colour << " on " << linux_pane.at(r, c).background;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(windows_board.read("UPLOADS/NEWUPLDS"), linux_board.read("UPLOADS/NEWUPLDS"));
+}
+
+TEST_F(WineRun, RedirectedRunWritesTheSameTargetAndTranscriptAsOnLinux) {
+  TestBoard linux_board;
+  TestBoard windows_board;
+  copy_sample_board(linux_board, "5");
+  copy_sample_board(windows_board, "5");
+  ProcessOptions options;
+  options.time_limit = kRunTimeLimit;
+  options.working_directory = linux_board.path();
+  auto on_linux = testing::run_bash(at_the_moment(false), options);
+  options.working_directory = windows_board.path();
+  auto on_windows = testing::run_bash(at_the_moment(true), options);
+  ASSERT_TRUE(on_linux.exited && on_linux.status == 0) << on_linux.describe();
+  ASSERT_TRUE(on_windows.exited && on_windows.status == 0)
+      << on_windows.describe() << on_windows.errors;
+
+  EXPECT_EQ(on_windows.output, with_backslashes(on_linux.output));
+  std::string target = windows_board.read("UPLOADS/NEWUPLDS");
+  EXPECT_EQ(target, linux_board.read("UPLOADS/NEWUPLDS"));
+  EXPECT_GE(target.size(), 5u * 60u) << visible(target);
+}
+
+// The blocks of the sample board's listings by the file name of their entry
+// line: the continuation lines that must follow it in a copied block (the
+// first 14 of a longer one).
+std::map<std::string, std::vector<std::string>> sample_blocks() {
+  std::map<std::string, std::vector<std::string>> blocks;
+  for (const auto& listing :
+       std::filesystem::directory_iterator(std::string(QUARVELD_EXAMPLES) + "/board/DIRS")) {
+    std::ifstream in(listing.path(), std::ios::binary);
+    std::string line;
+    std::vector<std::string>* block = nullptr;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      bool continuation = line.size() > 31 && line.compare(0, 31, std::string(31, ' ')) == 0;
+      if (continuation && block != nullptr) {
+        if (block->size() < 14) block->push_back(line);  // a block copies 14 at most
+      } else if (line.size() > 31 && line[25] == '-' && line[28] == '-') {
+        block = &blocks[line.substr(0, 12)];
+        block->clear();
+      } else {
+        block = nullptr;
+      }
+    }
+  }
+  return blocks;
+}
+
+TEST_F(WineRun, BreakKeyEndsTheRunWithStatus130AndWholeBlocks) {
+  TestBoard board;
+  copy_sample_board(board, "32767");
+  TmuxPane tmux;
+  // The clock runs here: Wine's console shows its cells on a timer.  Wine
+  // leaves the terminal's interrupt key on, so the shell gets SIGINT too:
+  // bash waits for the program and goes on when it ended by itself.
+  std::string script = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY) +
+                       "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\"; exec sleep 60";
+  ASSERT_TRUE(tmux.start(board.path(), "exec bash -c " + shell_quote(script)));
+  // Ctrl+C once some blocks have been written.
+  bool written = false;
+  for (int i = 0; i < 300 && !written; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code ignored;
+    written = std::filesystem::file_size(board.at("UPLOADS/NEWUPLDS"), ignored) > 4000;
+  }
+  ASSERT_TRUE(written) << tmux.capture_text();
+  tmux.press("C-c");
+  std::string title = tmux.wait_for_title("quarveld-exit:", kRunTimeLimit);
+  ASSERT_FALSE(title.empty()) << "the run did not end after Ctrl+C:\n" << tmux.capture_text();
+  EXPECT_EQ(title, "quarveld-exit:130");
+  std::string shown = tmux.capture_text();
+  EXPECT_NE(shown.find(kBanner), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Aborted"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Completed"), std::string::npos) << shown;
+
+  // Whole blocks only: each entry line followed by all its continuation
+  // lines, and nothing after the last block's CR LF.
+  const auto blocks = sample_blocks();
+  std::string target = board.read("UPLOADS/NEWUPLDS");
+  ASSERT_GE(target.size(), 2u);
+  EXPECT_EQ(target.substr(target.size() - 2), "\r\n");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < target.size();) {
+    std::size_t end = target.find("\r\n", at);
+    if (end == std::string::npos) end = target.size();
+    lines.push_back(target.substr(at, end - at));
+    at = end + 2;
+  }
+  int copied = 0;
+  for (std::size_t i = 0; i < lines.size(); ++copied) {
+    auto block = blocks.find(lines[i].substr(0, 12));
+    ASSERT_NE(block, blocks.end()) << "line " << i + 1 << " starts no block: " << lines[i];
+    ++i;
+    for (const std::string& continuation : block->second) {
+      ASSERT_LT(i, lines.size()) << "the last block is cut after line " << i;
+      ASSERT_EQ(lines[i], continuation) << "line " << i + 1;
+      ++i;
+    }
+  }
+  EXPECT_GE(copied, 10);
+  EXPECT_LT(copied, 32767);
+}
+
+}  // namespace
+}  // namespace quarveld
