@@ -496,6 +496,17 @@ TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
   EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
 }
 
+// A run without passes leaves the target alone: nothing to warn of in it.
+TEST(Check, TargetWithEntriesIsNoTroubleWithoutPasses) {
+  TestBoard board;
+  write_fine_board(board);
+  board.write_config(config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 0}));
+  board.write("NEWUPLDS", kTwoEntries + "NO END");
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+}
+
 // A board with every one of these troubles at once: each is said once, in
 // the order of the report.
 TEST(Check, BoardWithEveryTroubleSaysEachOnce) {

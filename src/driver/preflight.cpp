@@ -259,7 +259,10 @@ class Preflight {
         break;
     }
     show(kFineColour, line);
-    if (facts.kind == PathFacts::Kind::kFile) look_into_target();
+    // A run without passes leaves the target alone.
+    if (facts.kind == PathFacts::Kind::kFile && c_.entries_per_run >= Whole(1)) {
+      look_into_target();
+    }
   }
 
   int sum_up() {
