@@ -34,6 +34,36 @@ TEST(PosixFileSystem, CurrentDirectoryIsAnAbsolutePath) {
   EXPECT_TRUE(here == "/" || here.back() != '/') << here;
 }
 
+// The last byte, as a block's line end is judged by: an end on a page
+// boundary is looked at again before it is taken, but taken all the same
+// when it stays (a file that really ends there without LF).
+TEST(PosixFileSystem, LastByteOfAFile) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 1);
+  const auto pages = static_cast<std::size_t>(page);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int last;
+  } cases[] = {
+      {"empty", "", -1},
+      {"ends with LF", "A\r\n", '\n'},
+      {"ends with CR", "A\r", '\r'},
+      {"ends mid-line", "A\r\nNO END", 'D'},
+      {"high byte", "\xC4", 0xC4},
+      {"mid-line on a page boundary", std::string(pages, 'x'), 'x'},
+      {"LF on a page boundary", std::string(pages - 1, 'x') + "\n", '\n'},
+  };
+  TestBoard board;
+  auto disk = make_system_file_system(board.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.write("T", c.bytes);
+    auto file = disk->open_for_writing("T", Sharing::kReadWrite);
+    EXPECT_EQ(file->last_byte(), c.last);
+  }
+}
+
 using Open = void (TextFiles::*)(const Text&, Whole);
 
 struct Rig {

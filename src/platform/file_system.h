@@ -44,6 +44,15 @@ class File {
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
+  // The file's last byte (0 to 255), or -1 when it is empty.  Another
+  // program's append may show half done for a moment; a system that can
+  // tell such a moment looks again until the file's end is its own.
+  virtual int last_byte() {
+    std::uint64_t end = size();
+    char byte = 0;
+    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
+    return static_cast<unsigned char>(byte);
+  }
   // Has the disk set room aside for `size` bytes from offset `from` on,
   // without changing the file's length, so that writing them there cannot
   // stop part of the way for want of room: raises 61 when the disk has no

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "failure/run_error.h"
 
@@ -69,14 +69,15 @@ void TextFiles::open_input_shared(const Text& path, Whole f) {
 
 namespace {
 
-// Where appended lines go in a file of `size` bytes: at the first Ctrl-Z
-// among its last 256 bytes, or at its end.
-std::uint64_t append_position(File& file, std::uint64_t size) {
+// The offset of the first Ctrl-Z among the file's last 256 bytes, where
+// appended lines go instead of its end; nothing when there is none.
+std::optional<std::uint64_t> closing_ctrl_z(File& file) {
+  std::uint64_t size = file.size();
   std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
   char window[kAppendWindow];
   std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
   const void* z = std::memchr(window, kCtrlZ, got);
-  if (z == nullptr) return size;
+  if (z == nullptr) return std::nullopt;
   return from + static_cast<std::uint64_t>(static_cast<const char*>(z) - window);
 }
 
@@ -86,10 +87,9 @@ void TextFiles::open_append_shared(const Text& path, Whole f) {
   File& file = open_writing(path, f);
   try {
     // New lines go where a Ctrl-Z was; whatever followed it is cut away, so
-    // that no old text shows up behind them as listing lines.
-    std::uint64_t size = file.size();
-    std::uint64_t at = append_position(file, size);
-    if (at < size) file.truncate(at);
+    // that no old text shows up behind them as listing lines.  Without one
+    // nothing is cut: another program may be appending at this moment.
+    if (std::optional<std::uint64_t> z = closing_ctrl_z(file)) file.truncate(*z);
   } catch (...) {
     close_file(f);
     throw;
@@ -99,7 +99,7 @@ void TextFiles::open_append_shared(const Text& path, Whole f) {
 bool TextFiles::last_line_unended(Whole f) {
   OpenFile* open = find(f);
   if (open == nullptr) throw RunError(err::kBadFileNumber);
-  std::uint64_t end = append_position(*open->file, open->file->size());
+  std::uint64_t end = closing_ctrl_z(*open->file).value_or(open->file->size());
   char last = '\n';
   return end > 0 && open->file->read_at(end - 1, &last, 1) == 1 && last != '\n';
 }
@@ -158,23 +158,9 @@ namespace {
 
 // What the file's last line lacks of its line end: nothing when the file is
 // empty or ends in LF, the LF after a lone CR, else all of CR LF.
-//
-// Another program may be appending at this very moment, and the system can
-// show its write half done (a line cut at a page of the file) for a moment.
-// So an end without LF counts only when it stays so over many looks; one
-// with LF, or a file that stops growing at an LF, settles it at once.
 std::string_view missing_line_end(File& file) {
-  constexpr int kSteadyLooks = 64;
-  std::uint64_t seen_size = 0;
-  char last = '\n';
-  for (int steady = 0; steady < kSteadyLooks;) {
-    std::uint64_t size = file.size();
-    if (size == 0) return {};
-    if (file.read_at(size - 1, &last, 1) != 1 || last == '\n') return {};
-    steady = size == seen_size ? steady + 1 : 0;
-    seen_size = size;
-    std::this_thread::yield();
-  }
+  int last = file.last_byte();
+  if (last < 0 || last == '\n') return {};
   return last == '\r' ? "\n" : "\r\n";
 }
 

@@ -15,6 +15,7 @@
 #include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
+#include "support/visible_bytes.h"
 
 namespace quarveld {
 namespace {
@@ -512,6 +513,36 @@ TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
     }
     EXPECT_EQ(disk.first_short_write(), static_cast<int>(c.lines.size()));
     EXPECT_EQ(board.read("T"), c.file);
+  }
+}
+
+// Another program appends to the target while it is opened and written:
+// none of its bytes is ever cut away (only a Ctrl-Z and what follows it
+// are), and the block still goes out whole.
+TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
+  const std::vector<Text> block = {Text("ENTRY.ZIP  1  01-02-93  first"), Text("| more")};
+  for (const char* before : {"OLD\r\n", "", "OLD\r\n\x1A"}) {
+    SCOPED_TRACE(testing::visible(before));
+    TestBoard board;
+    board.write("T", before);
+    FaultDisk disk(make_system_file_system(board.path()));
+    TextFiles files(disk);
+    disk.append_at_each_size_look("OTHER\r\n");
+    files.open_append_shared("T", 1);
+    files.write_lines(1, block);
+    files.close_file(1);
+    std::string file = board.read("T");
+    int others = 0;
+    for (std::size_t at = file.find("OTHER\r\n"); at != std::string::npos;
+         at = file.find("OTHER\r\n", at + 1)) {
+      ++others;
+    }
+    // A Ctrl-Z cuts the file where it stood, and the lines appended behind it.
+    int cut = std::string_view(before).ends_with("\x1A") ? 1 : 0;
+    EXPECT_EQ(others, disk.foreign_appends() - cut) << testing::visible(file);
+    EXPECT_NE(file.find("ENTRY.ZIP  1  01-02-93  first\r\n| more\r\n"), std::string::npos)
+        << testing::visible(file);
+    EXPECT_EQ(file.find('\x1A'), std::string::npos);
   }
 }
 

@@ -23,8 +23,16 @@ class FaultDisk::LimitedFile : public File {
     if (taken < size && disk_.first_short_write_ == 0) disk_.first_short_write_ = number;
     return taken;
   }
-  std::uint64_t size() override { return real_->size(); }
+  std::uint64_t size() override {
+    if (writing_ && !disk_.foreign_.empty()) {
+      real_->append(disk_.foreign_.data(), disk_.foreign_.size());
+      ++disk_.foreign_appends_;
+    }
+    return real_->size();
+  }
   void truncate(std::uint64_t length) override { real_->truncate(length); }
+  int last_byte() override { return real_->last_byte(); }
+  bool writing_ = false;
 
  private:
   std::unique_ptr<File> real_;
@@ -41,7 +49,9 @@ std::unique_ptr<File> FaultDisk::open_for_reading(std::string_view path, Sharing
 std::unique_ptr<File> FaultDisk::open_for_writing(std::string_view path, Sharing sharing) {
   last_sharing_ = sharing;
   if (before_writing_) before_writing_(path);
-  return std::make_unique<LimitedFile>(real_->open_for_writing(path, sharing), *this);
+  auto file = std::make_unique<LimitedFile>(real_->open_for_writing(path, sharing), *this);
+  file->writing_ = true;
+  return file;
 }
 
 }  // namespace quarveld::testing

@@ -33,6 +33,11 @@ class FaultDisk : public FileSystem {
   // the end of the room takes only what still fits, and later writes take
   // nothing.  Cutting a file shorter gives no room back.
   void limit_space(std::uint64_t bytes_left) { room_ = bytes_left; }
+  // From now on, each time the run asks a file opened for writing how long
+  // it is, another program appends `bytes` to it first: the file grows
+  // between any two looks.
+  void append_at_each_size_look(std::string bytes) { foreign_ = std::move(bytes); }
+  int foreign_appends() const { return foreign_appends_; }
 
   // Opens for reading so far, this one included while its hook runs.
   int reading_opens() const { return reading_opens_; }
@@ -68,6 +73,8 @@ class FaultDisk : public FileSystem {
   OpenHook before_reading_;
   OpenHook before_writing_;
   std::optional<std::uint64_t> room_;  // nothing: no limit
+  std::string foreign_;
+  int foreign_appends_ = 0;
   int reading_opens_ = 0;
   int writes_ = 0;
   int first_short_write_ = 0;
