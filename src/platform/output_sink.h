@@ -22,6 +22,9 @@ class OutputSink {
   // file as this console and no write to the console has failed, so that
   // the sysop sees it once wherever the console's lines went.
   virtual void report_end(std::string_view line) = 0;
+  // The run is over: the console is left as the run found it (a terminal's
+  // settings, for one).  A sink does this when it goes, too.
+  virtual void give_back() {}
 };
 
 // The size of a terminal window; 0 rows or columns when it is not known.

@@ -1,6 +1,8 @@
 #include "platform/screen_painter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/cp437.h"
 
@@ -8,8 +10,14 @@ namespace quarveld {
 
 namespace {
 
+// Rows are compared as bytes.
+static_assert(sizeof(Screen::Cell) == 2 && std::has_unique_object_representations_v<Screen::Cell>);
+
+// A number of one to three digits: rows, columns and colour codes.
 void append_number(int n, std::string& out) {
-  out.append(std::to_string(n));
+  if (n >= 100) out.push_back(static_cast<char>('0' + n / 100));
+  if (n >= 10) out.push_back(static_cast<char>('0' + n / 10 % 10));
+  out.push_back(static_cast<char>('0' + n % 10));
 }
 
 void append_position(int row, int column, std::string& out) {
@@ -23,7 +31,7 @@ void append_position(int row, int column, std::string& out) {
 }  // namespace
 
 void ScreenPainter::wipe(const Screen& screen, std::string& out) {
-  out.append("\x1b[0;40m\x1b[H\x1b[2J");
+  out.append(colour_wanted_ ? "\x1b[0;40m\x1b[H\x1b[2J" : "\x1b[0m\x1b[H\x1b[2J");
   // A cell that can never be on the screen, so every cell is painted.
   shown_.fill(Screen::Cell{' ', 0xff});
   colour_ = -1;
@@ -40,13 +48,18 @@ void ScreenPainter::paint(const Screen& screen, WindowSize window, std::string& 
   }
   if (!painted_ || screen.clear_count() != clears_seen_) wipe(screen, out);
   for (int r = 1; r <= rows; ++r) {
+    const Screen::Cell* cells = screen.row_cells(r);
+    Screen::Cell* shown_row = &shown_[(r - 1) * Screen::kColumns];
+    if (std::memcmp(cells, shown_row, sizeof(Screen::Cell) * columns) == 0) continue;
     int next_column = 0;  // column where the terminal's cursor stands, 0 = unknown
     for (int c = 1; c <= columns; ++c) {
-      const Screen::Cell& cell = screen.at(r, c);
-      Screen::Cell& shown = shown_[(r - 1) * Screen::kColumns + (c - 1)];
+      const Screen::Cell& cell = cells[c - 1];
+      Screen::Cell& shown = shown_row[c - 1];
       if (cell == shown) continue;
       if (next_column != c) append_position(r, c, out);
-      if (cell.colour != colour_) append_colour(cell.colour, out);
+      // Without colours only blinking tells cells apart.
+      int look = colour_wanted_ ? cell.colour : cell.colour & 16;
+      if (look != colour_) append_colour(look, out);
       out.append(cp437_glyph(cell.byte));
       shown = cell;
       next_column = c + 1;
@@ -58,12 +71,16 @@ void ScreenPainter::paint(const Screen& screen, WindowSize window, std::string& 
 // PC colour numbers in ANSI order: PC has blue at 1 and red at 4.
 void ScreenPainter::append_colour(int colour, std::string& out) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  colour_ = colour;
+  if (!colour_wanted_) {
+    out.append(colour & 16 ? "\x1b[0;5m" : "\x1b[0m");
+    return;
+  }
   int fg = colour & 15;
   out.append("\x1b[0;");
   if (colour & 16) out.append("5;");
   append_number(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8], out);
   out.append(";40m");
-  colour_ = colour;
 }
 
 }  // namespace quarveld

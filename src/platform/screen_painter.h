@@ -3,7 +3,8 @@
 // Portable: it turns cells into bytes and knows nothing of where they go.  It
 // remembers what it has painted, so each paint writes only the cells that
 // changed since the last one, each in its PC colour on black, positioned by
-// row and column, and ends with the cursor where the screen has it.
+// row and column, and ends with the cursor where the screen has it.  Rows
+// are compared whole first, so a row that did not change costs one compare.
 #pragma once
 
 #include <array>
@@ -16,6 +17,10 @@ namespace quarveld {
 
 class ScreenPainter {
  public:
+  // `colour` false paints every cell in the terminal's own colours (as
+  // NO_COLOR asks); blinking stays.
+  explicit ScreenPainter(bool colour = true) : colour_wanted_(colour) {}
+
   // Appends to `out` what brings a terminal window of `window` from the last
   // paint to `screen`.  A window smaller than 80x25 gets the part that fits,
   // a larger one the screen in its top-left corner; an unknown size counts
@@ -35,6 +40,7 @@ class ScreenPainter {
   void wipe(const Screen& screen, std::string& out);
   void append_colour(int colour, std::string& out);
 
+  bool colour_wanted_;
   bool painted_ = false;
   unsigned clears_seen_ = 0;
   int colour_ = -1;  // the colour in force on the terminal, -1 unknown

@@ -25,7 +25,7 @@ class TranscriptDisplay : public Display {
 
   void line_written(std::string_view line, LineKind kind) override;
   void refresh(const Screen&) override {}
-  void finish(const Screen&) override {}
+  void finish(const Screen&) override { sink_->give_back(); }
   void report_end(std::string_view line) override;
 
  private:
