@@ -5,9 +5,7 @@
 // terminal must be left usable (same settings, the cursor that was hidden
 // before the run shown again, no keys typed ahead left for the shell), and
 // nothing may be printed after the break.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -130,26 +128,6 @@ bool wait_until_done(TmuxPane& pane) {
   return !pane.wait_for_title(kDoneTitle, kStepLimit).empty();
 }
 
-// Waits until at least `bytes` bytes of typed input wait to be read on the
-// pane's terminal.
-bool wait_for_waiting_input(TmuxPane& pane, int bytes) {
-  std::string path = pane.tty();
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    ADD_FAILURE() << "cannot open the pane's terminal " << path;
-    return false;
-  }
-  bool waiting = false;
-  auto deadline = std::chrono::steady_clock::now() + kStepLimit;
-  while (!waiting && std::chrono::steady_clock::now() < deadline) {
-    int count = 0;
-    waiting = ::ioctl(fd, FIONREAD, &count) == 0 && count >= bytes;
-    if (!waiting) std::this_thread::sleep_for(5ms);
-  }
-  ::close(fd);
-  return waiting;
-}
-
 // The checks that hold for every break, whenever it came; the target held
 // `blocks_before` blocks when the break was asked for.
 void expect_broken_off(const Board& b, TmuxPane& pane, std::size_t blocks_before,
@@ -220,7 +198,8 @@ TEST(BreakKey, KeysTypedAheadAreDiscarded) {
   ASSERT_TRUE(b.wait_for_blocks(1)) << "the run did not start its passes";
   pane.type("xyz");
   pane.press("Enter");
-  ASSERT_TRUE(wait_for_waiting_input(pane, 4)) << "the typed keys did not reach the terminal";
+  ASSERT_TRUE(pane.wait_for_typed_input(4, kStepLimit))
+      << "the typed keys did not reach the terminal";
   ASSERT_EQ(::kill(program, SIGINT), 0);
   expect_broken_off(b, pane, 1);
 }
@@ -237,7 +216,8 @@ TEST(BreakKey, KeysTypedAheadReachTheShellWhenNothingDiscardsThem) {
   ASSERT_GT(program, 1) << "no process id for the program";
   pane.type("xyz");
   pane.press("Enter");
-  ASSERT_TRUE(wait_for_waiting_input(pane, 4)) << "the typed keys did not reach the terminal";
+  ASSERT_TRUE(pane.wait_for_typed_input(4, kStepLimit))
+      << "the typed keys did not reach the terminal";
   ASSERT_EQ(::kill(program, SIGINT), 0);
   ASSERT_TRUE(wait_until_done(pane));
   EXPECT_EQ(b.read("left"), "xyz");

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -54,11 +56,12 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(10);
 // the title is there every byte the program wrote is on the pane.  The shell
 // stays a while for the test's looks at the pane, and not much longer, so a
 // server left by a killed test goes by itself.
-int run_and_wait(TmuxPane& pane, const std::string& folder, const std::string& command_line) {
+int run_and_wait(TmuxPane& pane, const std::string& folder, const std::string& command_line,
+                 int columns = 80, int rows = 25) {
   std::string script = "printf '\\033[?25l'; " + command_line +
                        "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
                        "; exec sleep 60";
-  if (!pane.start(folder, script)) return -1;
+  if (!pane.start(folder, script, columns, rows)) return -1;
   const std::string prefix = "quarveld-exit:";
   std::string title = pane.wait_for_title(prefix, kRunTimeLimit);
   if (title.empty()) {
@@ -120,8 +123,13 @@ struct Row {
   int colour;        // of every cell of the text; not looked at for a blank row
 };
 
-// Checks each row's text and, cell by cell, its colour on black, not blinking.
-void expect_rows(const PaneCapture& pane, const std::vector<Row>& rows) {
+// How the cells of a row must look: in their PC colour on black, or in the
+// terminal's own colours (no colour set at all).
+enum class Colours { kPc, kTerminal };
+
+// Checks each row's text and, cell by cell, its colour, not blinking.
+void expect_rows(const PaneCapture& pane, const std::vector<Row>& rows,
+                 Colours colours = Colours::kPc) {
   for (const Row& expected : rows) {
     SCOPED_TRACE("row " + std::to_string(expected.row) +
                  ", as captured: " + visible(pane.raw.at(expected.row - 1)));
@@ -134,10 +142,12 @@ void expect_rows(const PaneCapture& pane, const std::vector<Row>& rows) {
     }
     for (int column = 1; column <= cells; ++column) {
       const PaneCell& cell = pane.at(expected.row, column);
-      if (cell.colour != expected.colour || cell.background != 0 || cell.blink) {
+      int colour = colours == Colours::kPc ? expected.colour : -1;
+      int background = colours == Colours::kPc ? 0 : -1;
+      if (cell.colour != colour || cell.background != background || cell.blink) {
         ADD_FAILURE() << "column " << column << " (" << cell.glyph << ") has colour " << cell.colour
                       << " on " << cell.background << (cell.blink ? ", blinking" : "")
-                      << "; expected colour " << expected.colour << " on 0, not blinking";
+                      << "; expected colour " << colour << " on " << background << ", not blinking";
         break;
       }
     }
@@ -167,9 +177,13 @@ class TerminalRun : public ::testing::Test {
     }
   }
 
-  // Runs the binary in `folder`; gives its exit status and the pane.
-  int run_in_terminal(const std::string& folder, PaneCapture& pane) {
-    int status = run_and_wait(tmux_, folder, shell_quote(QUARVELD_BINARY));
+  // Runs the binary in `folder`, with `environment` ("NAME=value ...") set
+  // for it; gives its exit status and the pane.
+  int run_in_terminal(const std::string& folder, PaneCapture& pane,
+                      const std::string& environment = "") {
+    std::string command = shell_quote(QUARVELD_BINARY);
+    if (!environment.empty()) command = "env " + environment + " " + command;
+    int status = run_and_wait(tmux_, folder, command);
     EXPECT_EQ(tmux_.size(), "80x25");
     std::string captured = tmux_.capture_with_looks();
     pane = testing::parse_pane_capture(captured);
@@ -182,6 +196,29 @@ class TerminalRun : public ::testing::Test {
   TmuxPane tmux_;
 };
 
+// Rows 7 to 18 after the fixed board's run, which stamped `date`.
+std::vector<Row> fixed_board_pass_rows(const std::string& date) {
+  return {{7, "", 0},
+          {8, "Files to go: 0", 14},
+          {9, "Picking a DIR directory.", 7},
+          {10, "Directory DIR\u00e9S/DIR001 selected!", 7},
+          {11, "Counting Files!", 7},
+          {12, "Directory contains 2 files!", 7},
+          {13, "Selecting File # 1 of DIR\u00e9S/DIR001.", 7},
+          {14, "File description loaded -- 2 lines.", 7},
+          {15, "Replacing date with today's: " + date, 7},
+          {16, "Writing File Desc.", 7},
+          {17, "File Description Written!!", 7},
+          {18, "", 0}};
+}
+
+// The date the fixed board's run stamped: today's, or `date_before` for a
+// run across midnight; `stamped` is the row that shows it.
+std::string stamped_date(const std::string& stamped, const std::string& date_before) {
+  if (stamped == "Replacing date with today's: " + date_before) return date_before;
+  return stamp_today();
+}
+
 TEST_F(TerminalRun, FixedBoardShowsEveryRowInItsColour) {
   TestBoard board;
   write_fixed_board(board);
@@ -189,24 +226,11 @@ TEST_F(TerminalRun, FixedBoardShowsEveryRowInItsColour) {
   PaneCapture pane;
   EXPECT_EQ(run_in_terminal(board.path(), pane), 0);
   ASSERT_EQ(pane.rows.size(), 25u);
-  std::string date = stamp_today();
-  // A run across midnight may have stamped the earlier date.
-  if (pane.text(15) == "Replacing date with today's: " + date_before) date = date_before;
+  std::string date = stamped_date(pane.text(15), date_before);
 
   expect_rows(pane, start_screen_rows());
   expect_rows(pane, configuration_rows());
-  expect_rows(pane, {{7, "", 0},
-                     {8, "Files to go: 0", 14},
-                     {9, "Picking a DIR directory.", 7},
-                     {10, "Directory DIR\u00e9S/DIR001 selected!", 7},
-                     {11, "Counting Files!", 7},
-                     {12, "Directory contains 2 files!", 7},
-                     {13, "Selecting File # 1 of DIR\u00e9S/DIR001.", 7},
-                     {14, "File description loaded -- 2 lines.", 7},
-                     {15, "Replacing date with today's: " + date, 7},
-                     {16, "Writing File Desc.", 7},
-                     {17, "File Description Written!!", 7},
-                     {18, "", 0}});
+  expect_rows(pane, fixed_board_pass_rows(date));
   expect_rows(pane, completion_rows());
 }
 
@@ -400,6 +424,269 @@ INSTANTIATE_TEST_SUITE_P(Runs, TerminalLeftUsable,
                          ::testing::Values(UsableCase{"Completed", true, 0},
                                            UsableCase{"ConfigurationMissing", false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Terminals that cannot show the painted screen, and one asked for no colour.
+
+// The fixed board's transcript, line by line, as it stands from the top of
+// a pane.
+std::vector<std::string> fixed_board_transcript(const std::string& date) {
+  return {"",
+          kBanner,
+          kAttributionLine,
+          "Loading CFG file records.",
+          "CFG file records loaded!",
+          "",
+          "Files to go: 0",
+          "Picking a DIR directory.",
+          "Directory DIR\u00e9S/DIR001 selected!",
+          "Counting Files!",
+          "Directory contains 2 files!",
+          "Selecting File # 1 of DIR\u00e9S/DIR001.",
+          "File description loaded -- 2 lines.",
+          "Replacing date with today's: " + date,
+          "Writing File Desc.",
+          "File Description Written!!",
+          "",
+          "",
+          "QUARVELD.EXE Completed Successfully!"};
+}
+
+struct PlainCase {
+  const char* name;
+  int columns;
+  int rows;
+  const char* environment;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PlainTerminal : public TerminalRun, public ::testing::WithParamInterface<PlainCase> {};
+
+// A terminal smaller than the screen would hide the completion and abort
+// messages and let the shell's prompt land in the status area; one that
+// says it understands no escape sequences would show them as text.  Both
+// get the transcript: the console's lines one below the other, in the
+// terminal's own colours.
+TEST_P(PlainTerminal, ShowsThePlainTranscript) {
+  const PlainCase& c = GetParam();
+  TestBoard board;
+  write_fixed_board(board);
+  std::string date_before = stamp_today();
+  std::string command = shell_quote(QUARVELD_BINARY);
+  if (c.environment[0] != '\0') command = std::string("env ") + c.environment + " " + command;
+  EXPECT_EQ(run_and_wait(tmux_, board.path(), command, c.columns, c.rows), 0);
+  ASSERT_EQ(tmux_.size(), std::to_string(c.columns) + "x" + std::to_string(c.rows));
+  PaneCapture pane = tmux_.capture();
+  ASSERT_EQ(pane.rows.size(), static_cast<std::size_t>(c.rows));
+
+  std::vector<std::string> lines = fixed_board_transcript(stamped_date(pane.text(14), date_before));
+  for (int row = 1; row <= c.rows; ++row) {
+    std::string expected = row <= static_cast<int>(lines.size()) ? lines[row - 1] : "";
+    EXPECT_EQ(pane.text(row), expected)
+        << "row " << row << ", as captured: " << visible(pane.raw.at(row - 1));
+    for (const PaneCell& cell : pane.rows[row - 1]) {
+      if (cell.colour != -1 || cell.background != -1 || cell.blink) {
+        ADD_FAILURE() << "row " << row << " has a cell in colour " << cell.colour << " on "
+                      << cell.background << ": " << visible(pane.raw.at(row - 1));
+        break;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PlainTerminal,
+                         ::testing::Values(PlainCase{"Rows24", 80, 24, ""},
+                                           PlainCase{"Columns79", 79, 25, ""},
+                                           PlainCase{"Dumb", 80, 25, "TERM=dumb"},
+                                           PlainCase{"DumbAndLarge", 100, 30, "TERM=dumb"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalRun, NoColorPaintsTheScreenInTheTerminalsOwnColours) {
+  TestBoard board;
+  write_fixed_board(board);
+  std::string date_before = stamp_today();
+  PaneCapture pane;
+  EXPECT_EQ(run_in_terminal(board.path(), pane, "NO_COLOR=1"), 0);
+  ASSERT_EQ(pane.rows.size(), 25u);
+  std::string date = stamped_date(pane.text(15), date_before);
+
+  // The same screen, rows and places, only without colour.
+  expect_rows(pane, start_screen_rows(), Colours::kTerminal);
+  expect_rows(pane, configuration_rows(), Colours::kTerminal);
+  expect_rows(pane, fixed_board_pass_rows(date), Colours::kTerminal);
+  expect_rows(pane, completion_rows(), Colours::kTerminal);
+}
+
+// ---------------------------------------------------------------------------
+// A long run, and what happens to its terminal while it goes on.
+
+using namespace std::chrono_literals;
+
+// How long a test waits for any one step of a long run.
+constexpr auto kStepLimit = 20s;
+
+// Waits until `ready` holds, looking every 20 ms; false when it did not
+// within kStepLimit.
+bool wait_until(const std::function<bool()>& ready) {
+  auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool shows(TmuxPane& pane, std::string_view text) {
+  return pane.capture_text().find(text) != std::string::npos;
+}
+
+// A board of 32767 passes over a listing of 2,000 entries: a run far
+// longer than any test waits for.
+void write_long_board(const TestBoard& board) {
+  board.write_config(testing::config_lines({.target = "UPLOADS/NEWUPLDS", .passes = 32767}));
+  board.make_folder("UPLOADS");
+  std::vector<std::string> lines = {"Heron Point BBS   File Area #2"};
+  for (int i = 0; i < 2000; ++i) {
+    lines.push_back(entry_line("FILE" + std::to_string(i) + ".ZIP", 1000 + i, "03-14-94",
+                               "An entry of the long listing"));
+  }
+  board.write("DIRS/DIR001", dos_lines(lines));
+}
+
+// Whether rows 7 to 25 of `pane` hold nothing but the long run's own lines
+// (or blanks), so that nothing another program wrote is left; `screen`
+// gets the pane's text.
+bool only_the_long_runs_lines(const PaneCapture& pane, std::string& screen) {
+  static const std::regex kOwn(
+      "|Files to go: [0-9]+|Picking a DIR directory\\.|Directory DIRS/DIR001 selected!"
+      "|Counting Files!|Directory contains 2000 files!|Selecting File # [0-9]+ of DIRS/DIR001\\."
+      "|File description loaded -- [0-9]+ lines\\.|Writing File Desc\\."
+      "|File Description Written!!");
+  screen.clear();
+  bool own = pane.rows.size() == 25;
+  for (int row = 1; row <= static_cast<int>(pane.rows.size()); ++row) {
+    screen += pane.text(row) + "\n";
+    if (row >= 7 && !std::regex_match(pane.text(row), kOwn)) own = false;
+  }
+  return own;
+}
+
+bool target_started(const TestBoard& board) {
+  std::error_code missing;
+  std::uintmax_t size = std::filesystem::file_size(board.at("UPLOADS/NEWUPLDS"), missing);
+  return !missing && size > 0;
+}
+
+class LongRun : public TerminalRun {
+ protected:
+  // Starts the long board's run in an 80x25 pane, with the terminal's
+  // settings recorded before and after it and its status kept; the pane's
+  // title tells when that is done.  The pane's shell outlives the interrupt
+  // key.
+  void start() {
+    write_long_board(board_);
+    std::string script = "trap : INT; stty -g > stty.before; printf '\\033[?25l'; " +
+                         shell_quote(QUARVELD_BINARY) +
+                         "; echo $? > status; stty -g > stty.after"
+                         "; printf '\\033]2;quarveld-done\\033\\\\'; exec sleep 60";
+    ASSERT_TRUE(tmux_.start(board_.path(), script));
+    ASSERT_TRUE(wait_until([this] { return target_started(board_); }))
+        << "the run did not start its passes; the pane shows:\n"
+        << tmux_.capture_text();
+  }
+
+  // Breaks the run off with the interrupt key; checks its status and that
+  // the terminal's settings are as before.
+  void break_off() {
+    tmux_.press("C-c");
+    ASSERT_FALSE(tmux_.wait_for_title("quarveld-done", kStepLimit).empty())
+        << "the run did not end after the break; the pane shows:\n"
+        << tmux_.capture_text();
+    EXPECT_EQ(board_.read("status"), "130\n");
+    EXPECT_EQ(board_.read("stty.after"), board_.read("stty.before")) << "terminal settings changed";
+  }
+
+  TestBoard board_;
+};
+
+TEST_F(LongRun, KeysTypedDuringTheRunAreNotShown) {
+  start();
+  if (HasFatalFailure()) return;
+  // Enough keys to run past column 64, where the screen never changes:
+  // echoed there, they would stay for the rest of the run.
+  tmux_.type(std::string(100, 'x'));
+  tmux_.press("Enter");
+  ASSERT_TRUE(tmux_.wait_for_typed_input(101, kStepLimit)) << "the keys did not reach the terminal";
+  std::this_thread::sleep_for(300ms);  // time for an echo to reach the pane
+  std::string screen = tmux_.capture_text();
+  EXPECT_EQ(screen.find("xxx"), std::string::npos) << "typed keys are shown:\n" << screen;
+  break_off();
+}
+
+TEST_F(LongRun, WindowChangePaintsTheWholeScreenAgain) {
+  start();
+  if (HasFatalFailure()) return;
+  // Text that another program left where the run's screen is blank and
+  // stays blank: only a repaint in full takes it away.
+  ASSERT_TRUE(tmux_.write_to_terminal("\x1b[22;30HLEFT BY ANOTHER PROGRAM"));
+  ASSERT_TRUE(wait_until([this] { return shows(tmux_, "LEFT BY ANOTHER PROGRAM"); }));
+  tmux_.resize(100, 30);
+  std::this_thread::sleep_for(100ms);
+  tmux_.resize(80, 25);
+  EXPECT_TRUE(wait_until([this] { return !shows(tmux_, "LEFT BY ANOTHER PROGRAM"); }))
+      << "the screen was not painted again; the pane shows:\n"
+      << tmux_.capture_text();
+  PaneCapture pane = tmux_.capture();
+  expect_rows(pane, start_screen_rows());
+  expect_rows(pane, configuration_rows());
+  break_off();
+}
+
+// Ctrl+Z and fg in a shell with job control: while the run is stopped the
+// shell has the terminal with its echo, and when it goes on, what the shell
+// wrote meanwhile is painted over in full.  After the break the shell's
+// echo is back.
+TEST_F(TerminalRun, StoppedAndContinuedRunPaintsTheWholeScreenAgain) {
+  if (!program_available("dash"))
+    GTEST_SKIP() << "dash is not installed; it gives a shell with job control";
+  TestBoard board;
+  write_long_board(board);
+  ASSERT_TRUE(tmux_.start(board.path(), "exec env PS1='$ ' ENV= dash -i"));
+  ASSERT_TRUE(wait_until([this] { return shows(tmux_, "$"); })) << tmux_.capture_text();
+  tmux_.type(shell_quote(QUARVELD_BINARY));
+  tmux_.press("Enter");
+  ASSERT_TRUE(wait_until([&board] { return target_started(board); }))
+      << "the run did not start its passes; the pane shows:\n"
+      << tmux_.capture_text();
+
+  tmux_.press("C-z");
+  ASSERT_TRUE(wait_until([this] { return shows(tmux_, "Stopped"); })) << tmux_.capture_text();
+  tmux_.type("echo typed-while-stopped");
+  tmux_.press("Enter");
+  EXPECT_TRUE(wait_until([this] { return shows(tmux_, "$ echo typed-while-stopped"); }))
+      << "what is typed to the shell is not shown; the pane shows:\n"
+      << tmux_.capture_text();
+
+  tmux_.type("fg");
+  tmux_.press("Enter");
+  std::string screen;
+  EXPECT_TRUE(wait_until([&] { return only_the_long_runs_lines(tmux_.capture(), screen); }))
+      << "the screen was not painted again; the pane shows:\n"
+      << screen;
+  PaneCapture pane = tmux_.capture();
+  expect_rows(pane, start_screen_rows());
+  expect_rows(pane, configuration_rows());
+
+  tmux_.press("C-c");
+  tmux_.type("echo status=$?");
+  tmux_.press("Enter");
+  EXPECT_TRUE(wait_until([this] { return shows(tmux_, "status=130"); })) << tmux_.capture_text();
+  EXPECT_TRUE(shows(tmux_, "$ echo status=$?")) << "the shell's echo is not back:\n"
+                                                << tmux_.capture_text();
+}
 
 }  // namespace
 }  // namespace quarveld

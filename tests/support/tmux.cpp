@@ -1,5 +1,9 @@
 #include "support/tmux.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -181,6 +185,36 @@ void TmuxPane::resize(int columns, int rows) {
 
 void TmuxPane::close_pane() {
   tmux({"kill-pane", "-t", "qv"});
+}
+
+bool TmuxPane::wait_for_typed_input(int bytes, std::chrono::milliseconds limit) {
+  std::string path = tty();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open the pane's terminal " << path;
+    return false;
+  }
+  bool waiting = false;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    int count = 0;
+    waiting = ::ioctl(fd, FIONREAD, &count) == 0 && count >= bytes;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::close(fd);
+  return waiting;
+}
+
+bool TmuxPane::write_to_terminal(std::string_view bytes) {
+  std::string path = tty();
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open the pane's terminal " << path;
+    return false;
+  }
+  bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return written;
 }
 
 ProcessResult TmuxPane::tmux(std::vector<std::string> arguments) {

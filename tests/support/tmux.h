@@ -82,6 +82,12 @@ class TmuxPane {
   // away, and the programs on it get SIGHUP.
   void close_pane();
 
+  // Waits until at least `bytes` bytes of typed input wait to be read on the
+  // pane's terminal; false when they did not within `limit`.
+  bool wait_for_typed_input(int bytes, std::chrono::milliseconds limit);
+  // Writes `bytes` to the pane's terminal, as another program would.
+  bool write_to_terminal(std::string_view bytes);
+
  private:
   ProcessResult tmux(std::vector<std::string> arguments);
 
