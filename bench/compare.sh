@@ -19,7 +19,9 @@
 #      count lines; the proxy for the physical limit
 #   3. the awk peer (bench/awk_peer.sh) on the same board, with awk and, where
 #      installed and different, with mawk and gawk
-#   4. quarveld with its console on a real terminal: tmux, 80x25
+#   4. quarveld with its console on a real terminal (tmux, 80x25) beside the
+#      same run into a file: the large board, and a board of 10 entries and
+#      1,000 passes, where the console's share is largest
 #   5. the reading's throughput in quarveld_bench over the very same bytes
 #      (count_entries/32767/mixed: the first reading; load_description/32767/
 #      mixed: both readings as the program does them) beside wc -l's
@@ -28,7 +30,8 @@
 #
 # and prints each result with the ratio that the targets are set on:
 #   counting throughput >= 0.5 x wc -l's;  whole run >= 20x faster than the
-#   awk peer;  terminal <= 1.5 x file;  peak memory 32,767 vs 10 entries <= 1.10.
+#   awk peer;  terminal <= 1.05 x file for the large board and <= 1.3 x for
+#   10 entries and 1,000 passes;  peak memory 32,767 vs 10 entries <= 1.10.
 #
 # Times are medians, from hyperfine when it is installed (Debian package
 # hyperfine), else from repeated runs timed here. Environment: RUNS (quarveld
@@ -191,41 +194,62 @@ for a in "${awk_names[@]}"; do
 done
 
 # ---------------------------------------------------------------------------
-# 4. quarveld on a real terminal
+# 4. quarveld on a real terminal, beside the same run into a file
 
-term_s=
-if command -v tmux >/dev/null; then
+# side_by_side NAME BOARD: runs quarveld in BOARD in a detached tmux pane of
+# 80x25, in turns with its console on the pane and sent to a file, RUNS
+# times each after one of each to warm up, timed by the pane's own bash
+# (EPOCHREALTIME, no process started for the clock); sets term_s and file_s
+# to the medians, and term_size
+side_by_side() {
+  local name=$1 dir=$2
   {
-    echo "cd $(q "$board")"
-    echo "stty size > $(q "$tmp/terminal_size")"
-    if [[ $timer == hyperfine ]]; then
-      echo "hyperfine --style none --shell bash --output inherit --runs $runs --warmup 1" \
-        "--export-json $(q "$tmp/terminal.json") -n terminal $(q "$quarveld")" \
-        "2> $(q "$tmp/terminal.log")"
-      echo "echo \$? > $(q "$tmp/terminal.status")"
-    else
-      echo "$(q "$quarveld")"
-      echo "for ((i = 0; i < $runs; i++)); do"
-      echo "  start=\$(date +%s%N); $(q "$quarveld"); end=\$(date +%s%N)"
-      echo "  echo \$((end - start)) >> $(q "$tmp/terminal.times")"
-      echo "done"
-      echo "echo 0 > $(q "$tmp/terminal.status")"
-    fi
-  } >"$tmp/in_terminal.sh"
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(q "$tmp/in_terminal.sh")"
+    echo "cd $(q "$dir")"
+    echo "stty size > $(q "$tmp/$name.size")"
+    echo "q=$(q "$quarveld")"
+    echo '"$q"; "$q" > console.txt'
+    echo "for ((i = 0; i < $runs; i++)); do"
+    echo "  s=\$EPOCHREALTIME; \"\$q\"; e=\$EPOCHREALTIME; echo \"\$s \$e\" >> $(q "$tmp/$name.terminal")"
+    echo "  s=\$EPOCHREALTIME; \"\$q\" > console.txt; e=\$EPOCHREALTIME; echo \"\$s \$e\" >> $(q "$tmp/$name.file")"
+    echo "done"
+    echo "echo 0 > $(q "$tmp/$name.status")"
+  } >"$tmp/$name.sh"
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(q "$tmp/$name.sh")"
   while tmux -L "$tmux_socket" has-session 2>/dev/null; do sleep 0.2; done
-  [[ $(cat "$tmp/terminal.status" 2>/dev/null) == 0 ]] ||
-    { cat "$tmp/terminal.log" >&2 2>/dev/null; die "quarveld on the terminal failed"; }
-  if [[ $timer == hyperfine ]]; then
-    term_s=$(json_number median "$tmp/terminal.json")
-    spread="$runs runs, min $(seconds "$(json_number min "$tmp/terminal.json")"), max $(seconds "$(json_number max "$tmp/terminal.json")")"
-  else
-    term_s=$(median_of "$tmp/terminal.times")
-    spread="$runs runs"
-  fi
-  read -r term_rows term_columns <"$tmp/terminal_size"
-  show "quarveld, console on tmux ${term_columns}x$term_rows" "$(seconds "$term_s")" \
-    "$spread; $(ratio "$term_s" "$file_s") x the file run"
+  [[ $(cat "$tmp/$name.status" 2>/dev/null) == 0 ]] || die "quarveld on the terminal failed ($name)"
+  local kind
+  for kind in terminal file; do
+    # start and end in seconds (a decimal comma where the locale has one)
+    tr , . <"$tmp/$name.$kind" | awk '{ printf "%.0f\n", ($2 - $1) * 1e9 }' >"$tmp/$name.$kind.ns"
+  done
+  term_s=$(median_of "$tmp/$name.terminal.ns")
+  file_s=$(median_of "$tmp/$name.file.ns")
+  local rows columns
+  read -r rows columns <"$tmp/$name.size"
+  term_size=${columns}x$rows
+}
+
+# The terminal's cost is per console line, so it shows most in a run of many
+# passes over a small listing: 10 entries, 1,000 passes.
+short=$tmp/short
+GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$short" 10 1000
+term_large_s=
+term_short_s=
+say ""
+say "The console on a terminal, beside the same run into a file (in turns, $runs runs each)"
+if command -v tmux >/dev/null; then
+  side_by_side large "$board"
+  term_large_s=$term_s
+  file_large_s=$file_s
+  show "$entries entries, $passes passes, into a file" "$(seconds "$file_large_s")"
+  show "the same on tmux $term_size" "$(seconds "$term_large_s")" \
+    "$(ratio "$term_large_s" "$file_large_s") x the file run"
+  side_by_side short "$short"
+  term_short_s=$term_s
+  file_short_s=$file_s
+  show "10 entries, 1000 passes, into a file" "$(seconds "$file_short_s")"
+  show "the same on tmux $term_size" "$(seconds "$term_short_s")" \
+    "$(ratio "$term_short_s" "$file_short_s") x the file run"
 else
   show "quarveld, console on a terminal" "skipped" "tmux is not installed (Debian package tmux)"
 fi
@@ -307,8 +331,9 @@ row "load_description throughput / wc -l's" "$(ratio "$load_rate" "$wc_rate")" "
 for a in "${awk_names[@]}"; do
   row "awk peer ($a) time / quarveld's" "$(ratio "${awk_s[$a]}" "$file_s")" ">=" 20
 done
-if [[ -n $term_s ]]; then
-  row "terminal run time / file run time" "$(ratio "$term_s" "$file_s")" "<=" 1.5
+if [[ -n $term_large_s ]]; then
+  row "terminal / file, $entries entries, $passes passes" "$(ratio "$term_large_s" "$file_large_s")" "<=" 1.05
+  row "terminal / file, 10 entries, 1000 passes" "$(ratio "$term_short_s" "$file_short_s")" "<=" 1.3
 fi
 if [[ -n $mem_small ]]; then
   row "peak memory, $entries / 10 entries" "$(ratio "$mem_big" "$mem_small")" "<=" 1.1
