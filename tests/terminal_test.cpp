@@ -2,6 +2,7 @@
 // 25 rows, and the pane's cells, read back with their colours, must show the
 // PC screen of the run: the start screen, the configuration lines, the
 // status area of the last pass, the completion or abort message.
+#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -588,8 +589,11 @@ class LongRun : public TerminalRun {
   // key.
   void start() {
     write_long_board(board_);
-    std::string script = "trap : INT; stty -g > stty.before; printf '\\033[?25l'; " +
-                         shell_quote(QUARVELD_BINARY) +
+    // The program's process id is written whole, so a reader never sees
+    // half of it.
+    std::string run = "echo $$ > pid.tmp && mv pid.tmp pid && exec " + shell_quote(QUARVELD_BINARY);
+    std::string script = "trap : INT; stty -g > stty.before; printf '\\033[?25l'; sh -c " +
+                         shell_quote(run) +
                          "; echo $? > status; stty -g > stty.after"
                          "; printf '\\033]2;quarveld-done\\033\\\\'; exec sleep 60";
     ASSERT_TRUE(tmux_.start(board_.path(), script));
@@ -598,14 +602,22 @@ class LongRun : public TerminalRun {
         << tmux_.capture_text();
   }
 
-  // Breaks the run off with the interrupt key; checks its status and that
-  // the terminal's settings are as before.
-  void break_off() {
-    tmux_.press("C-c");
+  // Breaks the run off with the interrupt key (`signal_number` 0) or with a
+  // signal sent to the program; checks the status it ends with and that the
+  // terminal's settings are as before.
+  void break_off(int signal_number = 0) {
+    if (signal_number == 0) {
+      tmux_.press("C-c");
+    } else {
+      pid_t program = static_cast<pid_t>(std::atol(board_.read("pid").c_str()));
+      ASSERT_GT(program, 1) << "no process id for the program";
+      ASSERT_EQ(::kill(program, signal_number), 0);
+    }
     ASSERT_FALSE(tmux_.wait_for_title("quarveld-done", kStepLimit).empty())
         << "the run did not end after the break; the pane shows:\n"
         << tmux_.capture_text();
-    EXPECT_EQ(board_.read("status"), "130\n");
+    int status = 128 + (signal_number == 0 ? SIGINT : signal_number);
+    EXPECT_EQ(board_.read("status"), std::to_string(status) + "\n");
     EXPECT_EQ(board_.read("stty.after"), board_.read("stty.before")) << "terminal settings changed";
   }
 
@@ -625,6 +637,28 @@ TEST_F(LongRun, KeysTypedDuringTheRunAreNotShown) {
   EXPECT_EQ(screen.find("xxx"), std::string::npos) << "typed keys are shown:\n" << screen;
   break_off();
 }
+
+// The signals that end a job end the run as the interrupt key does, and the
+// terminal is given back the same way: echo, look and cursor as before, the
+// last screen painted.
+class EndOfJob : public LongRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndOfJob, SignalGivesTheTerminalBack) {
+  start();
+  if (HasFatalFailure()) return;
+  break_off(GetParam());
+  EXPECT_EQ(tmux_.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
+  PaneCapture pane = tmux_.capture();
+  expect_rows(pane, start_screen_rows());
+  expect_rows(pane, configuration_rows());
+  std::string screen;
+  EXPECT_TRUE(only_the_long_runs_lines(pane, screen)) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT), [](const auto& info) {
+      return std::string(info.param == SIGTERM ? "Term" : info.param == SIGHUP ? "Hangup" : "Quit");
+    });
 
 TEST_F(LongRun, WindowChangePaintsTheWholeScreenAgain) {
   start();
