@@ -540,6 +540,21 @@ bool wait_until(const std::function<bool()>& ready) {
   return true;
 }
 
+// The last line of `text` that is not blank, without trailing blanks.
+std::string last_line(const std::string& text) {
+  std::string last;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) last = line;
+    start = end + 1;
+  }
+  return last;
+}
+
 bool shows(TmuxPane& pane, std::string_view text) {
   return pane.capture_text().find(text) != std::string::npos;
 }
@@ -566,11 +581,12 @@ bool only_the_long_runs_lines(const PaneCapture& pane, std::string& screen) {
       "|Counting Files!|Directory contains 2000 files!|Selecting File # [0-9]+ of DIRS/DIR001\\."
       "|File description loaded -- [0-9]+ lines\\.|Writing File Desc\\."
       "|File Description Written!!");
-  screen.clear();
+  screen = std::to_string(pane.rows.size()) + " rows:\n";
   bool own = pane.rows.size() == 25;
   for (int row = 1; row <= static_cast<int>(pane.rows.size()); ++row) {
-    screen += pane.text(row) + "\n";
-    if (row >= 7 && !std::regex_match(pane.text(row), kOwn)) own = false;
+    bool this_own = row < 7 || std::regex_match(pane.text(row), kOwn);
+    screen += (this_own ? "  " : "? ") + visible(pane.raw.at(row - 1)) + "\n";
+    own = own && this_own;
   }
   return own;
 }
@@ -715,6 +731,9 @@ TEST_F(TerminalRun, StoppedAndContinuedRunPaintsTheWholeScreenAgain) {
   expect_rows(pane, configuration_rows());
 
   tmux_.press("C-c");
+  ASSERT_TRUE(wait_until([this] { return last_line(tmux_.capture_text()) == "$"; }))
+      << "no prompt after the break; the pane shows:\n"
+      << tmux_.capture_text();
   tmux_.type("echo status=$?");
   tmux_.press("Enter");
   EXPECT_TRUE(wait_until([this] { return shows(tmux_, "status=130"); })) << tmux_.capture_text();
