@@ -152,6 +152,27 @@ class Win32File : public File {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
+  // A byte far beyond any end of file is locked, so that the lock keeps
+  // other runs out without keeping anybody from reading the file.  It lives
+  // with a second handle of the file, which the hold keeps open.
+  std::unique_ptr<FileHold> hold_exclusively() override {
+    if (!on_disk_) return nullptr;
+    HANDLE kept = INVALID_HANDLE_VALUE;
+    HANDLE process = ::GetCurrentProcess();
+    if (!::DuplicateHandle(process, handle_, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      raise_last_error();
+    }
+    OVERLAPPED where = at(kLockOffset);
+    if (!::LockFileEx(kept, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+      DWORD error = ::GetLastError();
+      ::CloseHandle(kept);
+      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return nullptr;
+      throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied
+                                               : win32::error_number(error));
+    }
+    return std::make_unique<HandleHold>(kept);
+  }
+
   void truncate(std::uint64_t length) override {
     if (!on_disk_) return;
     LARGE_INTEGER to{};
@@ -162,6 +183,20 @@ class Win32File : public File {
   }
 
  private:
+  static constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
+
+  // A handle kept open for the lock it carries.
+  class HandleHold : public FileHold {
+   public:
+    explicit HandleHold(HANDLE handle) : handle_(handle) {}
+    ~HandleHold() override { ::CloseHandle(handle_); }
+    HandleHold(const HandleHold&) = delete;
+    HandleHold& operator=(const HandleHold&) = delete;
+
+   private:
+    HANDLE handle_;
+  };
+
   static OVERLAPPED at(std::uint64_t offset) {
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(offset & 0xffffffffu);

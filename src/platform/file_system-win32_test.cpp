@@ -185,6 +185,26 @@ TEST(Win32FileSystem, DevicesAsTheTarget) {
   EXPECT_EQ(error_of([&] { disk->open_for_writing("CONOUT$", Sharing::kReadWrite); }), 75);
 }
 
+// The lock of one run on its configuration: a second one gets 70, and
+// reading the file is left to everybody.
+TEST(Win32FileSystem, OneHolderOfTheLockAtATime) {
+  TestBoard board;
+  board.write("QUARVELD.CFG", "settings");
+  auto disk = make_system_file_system(board.path());
+  std::unique_ptr<FileHold> hold;
+  {
+    auto first = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
+    hold = first->hold_exclusively();
+    ASSERT_NE(hold, nullptr);
+  }
+  auto second = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
+  EXPECT_EQ(error_of([&] { second->hold_exclusively(); }), 70);
+  char buffer[16];
+  EXPECT_EQ(second->read(buffer, sizeof buffer), 8u);
+  hold.reset();
+  EXPECT_NE(second->hold_exclusively(), nullptr);
+}
+
 TEST(Win32FileSystem, ReadOnlyAttributeIs75) {
   TestBoard board;
   board.write("RO", "KEEP");
