@@ -160,6 +160,45 @@ INSTANTIATE_TEST_SUITE_P(DiskFull, PartialWriteTest, ::testing::ValuesIn(partial
                            return info.param.name;
                          });
 
+// A target that may only grow (it refuses to be cut) on a disk that fills
+// up in the middle of pass 3's block.  A disk that sets the block's room
+// aside fails the block before any byte of it is taken; one that cannot
+// takes part of it, and then the refused cut back is what the run reports,
+// with the part-block left in the target.
+struct TargetThatOnlyGrows {
+  const char* name;
+  bool sets_room_aside;
+  const char* report;     // the error line
+  std::size_t part_kept;  // bytes of pass 3's block left in the target
+};
+
+class TargetThatOnlyGrowsTest : public ::testing::TestWithParam<TargetThatOnlyGrows> {};
+
+TEST_P(TargetThatOnlyGrowsTest, ReportsWhatTheTargetHolds) {
+  const TargetThatOnlyGrows& c = GetParam();
+  TestBoard board;
+  write_board(board, 1, 3);
+  FaultRun fault(board);
+  const std::size_t room_in_block = block_bytes_through(1) + 10;
+  fault.disk->limit_space(2 * block().size() + room_in_block);
+  if (c.sets_room_aside) fault.disk->set_room_aside();
+  fault.disk->refuse_cutting(75);
+
+  EXPECT_EQ(fault.run.run(), 1);
+  EXPECT_EQ(last_rows(fault.run, 4),
+            (std::vector<std::string>{"Writing File Desc.", "", c.report,
+                                      "Program Aborted! -->QUARVELD.EXE."}));
+  EXPECT_EQ(fault.disk->writes(), c.sets_room_aside ? 2 : 3);
+  EXPECT_EQ(board.read(kTarget), repeated(block(), 2) + block().substr(0, c.part_kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskFull, TargetThatOnlyGrowsTest,
+    ::testing::Values(TargetThatOnlyGrows{"RoomSetAside", true, "Zorvatex Runtime error # 61", 0},
+                      TargetThatOnlyGrows{"NoRoomSetAside", false, "Zorvatex Runtime error # 75",
+                                          block_bytes_through(1) + 10}),
+    [](const ::testing::TestParamInfo<TargetThatOnlyGrows>& info) { return info.param.name; });
+
 // ---------------------------------------------------------------------------
 // The target, or a folder of the run, goes bad between two passes.
 

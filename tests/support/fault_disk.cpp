@@ -1,5 +1,7 @@
 #include "support/fault_disk.h"
 
+#include "failure/run_error.h"
+
 #include <algorithm>
 
 namespace quarveld::testing {
@@ -30,8 +32,17 @@ class FaultDisk::LimitedFile : public File {
     }
     return real_->size();
   }
-  void truncate(std::uint64_t length) override { real_->truncate(length); }
   int last_byte() override { return real_->last_byte(); }
+  void truncate(std::uint64_t length) override {
+    if (disk_.cut_refusal_ != 0) throw RunError(disk_.cut_refusal_);
+    real_->truncate(length);
+  }
+  void reserve(std::uint64_t from, std::size_t size) override {
+    if (disk_.sets_room_aside_ && disk_.room_ && size > *disk_.room_) {
+      throw RunError(err::kDiskFull);
+    }
+    real_->reserve(from, size);
+  }
   bool writing_ = false;
 
  private:

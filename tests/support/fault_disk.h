@@ -38,6 +38,13 @@ class FaultDisk : public FileSystem {
   // between any two looks.
   void append_at_each_size_look(std::string bytes) { foreign_ = std::move(bytes); }
   int foreign_appends() const { return foreign_appends_; }
+  // From now on the disk sets room aside when asked, as a file system that
+  // can: a write asked for beforehand that does not fit in the room left
+  // fails (61) before the disk takes any of its bytes.
+  void set_room_aside() { sets_room_aside_ = true; }
+  // From now on cutting a file fails with `error`, as for a file that may
+  // only grow (75).
+  void refuse_cutting(int error) { cut_refusal_ = error; }
 
   // Opens for reading so far, this one included while its hook runs.
   int reading_opens() const { return reading_opens_; }
@@ -75,6 +82,8 @@ class FaultDisk : public FileSystem {
   std::optional<std::uint64_t> room_;  // nothing: no limit
   std::string foreign_;
   int foreign_appends_ = 0;
+  bool sets_room_aside_ = false;
+  int cut_refusal_ = 0;
   int reading_opens_ = 0;
   int writes_ = 0;
   int first_short_write_ = 0;
