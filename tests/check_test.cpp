@@ -2,6 +2,8 @@
 // for a board, the status that tells what a run would meet, and the proof
 // that it changed nothing: every file and folder keeps its bytes, its
 // modification time and its permissions, and nothing is created.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,17 +159,53 @@ INSTANTIATE_TEST_SUITE_P(
                     std::filesystem::remove(b.at("DIRS/DIR003"));
                     b.make_folder("DIRS/DIR003");
                   },
-                  "    3  DIRS/DIR003  a folder, or reading it is refused: a run that picks it "
+                  "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading "
+                  "it is refused: a run that picks it "
                   "aborts (error 75)",
                   "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
                   "abort.",
                   1},
         BoardCase{"listing_unreadable",
                   [](const TestBoard& b) { ::chmod(b.at("DIRS/DIR003").c_str(), 0); },
-                  "    3  DIRS/DIR003  a folder, or reading it is refused: a run that picks it "
+                  "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading "
+                  "it is refused: a run that picks it "
                   "aborts (error 75)",
                   "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
                   "abort.",
+                  1},
+        // Special files: the verdicts are the run's own (tests/surroundings_test.cpp).
+        BoardCase{"listing_is_a_pipe",
+                  [](const TestBoard& b) {
+                    std::filesystem::remove(b.at("DIRS/DIR003"));
+                    ::mkfifo(b.at("DIRS/DIR003").c_str(), 0644);
+                  },
+                  "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading "
+                  "it is refused: a run that picks it aborts (error 75)",
+                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
+                  "abort.",
+                  1},
+        BoardCase{"target_is_a_pipe",
+                  [](const TestBoard& b) {
+                    std::filesystem::remove(b.at("NEWUPLDS"));
+                    ::mkfifo(b.at("NEWUPLDS").c_str(), 0644);
+                  },
+                  "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at "
+                  "its first write",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
+                  "could abort.",
+                  1},
+        BoardCase{"target_is_a_terminal",
+                  [](const TestBoard& b) {
+                    // A pseudo-terminal of the test's own, held open to the test's end.
+                    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+                    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+                    std::filesystem::remove(b.at("NEWUPLDS"));
+                    std::filesystem::create_symlink(::ptsname(master), b.at("NEWUPLDS"));
+                  },
+                  "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at "
+                  "its first write",
+                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
+                  "could abort.",
                   1},
         BoardCase{"line_too_long",
                   [](const TestBoard& b) {
@@ -282,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                     b.write_config(config_lines(
                         {.target = "NEWUPLDS", .highest = 3, .passes = 2, .folder = "DI?S"}));
                   },
-                  "    1  DI?S/DIR001  not a usable file name (holding \"*\" or \"?\"): a run "
+                  "    1  DI?S/DIR001  not a usable file name (holding \"*\", \"?\" or a NUL "
+                  "byte): a run "
                   "that picks it aborts (error 64)",
                   "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could "
                   "abort.",
@@ -292,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                     b.write_config(config_lines(
                         {.target = "NEW*.TXT", .highest = 3, .passes = 2, .stamp = 1}));
                   },
-                  "Target NEW*.TXT: not a usable file name (empty, or holding \"*\" or \"?\"): a "
+                  "Target NEW*.TXT: not a usable file name (empty, or holding \"*\", \"?\" or a "
+                  "NUL byte): a "
                   "run aborts (error 64) at its first write",
                   "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
                   "could abort.",

@@ -423,6 +423,28 @@ TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
       << kPasses << " blocks";
 }
 
+// A check of the board while a run goes on takes no lock: it reports what a
+// run would meet, and the run is not disturbed.
+TEST(SecondRun, CheckBesideARunTakesNoLock) {
+  constexpr int kPasses = 5000;
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = kPasses}));
+  std::string script = shell_quote(kBinary) +
+                       " > run.transcript & run=$!\n"
+                       "until [ \"$(wc -c < " +
+                       std::string(kTarget) + ")\" -gt 1000 ]; do sleep 0.002; done\n" +
+                       shell_quote(kBinary) +
+                       " --check > check.transcript; echo \"check $?\"\n"
+                       "wait $run; echo \"run $?\"";
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.time_limit = 60s;
+  ProcessResult shell = run_bash(script, options);
+  EXPECT_EQ(shell.output, "check 0\nrun 0\n") << shell.errors << board.read("check.transcript");
+  EXPECT_TRUE(board.read(kTarget) == kOldTarget + blocks(kPasses));
+}
+
 // Runs one after the other are not kept apart: the lock goes with the run.
 TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
   TestBoard board;

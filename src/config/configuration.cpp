@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
-void load_configuration(RunState& run) {
+void load_configuration(RunState& run, BoardLock lock) {
   Services& s = run.services;
   RunConfig& c = run.config;
   Whole f = s.files.free_file_number();
@@ -19,7 +19,7 @@ void load_configuration(RunState& run) {
   // opened by its own name, from the current directory itself, so that a
   // current directory whose name cannot be found again is no obstacle.
   s.files.open_input(Text(kConfigFileName), f);
-  s.files.lock_for_run(f);
+  if (lock == BoardLock::kHoldForTheRun) s.files.lock_for_run(f);
   s.console.print_line({"Loading CFG file records."});
 
   // Each number line is converted, and its range tested, before the next is read.

@@ -14,9 +14,15 @@ namespace quarveld {
 // The configuration file's name, in the current directory.
 inline constexpr const char* kConfigFileName = "QUARVELD.CFG";
 
-// Reads the file that run.config_path names, holding a lock on it for the
-// rest of the run: a second run on the same board gets 70 here, before it
-// has touched anything.
-void load_configuration(RunState& run);
+// Whether loading the configuration locks the board for the rest of the run.
+enum class BoardLock {
+  kHoldForTheRun,  // a run: a second run on the same board gets 70
+  kNone,           // a check, which must never stop a run that starts meanwhile
+};
+
+// Reads the file that run.config_path names.  With kHoldForTheRun it holds a
+// lock on it for the rest of the run: a second run on the same board gets 70
+// here, before it has touched anything.
+void load_configuration(RunState& run, BoardLock lock = BoardLock::kHoldForTheRun);
 
 }  // namespace quarveld

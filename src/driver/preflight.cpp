@@ -53,11 +53,11 @@ const char* listing_failure(int number) {
     case err::kStringTooLong:
       return "a line over 1006 characters, or a path that long";
     case err::kPathFileAccessError:
-      return "a folder, or reading it is refused";
+      return "not a plain file (a folder, a pipe, a device), or reading it is refused";
     case err::kPermissionDenied:
       return "held by another program";
     case err::kBadFileName:
-      return "not a usable file name (holding \"*\" or \"?\")";
+      return "not a usable file name (holding \"*\", \"?\" or a NUL byte)";
     default:
       return "cannot be read";
   }
@@ -67,12 +67,13 @@ const char* listing_failure(int number) {
 const char* target_failure(const PathFacts& facts) {
   switch (facts.write_error) {
     case err::kBadFileName:
-      return "not a usable file name (empty, or holding \"*\" or \"?\")";
+      return "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)";
     case err::kPathNotFound:
       return "its folder is not found";
     case err::kPathFileAccessError:
       if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
       if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
+      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket or a terminal";
       return "read-only";
     case err::kPermissionDenied:
       return "on a read-only disk";
@@ -314,7 +315,8 @@ void check_armed(RunState& run) {
     s.console.set_colour(kFrameColour);
   };
   try {
-    load_configuration(run);
+    // A check locks nothing: a run that starts meanwhile must not see 70.
+    load_configuration(run, BoardLock::kNone);
   } catch (const RunError&) {
     warn();
     throw;

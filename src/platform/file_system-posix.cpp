@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -91,6 +93,36 @@ int open_error_number(int system_error, const std::string& path) {
   }
   if (system_error == ENXIO && is_socket(path)) return err::kPathFileAccessError;
   return error_number(system_error);
+}
+
+// Whether the character device `device` is a terminal, told by the name of
+// its driver in /proc/devices (tty, ttyS, ttyUSB, pts, console, ...), so that
+// it can be said without opening the device: opening a serial line raises
+// its modem lines.
+bool is_terminal_device(dev_t device) {
+  std::FILE* devices = std::fopen("/proc/devices", "r");
+  if (devices == nullptr) return false;
+  bool characters = false;
+  bool terminal = false;
+  char line[128];
+  while (!terminal && std::fgets(line, sizeof line, devices) != nullptr) {
+    std::string_view text(line);
+    if (text.starts_with("Character devices:")) {
+      characters = true;
+      continue;
+    }
+    if (text.starts_with("Block devices:")) break;
+    unsigned number = 0;
+    char name[96] = {};
+    if (!characters || std::sscanf(line, "%u %95s", &number, name) != 2) continue;
+    if (number != major(device)) continue;
+    std::string_view driver(name);
+    terminal = driver.starts_with("tty") || driver.starts_with("/dev/tty") || driver == "pts" ||
+               driver == "/dev/console" || driver == "console" || driver == "/dev/ptmx" ||
+               driver == "/dev/vc/0" || driver.starts_with("hvc");
+  }
+  std::fclose(devices);
+  return terminal;
 }
 
 struct stat status_of(int fd) {
@@ -348,7 +380,8 @@ class PosixFileSystem : public FileSystem {
     if (S_ISDIR(st.st_mode)) {
       facts.kind = PathFacts::Kind::kFolder;
       facts.write_error = err::kPathFileAccessError;
-    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+               (S_ISCHR(st.st_mode) && is_terminal_device(st.st_rdev))) {
       facts.kind = PathFacts::Kind::kOther;
       facts.write_error = err::kPathFileAccessError;
     } else {
