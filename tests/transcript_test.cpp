@@ -162,6 +162,7 @@ std::vector<ErrorLineCase> error_line_cases() {
   return {
       {"OutputToNull", BoardFault::kReadOnlyTarget, ">/dev/null", 1, read_only, ""},
       {"OutputToFullDevice", BoardFault::kReadOnlyTarget, ">/dev/full", 1, read_only, ""},
+      {"OutputClosed", BoardFault::kReadOnlyTarget, ">&-", 1, read_only, ""},
       {"OutputToALog", BoardFault::kReadOnlyTarget, ">\"$LOG\"", 1, read_only, "*"},
       {"OutputAndErrorsToOneLog", BoardFault::kReadOnlyTarget, ">\"$LOG\" 2>&1", 1, "", "*"},
       {"ConsoleUnwritableOnTheSameFile", BoardFault::kReadOnlyTarget, "1<\"$LOG\" 2>>\"$LOG\"", 1,
