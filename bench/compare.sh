@@ -7,18 +7,25 @@
 # BUILD_DIR is a build with the benchmarks on (QUARVELD_BENCH=ON); the
 # default is build/release, which is configured with the release preset when
 # it does not exist yet. The build is brought up to date for quarveld,
-# gen_listing and quarveld_bench, which builds nothing when they are current.
+# gen_listing, read_loop and quarveld_bench, which builds nothing when they
+# are current.
 #
-# In a temporary folder, removed at the end, it sets up a board with one
-# listing of 32,767 entries (mix "mixed") and a run of 100 passes, and a
-# board of 10 entries and 100 passes, then measures:
+# In a temporary folder, removed at the end, it sets up boards of one listing
+# of 32,767 entries (mix "mixed", and mix "short") and a run of 100 passes,
+# boards of 10 entries and 100, 1 and 1,000 passes, and a realistic board
+# (bench/make_realistic_board.sh: 200 listings of 50 to 2,000 entries, 50
+# passes), then measures:
 #
-#   1. quarveld, 100 passes, console output to a file
-#   2. wc -l over the same listing 200 times in one process: the bytes that
-#      two full readings per pass take, at the speed the machine can read and
-#      count lines; the proxy for the physical limit
-#   3. the awk peer (bench/awk_peer.sh) on the same board, with awk and, where
-#      installed and different, with mawk and gawk
+#   1. quarveld, 100 passes, console output to a file, on both mixes
+#   2. on the same bytes that such a run reads (every listing once to the
+#      end, and once to the chosen entry: on average the first half of the
+#      listing and half a read piece more), in one process each: wc -l, the
+#      proxy for the physical limit, and read_loop, a bare read() loop in
+#      64 KiB pieces, the floor of any reading through read(); where strace
+#      is installed, the bytes one run really read are shown beside them
+#   3. the awk peer (bench/awk_peer.sh) on the 32,767-entry board, with awk
+#      and, where installed and different, with mawk and gawk; and quarveld
+#      against the awk peer under mawk on the realistic board
 #   4. quarveld with its console on a real terminal (tmux, 80x25) beside the
 #      same run into a file: the large board, and a board of 10 entries and
 #      1,000 passes, where the console's share is largest
@@ -26,12 +33,15 @@
 #      (count_entries/32767/mixed: the first reading; load_description/32767/
 #      mixed: both readings as the program does them) beside wc -l's
 #   6. peak memory (/usr/bin/time -v) of runs over the 10-entry and the
-#      32,767-entry listing
+#      32,767-entry listing, and of 1 and 1,000 passes over 10 entries
 #
 # and prints each result with the ratio that the targets are set on:
-#   counting throughput >= 0.5 x wc -l's;  whole run >= 20x faster than the
-#   awk peer;  terminal <= 1.05 x file for the large board and <= 1.3 x for
-#   10 entries and 1,000 passes;  peak memory 32,767 vs 10 entries <= 1.10.
+#   whole run <= 1.0 x wc -l and <= 1.6 x read_loop over the bytes it reads,
+#   on both mixes;  realistic board >= 40x faster than the awk peer under
+#   mawk;  counting throughput >= 0.5 x wc -l's;  whole run >= 20x faster
+#   than the awk peer;  terminal <= 1.05 x file for the large board and
+#   <= 1.3 x for 10 entries and 1,000 passes;  peak memory 32,767 vs 10
+#   entries <= 1.10, 1,000 vs 1 pass <= 1.02.
 #
 # Times are medians, from hyperfine when it is installed (Debian package
 # hyperfine), else from repeated runs timed here. Environment: RUNS (quarveld
@@ -47,7 +57,6 @@ runs=${RUNS:-10}
 awk_runs=${AWK_RUNS:-3}
 entries=32767
 passes=100
-readings=$((2 * passes))
 
 say() { printf '%s\n' "$*"; }
 die() {
@@ -58,7 +67,7 @@ die() {
 # ---------------------------------------------------------------------------
 # the build
 
-targets=(quarveld gen_listing quarveld_bench)
+targets=(quarveld gen_listing read_loop quarveld_bench)
 if [[ -f $build/CMakeCache.txt ]]; then
   grep -q '^QUARVELD_BENCH:BOOL=ON' "$build/CMakeCache.txt" ||
     die "$build is configured without QUARVELD_BENCH=ON"
@@ -75,8 +84,9 @@ fi
 build=$(cd "$build" && pwd)
 quarveld=$build/quarveld
 gen_listing=$build/bench/gen_listing
+read_loop=$build/bench/read_loop
 quarveld_bench=$build/bench/quarveld_bench
-for tool in "$quarveld" "$gen_listing" "$quarveld_bench"; do
+for tool in "$quarveld" "$gen_listing" "$read_loop" "$quarveld_bench"; do
   [[ -x $tool ]] || die "$tool is missing after the build"
 done
 
@@ -92,9 +102,17 @@ cleanup() {
 trap cleanup EXIT
 
 board=$tmp/board
+short_mix=$tmp/short_mix
 small=$tmp/small
+one_pass=$tmp/one_pass
+many_passes=$tmp/many_passes
+realistic=$tmp/realistic
 GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$board" "$entries" "$passes"
+GEN_LISTING=$gen_listing MIX=short sh "$repo/bench/make_board.sh" "$short_mix" "$entries" "$passes"
 GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$small" 10 "$passes"
+GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$one_pass" 10 1
+GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$many_passes" 10 1000
+GEN_LISTING=$gen_listing sh "$repo/bench/make_realistic_board.sh" "$realistic" 200 50
 listing_bytes=$(wc -c <"$board/DIR001")
 listing_bytes=$((listing_bytes))
 
@@ -152,29 +170,78 @@ show() { printf '  %-44s %11s   %s\n' "$1" "$2" "${3:-}"; }
 
 say "QUARVELD benchmarks, $(date +%F), $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: *//')"
 say "listing: $entries entries (mix mixed), $listing_bytes bytes; $passes passes; times are medians ($timer)"
+say "sweeps this processor runs: $("$quarveld_bench" --sweeps)"
 
 # ---------------------------------------------------------------------------
-# 1. quarveld, console to a file
+# 1. quarveld, console to a file, and 2. its peers over the bytes it reads
+
+# bytes_read BOARD: what one run over BOARD read through read(), from
+# strace; empty when strace is not installed or not allowed here.
+bytes_read() {
+  command -v strace >/dev/null || return 0
+  (cd "$1" && strace -f -qq -e trace=read -o "$tmp/strace.txt" "$quarveld" >/dev/null 2>&1) ||
+    return 0
+  awk -F'= ' '/read\(/ && $NF ~ /^[0-9]+$/ { s += $NF } END { printf "%.0f", s }' "$tmp/strace.txt"
+}
+
+# whole_run NAME BOARD: times quarveld over BOARD's one listing, and wc -l
+# and read_loop over the bytes such a run reads: the listing to its end and
+# its first half and half a read piece more, once each per pass.  Sets
+# run_s, wc_s and loop_s.
+whole_run() {
+  local name=$1 dir=$2 size half i args=()
+  size=$(wc -c <"$dir/DIR001")
+  half=$((size / 2 + 32768))
+  ((half > size)) && half=$size
+  head -c "$half" "$dir/DIR001" >"$tmp/$name.half"
+  for ((i = 0; i < passes; i++)); do args+=("$(q "$dir/DIR001")" "$(q "$tmp/$name.half")"); done
+  measure "quarveld_$name" "$runs" 1 "cd $(q "$dir") && $(q "$quarveld") > $(q "$tmp/console.txt")"
+  run_s=$median_s
+  grep -q "Directory contains $entries files!" "$tmp/console.txt" ||
+    die "quarveld did not count $entries entries on the $name board"
+  show "quarveld, console to a file" "$(seconds "$run_s")" "$spread"
+  measure "wc_$name" "$runs" 1 "wc -l ${args[*]} > /dev/null"
+  wc_s=$median_s
+  show "wc -l over the same bytes" "$(seconds "$wc_s")" \
+    "$spread; quarveld takes $(ratio "$run_s" "$wc_s") x as long"
+  measure "loop_$name" "$runs" 1 "$(q "$read_loop") ${args[*]} > /dev/null"
+  loop_s=$median_s
+  show "read() loop over the same bytes" "$(seconds "$loop_s")" \
+    "$spread; quarveld takes $(ratio "$run_s" "$loop_s") x as long"
+  local run_bytes
+  peer_bytes=$("$read_loop" "$dir/DIR001" "$tmp/$name.half")
+  peer_bytes=$((peer_bytes * passes))
+  run_bytes=$(bytes_read "$dir")
+  if [[ -n $run_bytes ]]; then
+    show "bytes read" "$(ratio "$run_bytes" "$size") x" \
+      "listings' worth by one run (strace), $(ratio "$peer_bytes" "$size") x by the peers"
+  else
+    show "bytes read by the peers" "$(ratio "$peer_bytes" "$size") x" \
+      "listings' worth (strace is not installed to count a run's)"
+  fi
+}
 
 say ""
-say "Whole runs over the same board"
-measure quarveld_file "$runs" 1 "cd $(q "$board") && $(q "$quarveld") > $(q "$tmp/console.txt")"
-file_s=$median_s
-grep -q "Directory contains $entries files!" "$tmp/console.txt" || die "quarveld did not count $entries entries"
-show "quarveld, console to a file" "$(seconds "$file_s")" "$spread"
+say "Whole runs over the 32,767-entry board (mix mixed)"
+whole_run mixed "$board"
+mixed_run_s=$run_s
+mixed_wc=$(ratio "$run_s" "$wc_s")
+mixed_loop=$(ratio "$run_s" "$loop_s")
+mixed_peer_bytes=$peer_bytes
+mixed_wc_s=$wc_s
 
-# ---------------------------------------------------------------------------
-# 2. wc -l over the same bytes, as often as the run reads them
-
-wc_args=()
-for ((i = 0; i < readings; i++)); do wc_args+=("$(q "$board/DIR001")"); done
-measure wc_l "$runs" 1 "wc -l ${wc_args[*]} > /dev/null"
-wc_s=$median_s
-show "wc -l over the listing $readings times" "$(seconds "$wc_s")" \
-  "$spread; quarveld takes $(ratio "$file_s" "$wc_s") x as long"
+short_bytes=$(wc -c <"$short_mix/DIR001")
+say ""
+say "Whole runs over the 32,767-entry board (mix short, $((short_bytes)) bytes)"
+whole_run short "$short_mix"
+short_wc=$(ratio "$run_s" "$wc_s")
+short_loop=$(ratio "$run_s" "$loop_s")
 
 # ---------------------------------------------------------------------------
 # 3. the awk peer
+
+say ""
+say "The awk peer on the 32,767-entry board (mix mixed)"
 
 awk_names=(awk)
 awk_real=$(readlink -f "$(command -v awk)")
@@ -190,7 +257,7 @@ for a in "${awk_names[@]}"; do
   awk_s[$a]=$median_s
   if [[ $a == awk ]]; then label="awk (here $(basename "$awk_real"))"; else label=$a; fi
   show "awk peer with $label" "$(seconds "$median_s")" \
-    "$spread; $(ratio "$median_s" "$file_s") x quarveld's time"
+    "$spread; $(ratio "$median_s" "$mixed_run_s") x quarveld's time"
 done
 
 # ---------------------------------------------------------------------------
@@ -274,7 +341,7 @@ newline_rate=$(micro_rate newline_count/32767/mixed)
 reader_rate=$(micro_rate line_reader/32767/mixed)
 count_rate=$(micro_rate count_entries/32767/mixed)
 load_rate=$(micro_rate load_description/32767/mixed)
-wc_rate=$(awk -v b="$listing_bytes" -v n="$readings" -v s="$wc_s" 'BEGIN { printf "%.0f", b * n / s }')
+wc_rate=$(awk -v b="$mixed_peer_bytes" -v s="$mixed_wc_s" 'BEGIN { printf "%.0f", b / s }')
 say ""
 say "Throughput over the same $listing_bytes bytes (quarveld_bench, median of 5)"
 show "wc -l (its run above)" "$(rate "$wc_rate")"
@@ -283,6 +350,23 @@ show "LF count with memchr, in process" "$(rate "$newline_rate")" "$(ratio "$new
 show "LineReader, every line" "$(rate "$reader_rate")" "$(ratio "$reader_rate" "$wc_rate") x wc -l"
 show "entry count, first reading" "$(rate "$count_rate")" "$(ratio "$count_rate" "$wc_rate") x wc -l"
 show "load_description, both readings" "$(rate "$load_rate")" "$(ratio "$load_rate" "$wc_rate") x wc -l"
+
+# ---------------------------------------------------------------------------
+# 3b. The realistic board: many listings of a few hundred entries, where a pass
+# costs its opens and its console lines as much as its readings.
+real_awk=awk
+command -v mawk >/dev/null && real_awk=mawk
+say ""
+say "The realistic board: 200 listings of 50 to 2,000 entries, 50 passes"
+measure quarveld_realistic "$((runs * 3))" 3 "cd $(q "$realistic") && $(q "$quarveld") > $(q "$tmp/console.txt")"
+realistic_s=$median_s
+grep -q "Completed Successfully" "$tmp/console.txt" || die "quarveld did not complete on the realistic board"
+show "quarveld, console to a file" "$(seconds "$realistic_s")" "$spread"
+measure awk_realistic "$awk_runs" 1 \
+  "cd $(q "$realistic") && AWK=$real_awk AWK_PEER_SEED=1 sh $(q "$repo/bench/awk_peer.sh")"
+realistic_awk_s=$median_s
+show "awk peer with $real_awk" "$(seconds "$realistic_awk_s")" \
+  "$spread; $(ratio "$realistic_awk_s" "$realistic_s") x quarveld's time"
 
 # ---------------------------------------------------------------------------
 # 6. peak memory
@@ -316,6 +400,13 @@ if /usr/bin/time -v true >/dev/null 2>&1; then
   show "listing of 10 entries" "$mem_small KiB" "$faults_small minor page faults"
   show "listing of $entries entries" "$mem_big KiB" \
     "$faults_big minor page faults; $(ratio "$mem_big" "$mem_small") x the 10-entry run"
+  peak "$one_pass"
+  mem_one=$peak_kb
+  show "10 entries, 1 pass" "$mem_one KiB" "$faults minor page faults"
+  peak "$many_passes"
+  mem_many=$peak_kb
+  show "10 entries, 1,000 passes" "$mem_many KiB" \
+    "$faults minor page faults; $(ratio "$mem_many" "$mem_one") x the 1-pass run"
 else
   show "peak memory" "skipped" "/usr/bin/time is not installed (Debian package time)"
 fi
@@ -326,10 +417,15 @@ fi
 say ""
 printf '  %-44s %8s   %-7s %s\n' "target" "ratio" "limit" "verdict"
 row() { printf '  %-44s %8s   %-7s %s\n' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")"; }
+row "whole run / wc -l, same bytes (mixed)" "$mixed_wc" "<=" 1.0
+row "whole run / read() loop, same bytes (mixed)" "$mixed_loop" "<=" 1.6
+row "whole run / wc -l, same bytes (short)" "$short_wc" "<=" 1.0
+row "whole run / read() loop, same bytes (short)" "$short_loop" "<=" 1.6
+row "realistic board: awk peer ($real_awk) / quarveld" "$(ratio "$realistic_awk_s" "$realistic_s")" ">=" 40
 row "entry count throughput / wc -l's" "$(ratio "$count_rate" "$wc_rate")" ">=" 0.5
 row "load_description throughput / wc -l's" "$(ratio "$load_rate" "$wc_rate")" ">=" 0.5
 for a in "${awk_names[@]}"; do
-  row "awk peer ($a) time / quarveld's" "$(ratio "${awk_s[$a]}" "$file_s")" ">=" 20
+  row "awk peer ($a) time / quarveld's" "$(ratio "${awk_s[$a]}" "$mixed_run_s")" ">=" 20
 done
 if [[ -n $term_large_s ]]; then
   row "terminal / file, $entries entries, $passes passes" "$(ratio "$term_large_s" "$file_large_s")" "<=" 1.05
@@ -337,4 +433,5 @@ if [[ -n $term_large_s ]]; then
 fi
 if [[ -n $mem_small ]]; then
   row "peak memory, $entries / 10 entries" "$(ratio "$mem_big" "$mem_small")" "<=" 1.1
+  row "peak memory, 1,000 passes / 1 pass" "$(ratio "$mem_many" "$mem_one")" "<=" 1.02
 fi

@@ -1,6 +1,7 @@
 // quarveld_bench: how fast the listings are read.
 //
 //   quarveld_bench [--listings=DIR] [--sweep=NAME] [--smoke] [Google Benchmark flags]
+//   quarveld_bench --sweeps
 //
 // Every pass reads its listing twice, line by line: once to count the entry
 // lines, once to walk to the chosen entry.  These benchmarks time that
@@ -36,6 +37,7 @@
 // temporary folder that is removed at the end.  Each file there is named
 // N-MIX, for instance 32767-mixed.
 //
+// --sweeps prints the sweeps this processor runs and the one readings use.
 // --sweep=NAME reads with that sweep (portable, sse2 or avx2) instead of the
 // widest one the processor runs, to set the sweeps side by side.
 //
@@ -351,6 +353,12 @@ int main(int argc, char** argv) {
                      static_cast<int>(name.size()), name.data());
         return 1;
       }
+    } else if (arg == "--sweeps") {
+      for (const quarveld::Sweep& sweep : quarveld::runnable_sweeps()) {
+        std::printf("%s ", quarveld::sweep_name(sweep.kind));
+      }
+      std::printf("(readings use %s)\n", quarveld::sweep_name(quarveld::current_sweep().kind));
+      return 0;
     } else if (arg == "--smoke") {
       smoke = true;
     } else {

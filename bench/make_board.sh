@@ -4,7 +4,7 @@
 #   make_board.sh DIR ENTRIES PASSES
 #
 # Creates DIR (if needed) holding
-#   DIR001        a generated listing of ENTRIES entries (mix "mixed")
+#   DIR001        a generated listing of ENTRIES entries (mix MIX)
 #   QUARVELD.CFG  no exclusions, target listing TARGET in DIR, always_append 0,
 #                 highest listing number 1, PASSES entries per run,
 #                 stamp_today 1, listings in "." (the board folder itself)
@@ -13,6 +13,7 @@
 # Environment:
 #   GEN_LISTING   the generator to use (default ./gen_listing)
 #   SEED          the generator's seed (default 1), for boards that differ
+#   MIX           the generator's mix of line lengths (default mixed)
 
 set -e
 
@@ -30,10 +31,11 @@ case $passes in '' | *[!0-9]*) usage ;; esac
 
 gen=${GEN_LISTING:-./gen_listing}
 seed=${SEED:-1}
+mix=${MIX:-mixed}
 
 mkdir -p "$dir"
 rm -f "$dir/TARGET"
-"$gen" --entries "$entries" --seed "$seed" --mix mixed > "$dir/DIR001"
+"$gen" --entries "$entries" --seed "$seed" --mix "$mix" > "$dir/DIR001"
 
 # Eleven positional lines with CR LF line ends: excluded 1..5, target,
 # always_append, highest listing number, entries per run, stamp_today, folder.
