@@ -32,15 +32,25 @@ inline bool is_rule_line(std::string_view line) {
   return line.find_first_not_of("- ") == std::string_view::npos;
 }
 
+namespace listing_detail {
+// 1 for the bytes a rule line may start with, "-" and the blank.
+inline constexpr unsigned char kRuleStart[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,        // " " at 32, "-" at 45
+};
+}  // namespace listing_detail
+
 inline bool is_entry_line(std::string_view line) {
   if (line.size() < 29) return false;
   unsigned columns = has_entry_columns(line) ? 1 : 0;
   // An entry line starts with its file name: only a line with the entry
   // columns that starts with a "-" or a blank can be a rule.  The two tests
-  // are joined in one number, so that the rare case costs one branch that
-  // is hardly ever taken, and no branch follows the line's kind.
-  unsigned plain_start = (line[0] != '-') & (line[0] != ' ');
-  if (columns * 2 + plain_start == 2) [[unlikely]] return !is_rule_line(line);
+  // are added up, so that the rare case costs one branch that is hardly
+  // ever taken, and no branch follows the line's kind.
+  unsigned rule_start = listing_detail::kRuleStart[static_cast<unsigned char>(line[0])];
+  if (columns + rule_start == 2) [[unlikely]]
+    return !is_rule_line(line);
   return columns != 0;
 }
 

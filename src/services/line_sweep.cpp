@@ -29,25 +29,13 @@ struct BlockMasks {
   return static_cast<std::uint32_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
 }
 
-// Takes the masks of the block at `base` into the sweep: keeps the bits in
-// `keep` and before the first Ctrl-Z, and appends the CR offsets to
-// ends[n...].  Gives false when a Ctrl-Z ended the text.
-//
-// The offsets are written without a branch on how many there are: two slots
-// are always written (an unused one is overwritten by the next block), and
-// only a block with more than two line ends, which lines of listings hardly
-// ever give, loops.
-[[gnu::always_inline]] inline bool take_block(BlockMasks m, std::uint64_t keep, std::uint32_t base,
-                                              std::uint32_t* ends, std::size_t& n,
-                                              std::uint32_t& ctrl_z) {
-  std::uint64_t cr = m.cr & keep;
-  bool go_on = true;
-  if (std::uint64_t z = m.ctrl_z & keep; z != 0) [[unlikely]] {
-    int first = std::countr_zero(z);
-    cr &= (std::uint64_t{1} << first) - 1;
-    ctrl_z = base + static_cast<std::uint32_t>(first);
-    go_on = false;
-  }
+// Appends the offsets of the CRs in `cr`, a block's mask, to ends[n...].
+// They are written without a branch on how many there are: two slots are
+// always written (an unused one is overwritten by the next block), and only
+// a block with more than two line ends, which lines of listings hardly ever
+// give, loops.
+[[gnu::always_inline]] inline void append_ends(std::uint64_t cr, std::uint32_t base,
+                                               std::uint32_t* ends, std::size_t& n) {
   std::uint32_t* out = ends + n;
   auto count = static_cast<std::size_t>(std::popcount(cr));
   out[0] = base + lowest_bit(cr);
@@ -60,7 +48,22 @@ struct BlockMasks {
     }
   }
   n += count;
-  return go_on;
+}
+
+// Takes the masks of the block at `base` into the sweep: keeps the bits in
+// `keep` and before the first Ctrl-Z, and appends the CR offsets to
+// ends[n...].  Gives false when a Ctrl-Z ended the text.
+[[gnu::always_inline]] inline bool take_block(BlockMasks m, std::uint64_t keep, std::uint32_t base,
+                                              std::uint32_t* ends, std::size_t& n,
+                                              std::uint32_t& ctrl_z) {
+  if (std::uint64_t z = m.ctrl_z & keep; z != 0) [[unlikely]] {
+    int first = std::countr_zero(z);
+    append_ends(m.cr & keep & ((std::uint64_t{1} << first) - 1), base, ends, n);
+    ctrl_z = base + static_cast<std::uint32_t>(first);
+    return false;
+  }
+  append_ends(m.cr & keep, base, ends, n);
+  return true;
 }
 
 // The sweep over whole blocks and then the last, partial one, for any way
