@@ -371,25 +371,27 @@ show "awk peer with $real_awk" "$(seconds "$realistic_awk_s")" \
 # ---------------------------------------------------------------------------
 # 6. peak memory
 
-# peak BOARD: sets peak_kb and faults to the medians of five runs' peak
-# resident set (KiB) and minor page faults
+# peak BOARD: sets peak_kb and faults to the medians of nine runs' peak
+# resident set (KiB) and minor page faults.  The resident set of the same run
+# wanders by some 100 KiB (how many pages of the shared C library come in
+# with each fault), the page faults hardly at all.
 peak() {
   local i
   : >"$tmp/peak.kb"
   : >"$tmp/peak.faults"
-  for i in 1 2 3 4 5; do
+  for i in 1 2 3 4 5 6 7 8 9; do
     (cd "$1" && /usr/bin/time -v "$quarveld" >/dev/null 2>"$tmp/time.txt") ||
       die "quarveld failed under /usr/bin/time"
     awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt" >>"$tmp/peak.kb"
     awk -F': *' '/Minor .* page faults/ { print $2 }' "$tmp/time.txt" >>"$tmp/peak.faults"
   done
-  peak_kb=$(sort -n "$tmp/peak.kb" | sed -n 3p)
-  faults=$(sort -n "$tmp/peak.faults" | sed -n 3p)
+  peak_kb=$(sort -n "$tmp/peak.kb" | sed -n 5p)
+  faults=$(sort -n "$tmp/peak.faults" | sed -n 5p)
 }
 mem_small=
 mem_big=
 say ""
-say "Peak memory of a run of $passes passes (/usr/bin/time -v, median of 5)"
+say "Peak memory (/usr/bin/time -v, median of 9)"
 if /usr/bin/time -v true >/dev/null 2>&1; then
   peak "$small"
   mem_small=$peak_kb
@@ -397,8 +399,8 @@ if /usr/bin/time -v true >/dev/null 2>&1; then
   peak "$board"
   mem_big=$peak_kb
   faults_big=$faults
-  show "listing of 10 entries" "$mem_small KiB" "$faults_small minor page faults"
-  show "listing of $entries entries" "$mem_big KiB" \
+  show "10 entries, $passes passes" "$mem_small KiB" "$faults_small minor page faults"
+  show "$entries entries, $passes passes" "$mem_big KiB" \
     "$faults_big minor page faults; $(ratio "$mem_big" "$mem_small") x the 10-entry run"
   peak "$one_pass"
   mem_one=$peak_kb
