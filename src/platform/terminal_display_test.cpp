@@ -114,5 +114,51 @@ TEST(TerminalDisplay, ReportOfTheEndIsALineOfGlyphsApartFromThePainting) {
             std::vector<std::string>{"quarveld: File DIR\u00e9S/\u2190[2J not found!\n"});
 }
 
+// With a frame time a thread of the display's own paints: many refreshes
+// in a burst become few writes, and none of them is lost, whichever way the
+// painting ends.
+TEST(TerminalDisplay, PaintingThreadTakesABurstInFewWritesAndLosesNothing) {
+  struct Ending {
+    const char* name;
+    void (*end)(TerminalDisplay&, const Screen&);
+  };
+  const Ending endings[] = {
+      {"report of the end", [](TerminalDisplay& d, const Screen&) { d.report_end("halted"); }},
+      {"finish", [](TerminalDisplay& d, const Screen& s) { d.finish(s); }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TerminalRecord record;
+    TerminalDisplay display(std::make_unique<RecordingTerminal>(record),
+                            TerminalDisplay::Options{true, std::chrono::milliseconds(200)});
+    Screen screen;
+    for (int pass = 0; pass < 200; ++pass) {
+      screen.move_cursor(8, 1);
+      std::string line = "Files to go: " + std::to_string(200 - pass);
+      for (char c : line) screen.put(static_cast<unsigned char>(c));
+      screen.next_row();
+      display.refresh(screen);
+    }
+    ending.end(display, screen);
+    // The burst took a fraction of a frame: the first refresh is painted at
+    // once, the rest when the painting ends.
+    EXPECT_LE(record.writes.size(), 3u);
+    // Everything reached the terminal: the last screen, whole.
+    ScreenPainter check;
+    std::string full;
+    check.paint(screen, {25, 80}, full);
+    if (std::string_view(ending.name) == "finish") {
+      EXPECT_NE(record.writes.back().find(full), std::string::npos);
+    } else {
+      // After the report the display paints in the caller's thread, and a
+      // screen that did not change costs only the cursor's place.
+      std::size_t writes = record.writes.size();
+      display.refresh(screen);
+      ASSERT_EQ(record.writes.size(), writes + 1);
+      EXPECT_EQ(visible(record.writes.back()), visible("\x1b[9;1H"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarveld
