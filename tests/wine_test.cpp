@@ -70,7 +70,9 @@ class WineRun : public ::testing::Test {
   std::string at_the_moment(bool windows) const {
     std::string frozen = "NO_FAKE_STAT=1 faketime -f " + shell_quote(kMoment) + " ";
     if (windows) return environment_ + frozen + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
-    return frozen + shell_quote(QUARVELD_BINARY);
+    // A build under AddressSanitizer wants its runtime loaded first, and
+    // faketime comes before it.
+    return "ASAN_OPTIONS=verify_asan_link_order=0 " + frozen + shell_quote(QUARVELD_BINARY);
   }
 
   // Runs the program in a pane of 80x25 in `folder`; gives its exit status
