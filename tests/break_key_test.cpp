@@ -128,6 +128,27 @@ bool wait_until_done(TmuxPane& pane) {
   return !pane.wait_for_title(kDoneTitle, kStepLimit).empty();
 }
 
+// Expects the target to be whole blocks only; gives how many.
+std::size_t expect_whole_blocks(const Board& b) {
+  std::string target = b.read("UPLOADS/NEWUPLDS");
+  std::size_t blocks = target.size() / Board::block().size();
+  std::string whole;
+  for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
+  EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
+  return blocks;
+}
+
+// Waits until the board holds the file `name`, which its writer moves into
+// place whole.
+bool wait_for_file(const Board& b, const std::string& name) {
+  auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+  while (!b.board.exists(name)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 // The checks that hold for every break, whenever it came; the target held
 // `blocks_before` blocks when the break was asked for.
 void expect_broken_off(const Board& b, TmuxPane& pane, std::size_t blocks_before,
@@ -139,11 +160,7 @@ void expect_broken_off(const Board& b, TmuxPane& pane, std::size_t blocks_before
   EXPECT_EQ(pane.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
   EXPECT_EQ(b.read("left"), "") << "typed-ahead keys were left for the shell";
 
-  std::string target = b.read("UPLOADS/NEWUPLDS");
-  std::size_t blocks = target.size() / Board::block().size();
-  std::string whole;
-  for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
-  EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
+  std::size_t blocks = expect_whole_blocks(b);
   EXPECT_GE(blocks, blocks_before) << "blocks written before the break are gone";
   EXPECT_LT(blocks, static_cast<std::size_t>(kPasses)) << "the break came after the run";
 
@@ -282,17 +299,9 @@ TEST(BreakKey, ClosedTerminalEndsTheRunAfterAWholeBlock) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(b.wait_for_blocks(blocks_before)) << "the run did not start its passes";
     pane.close_pane();
-    auto deadline = std::chrono::steady_clock::now() + kStepLimit;
-    while (!b.board.exists("ended") && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-    }
+    ASSERT_TRUE(wait_for_file(b, "ended")) << "the program did not end";
     EXPECT_EQ(b.read("ended"), "exit 129");
-    std::string target = b.read("UPLOADS/NEWUPLDS");
-    std::size_t blocks = target.size() / Board::block().size();
-    std::string whole;
-    for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
-    EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
-    EXPECT_GE(blocks, blocks_before);
+    EXPECT_GE(expect_whole_blocks(b), blocks_before);
   }
 }
 
@@ -312,19 +321,12 @@ TEST(BreakKey, BackgroundJobEndsWith130) {
                                      << pane.capture_text();
   pane.type("kill -INT %1; wait %1; echo $? > status.tmp; mv status.tmp status");
   pane.press("Enter");
-  auto deadline = std::chrono::steady_clock::now() + kStepLimit;
-  while (!b.board.exists("status") && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-  }
+  EXPECT_TRUE(wait_for_file(b, "status")) << "the pane shows:\n" << pane.capture_text();
   EXPECT_EQ(b.read("status"), "130\n") << "the pane shows:\n" << pane.capture_text();
-  std::string target = b.read("UPLOADS/NEWUPLDS");
-  std::size_t blocks = target.size() / Board::block().size();
-  std::string whole;
-  for (std::size_t i = 0; i < blocks; ++i) whole += Board::block();
-  EXPECT_TRUE(target == whole) << "the target is not whole blocks: " << target.size() << " bytes";
-  pane.type("jobs > jobs");
+  expect_whole_blocks(b);
+  pane.type("jobs > jobs.tmp; mv jobs.tmp jobs");
   pane.press("Enter");
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_file(b, "jobs"));
   EXPECT_EQ(b.read("jobs"), "") << "a job is left behind";
 }
 

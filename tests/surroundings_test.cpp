@@ -104,6 +104,20 @@ ProcessOptions in_folder(const std::string& folder,
   return options;
 }
 
+// A line of shell that waits until the target holds more than `bytes`.
+std::string until_the_target_holds_more_than(int bytes) {
+  return "until [ \"$(wc -c < " + std::string(kTarget) + ")\" -gt " + std::to_string(bytes) +
+         " ]; do sleep 0.002; done\n";
+}
+
+// Runs `script` with bash in the board's folder.
+ProcessResult run_script(const TestBoard& board, const std::string& script) {
+  ProcessOptions options;
+  options.working_directory = board.path();
+  options.time_limit = 60s;
+  return run_bash(script, options);
+}
+
 // Why the machine cannot run a case as another user, or "" when it can.
 std::string cannot_run_as_nobody() {
   if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
@@ -300,17 +314,11 @@ TEST(CurrentDirectory, RemovedDuringARunWithAbsolutePaths) {
   board.write("RUN/QUARVELD.CFG",
               dos_lines(config_lines(
                   {.target = board.at(kTarget), .passes = kPasses, .folder = board.at("DIRS")})));
-  std::string script = "(cd RUN && exec " + shell_quote(kBinary) +
-                       " > ../transcript) &\n"
-                       "until [ \"$(wc -c < " +
-                       std::string(kTarget) +
-                       ")\" -gt 1000 ]; do sleep 0.002; done\n"
-                       "rm -r RUN\n"
-                       "wait $!; echo \"status $?\"";
-  ProcessOptions options;
-  options.working_directory = board.path();
-  options.time_limit = 120s;
-  ProcessResult shell = run_bash(script, options);
+  ProcessResult shell =
+      run_script(board, "(cd RUN && exec " + shell_quote(kBinary) + " > ../transcript) &\n" +
+                            until_the_target_holds_more_than(1000) +
+                            "rm -r RUN\n"
+                            "wait $!; echo \"status $?\"");
   EXPECT_EQ(shell.output, "status 0\n") << shell.errors;
   EXPECT_FALSE(board.exists("RUN")) << "the folder was not removed during the run";
   EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
@@ -400,17 +408,12 @@ TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
   TestBoard board;
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
-  std::string script = shell_quote(kBinary) +
-                       " > first.transcript & first=$!\n"
-                       "until [ -s " +
-                       std::string(kTarget) + " ] && [ \"$(head -c 3 " + kTarget +
-                       ")\" = HER ]; do sleep 0.002; done\n" + shell_quote(kBinary) +
-                       " > second.transcript; echo \"second $?\"\n"
-                       "wait $first; echo \"first $?\"";
-  ProcessOptions options;
-  options.working_directory = board.path();
-  options.time_limit = 300s;
-  ProcessResult shell = run_bash(script, options);
+  // More than the old target's bytes: the first run has rewritten it.
+  ProcessResult shell =
+      run_script(board, shell_quote(kBinary) + " > first.transcript & first=$!\n" +
+                            until_the_target_holds_more_than(1000) + shell_quote(kBinary) +
+                            " > second.transcript; echo \"second $?\"\n"
+                            "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
 
   ProcessResult second;
@@ -430,17 +433,11 @@ TEST(SecondRun, CheckBesideARunTakesNoLock) {
   TestBoard board;
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = kPasses}));
-  std::string script = shell_quote(kBinary) +
-                       " > run.transcript & run=$!\n"
-                       "until [ \"$(wc -c < " +
-                       std::string(kTarget) + ")\" -gt 1000 ]; do sleep 0.002; done\n" +
-                       shell_quote(kBinary) +
-                       " --check > check.transcript; echo \"check $?\"\n"
-                       "wait $run; echo \"run $?\"";
-  ProcessOptions options;
-  options.working_directory = board.path();
-  options.time_limit = 60s;
-  ProcessResult shell = run_bash(script, options);
+  ProcessResult shell =
+      run_script(board, shell_quote(kBinary) + " > run.transcript & run=$!\n" +
+                            until_the_target_holds_more_than(1000) + shell_quote(kBinary) +
+                            " --check > check.transcript; echo \"check $?\"\n"
+                            "wait $run; echo \"run $?\"");
   EXPECT_EQ(shell.output, "check 0\nrun 0\n") << shell.errors << board.read("check.transcript");
   EXPECT_TRUE(board.read(kTarget) == kOldTarget + blocks(kPasses));
 }
