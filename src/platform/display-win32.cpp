@@ -26,10 +26,7 @@ namespace quarveld {
 
 namespace {
 
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
-}
+using win32::is_console;
 
 // Every byte to a file or a pipe, or false when it fails.
 bool write_all(HANDLE file, std::string_view bytes) {
@@ -205,6 +202,13 @@ class ConsoleDisplay : public Display {
       DWORD done = 0;
       ::FillConsoleOutputCharacterW(console_, L' ', cells, COORD{0, 0}, &done);
       ::FillConsoleOutputAttribute(console_, 0, cells, COORD{0, 0}, &done);
+      // The window to the buffer's top, where the screen is written, as
+      // clearing the screen does.
+      SMALL_RECT window = info.srWindow;
+      SHORT height = static_cast<SHORT>(window.Bottom - window.Top);
+      SHORT width = static_cast<SHORT>(window.Right - window.Left);
+      window = SMALL_RECT{0, 0, width, height};
+      ::SetConsoleWindowInfo(console_, TRUE, &window);
     }
     for (CHAR_INFO& cell : shown_) {
       cell.Char.UnicodeChar = L' ';

@@ -222,11 +222,6 @@ DWORD share_mode(Sharing sharing) {
   return sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
 }
 
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return ::GetConsoleMode(handle, &mode) != 0;
-}
-
 // Names compared as the system compares them, without regard to case.
 std::wstring upper_case(std::wstring name) {
   if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
@@ -282,7 +277,7 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override {
     HandleGuard file{open(path, GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_ALWAYS)};
     DWORD type = ::GetFileType(file.handle);
-    if (type == FILE_TYPE_CHAR && !is_console(file.handle)) {
+    if (type == FILE_TYPE_CHAR && !win32::is_console(file.handle)) {
       return std::make_unique<Win32File>(file.release(), false);
     }
     if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);

@@ -29,4 +29,10 @@ std::wstring from_pc_bytes(std::string_view bytes);
 // form there.
 bool to_pc_bytes(std::wstring_view text, std::string& bytes);
 
+// Whether `handle` is a console (and not a file, a pipe or a device).
+inline bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 }  // namespace quarveld::win32
