@@ -298,8 +298,8 @@ side_by_side() {
 
 # The terminal's cost is per console line, so it shows most in a run of many
 # passes over a small listing: 10 entries, 1,000 passes.
-short=$tmp/short
-GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$short" 10 1000
+many_passes=$tmp/many_passes
+GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$many_passes" 10 1000
 term_large_s=
 term_short_s=
 say ""
@@ -311,7 +311,7 @@ if command -v tmux >/dev/null; then
   show "$entries entries, $passes passes, into a file" "$(seconds "$file_large_s")"
   show "the same on tmux $term_size" "$(seconds "$term_large_s")" \
     "$(ratio "$term_large_s" "$file_large_s") x the file run"
-  side_by_side short "$short"
+  side_by_side many_passes "$many_passes"
   term_short_s=$term_s
   file_short_s=$file_s
   show "10 entries, 1000 passes, into a file" "$(seconds "$file_short_s")"
