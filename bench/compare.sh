@@ -297,9 +297,7 @@ side_by_side() {
 }
 
 # The terminal's cost is per console line, so it shows most in a run of many
-# passes over a small listing: 10 entries, 1,000 passes.
-many_passes=$tmp/many_passes
-GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$many_passes" 10 1000
+# passes over a small listing: the board of 10 entries and 1,000 passes.
 term_large_s=
 term_short_s=
 say ""
