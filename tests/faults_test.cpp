@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "support/cases.h"
+#include "support/faulty_medium.h"
 #include "support/process.h"
 #include "support/test_board.h"
 #include "support/transcript.h"
@@ -602,6 +603,60 @@ TEST(Listing, DamagedOnTheDiskIsAMediaError) {
       << describe(run);
   EXPECT_EQ(board.read(kTarget), kOldTarget);
 }
+
+// A listing or the target on a drive whose medium fails, as the system
+// reports it: no medium in the drive is "disk not ready" (71), a sector
+// that cannot be read a media error (72), and any other failure of the
+// device a device I/O error (57).  The drive is a FUSE file system that
+// the test serves itself.
+struct MediumFault {
+  const char* name;
+  bool target;  // the failing file is the target, else the listing
+  int lookup_error;
+  int read_error;
+  const char* last_good_line;
+  int number;
+};
+
+class MediumFaultTest : public ::testing::TestWithParam<MediumFault> {};
+
+TEST_P(MediumFaultTest, ReportsTheDrivesOwnError) {
+  const MediumFault& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs root";
+  TestBoard board;
+  board.make_folder("MEDIUM");
+  std::string listing = small_listing("1").bytes;
+  if (c.target) board.write("DIRS/DIR001", listing);
+  board.write(kTarget, kOldTarget);
+  testing::FaultyMedium medium(board.at("MEDIUM"), {{.name = c.target ? "NEWUPLDS" : "DIR001",
+                                                     .bytes = c.target ? std::string() : listing,
+                                                     .lookup_error = c.lookup_error,
+                                                     .read_error = c.read_error}});
+  if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
+  board.write_config(config_lines({.target = c.target ? "MEDIUM/NEWUPLDS" : kTarget,
+                                   .always_append = 1,
+                                   .passes = 3,
+                                   .folder = c.target ? "DIRS" : "MEDIUM"}));
+
+  ProcessResult run = run_in(board, StandardOutput::kToFile, std::chrono::seconds(20));
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 4), joined({c.last_good_line}, general_message(c.number)))
+      << describe(run);
+  EXPECT_EQ(board.read(kTarget), kOldTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listing, MediumFaultTest,
+                         ::testing::Values(MediumFault{"NoMediumForTheListing", false, ENOMEDIUM, 0,
+                                                       "Directory MEDIUM/DIR001 selected!", 71},
+                                           MediumFault{"UnreadableSectorOfTheListing", false, 0,
+                                                       ENODATA, "Counting Files!", 72},
+                                           MediumFault{"DeviceFailureReadingTheListing", false, 0,
+                                                       EIO, "Counting Files!", 57},
+                                           MediumFault{"NoMediumForTheTarget", true, ENOMEDIUM, 0,
+                                                       "File description loaded -- 2 lines.", 71}),
+                         [](const ::testing::TestParamInfo<MediumFault>& info) {
+                           return info.param.name;
+                         });
 
 // The folder of the listings is missing: every listing of the run is in it,
 // so this fails in pass 1.
