@@ -475,6 +475,13 @@ std::vector<WarningCase> warning_cases() {
        "Warning: target NEWUPLDS holds 4 entries and always_append (line 7) is 0: the first "
        "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
        0},
+      {"rewriting_a_target_of_one_entry",
+       [](const TestBoard& b) {
+         b.write("NEWUPLDS", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One")}));
+       },
+       "Warning: target NEWUPLDS holds 1 entry and always_append (line 7) is 0: the first "
+       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       0},
       {"target_with_a_blank_at_its_end", [](const TestBoard& b) { config_with(b, 6, "NEWUPLDS "); },
        "Warning: target \"NEWUPLDS \" is not there: a run creates it; if the board's listing is "
        "meant, line 6 has a typo or a blank at its end",

@@ -47,8 +47,9 @@ std::string usage_text() {
          "  -h, --help, /?  show this text\n"
          "  --version       show the program's name and version\n"
          "\n"
-         "Exit statuses: 0 completed, 1 aborted, 2 halted, 130 interrupted,\n"
-         "64 unknown argument; for --check, what a run could end with.\n"
+         "Exit statuses: 0 completed, 1 aborted, 2 halted, 64 unknown argument;\n"
+         "ended by a signal, 128 + its number (130 Ctrl+C, 129 SIGHUP, 131 SIGQUIT,\n"
+         "143 SIGTERM); for --check, what a run could end with.\n"
          "See quarveld(1).\n";
 }
 

@@ -63,6 +63,10 @@ TEST(UsageText, NamesEveryOptionAndEndsWithALineEnd) {
   for (const char* option : {"--check", "--help", "-h", "/?", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
+  // Every status a run can end with, as the manual page lists them.
+  for (const char* status : {" 0 ", " 1 ", " 2 ", " 64 ", "130 ", "129 ", "131 ", "143 "}) {
+    EXPECT_NE(usage.find(status), std::string::npos) << status;
+  }
   ASSERT_FALSE(usage.empty());
   EXPECT_EQ(usage.back(), '\n');
   EXPECT_EQ(version_text().rfind("quarveld ", 0), 0u);

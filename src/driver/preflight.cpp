@@ -216,9 +216,11 @@ class Preflight {
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
       if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
-        show(kWarningColour, "Warning: target " + target.str() + " holds " +
-                                 std::to_string(entries.value()) + " entries and always_append " +
-                                 "(line 7) is " + std::to_string(c_.always_append.value()) +
+        std::string held =
+            entries == Whole(1) ? "1 entry" : std::to_string(entries.value()) + " entries";
+        show(kWarningColour, "Warning: target " + target.str() + " holds " + held +
+                                 " and always_append (line 7) is " +
+                                 std::to_string(c_.always_append.value()) +
                                  ": the first pass of a run empties it; write 1 in line 7, or " +
                                  "point line 6 at a listing of its own");
       } else if (c_.always_append == Whole(1) && unended) {
