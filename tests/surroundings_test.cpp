@@ -34,6 +34,7 @@
 #include "support/process.h"
 #include "support/snapshot.h"
 #include "support/test_board.h"
+#include "support/tmux.h"
 #include "support/transcript.h"
 
 namespace quarveld {
@@ -279,6 +280,53 @@ TEST(Surroundings, TerminalAsTheTargetIsRefusedAndGetsNoByte) {
   ::close(held);
   ::close(master);
 }
+
+// The terminal the run was started from, named as /dev/tty: as the target
+// it would receive the listing's raw bytes (here an escape sequence that
+// sets the window's title), as a listing the run would wait for the
+// keyboard.  Both are refused with 75 at once, and the title stays.
+struct ControllingTerminal {
+  const char* name;
+  bool as_target;
+};
+
+class ControllingTerminalTest : public ::testing::TestWithParam<ControllingTerminal> {};
+
+TEST_P(ControllingTerminalTest, IsRefusedAndGetsNoListingByte) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs one";
+  const bool as_target = GetParam().as_target;
+  TestBoard board;
+  board.write("DIRS/DIR001",
+              dos_lines({"Heron Point BBS",
+                         entry_line("HERON.ZIP", 4821, "03-14-94", "\x1b]2;LISTING-OWNS-IT\x07"),
+                         entry_line("GULL.ARJ", 1200, "05-01-94", "Second"),
+                         entry_line("TERN.LZH", 900, "06-01-94", "Third")}));
+  if (!as_target) {
+    fs::remove(board.at("DIRS/DIR001"));
+    fs::create_symlink("/dev/tty", board.at("DIRS/DIR001"));
+  }
+  board.write_config(
+      config_lines({.target = as_target ? "/dev/tty" : "OUT", .always_append = 1, .passes = 3}));
+  testing::TmuxPane pane;
+  ASSERT_TRUE(
+      pane.start(board.path(), shell_quote(kBinary) +
+                                   "; echo $? > status.tmp; mv status.tmp status; "
+                                   "printf '\\033]2;quarveld-done\\033\\\\'; exec sleep 30"));
+  std::string title = pane.wait_for_title("quarveld-done", 10s);
+  EXPECT_EQ(title, "quarveld-done") << "the run did not end; the pane shows:\n"
+                                    << pane.capture_text();
+  EXPECT_EQ(board.exists("status") ? board.read("status") : "", "1\n");
+  EXPECT_NE(pane.capture_text().find("Zorvatex Runtime error # 75"), std::string::npos)
+      << pane.capture_text();
+  EXPECT_FALSE(board.exists("OUT")) << "a block was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, ControllingTerminalTest,
+                         ::testing::Values(ControllingTerminal{"AsTheTarget", true},
+                                           ControllingTerminal{"AsAListing", false}),
+                         [](const ::testing::TestParamInfo<ControllingTerminal>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // The current directory.  Relative paths are taken from it, whatever its
