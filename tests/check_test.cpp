@@ -15,6 +15,7 @@
 
 #include "support/cases.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/snapshot.h"
 #include "support/test_board.h"
 
@@ -26,25 +27,17 @@ using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
 using testing::PrintTo;  // table cases print as their names
-using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::run_process;
+using testing::run_program;
 using testing::snapshot_differences;
 using testing::take_snapshot;
 using testing::TestBoard;
 
-// A check of `board`, with its output captured as a batch job's log is.
-ProcessResult check(const TestBoard& board) {
-  ProcessOptions options;
-  options.working_directory = board.path();
-  return run_process({QUARVELD_BINARY, "--check"}, options);
-}
-
-// Checks `board` and fails the test when the check touched anything or
-// told standard error anything but `errors`.
+// Checks `board`, with its output captured as a batch job's log is, and fails the test when the
+// check touched anything or told standard error anything but `errors`.
 ProcessResult check_untouched(const TestBoard& board, const std::string& errors = "") {
   auto before = take_snapshot(board.path());
-  ProcessResult r = check(board);
+  ProcessResult r = run_program(board, {"--check"});
   EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
   EXPECT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.errors, errors);

@@ -8,6 +8,7 @@
 
 #include "support/cases.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/snapshot.h"
 #include "support/test_board.h"
 
@@ -18,9 +19,8 @@ using testing::config_lines;
 using testing::dos_lines;
 using testing::entry_line;
 using testing::PrintTo;  // table cases print as their names
-using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::run_process;
+using testing::run_program;
 using testing::snapshot_differences;
 using testing::take_snapshot;
 using testing::TestBoard;
@@ -31,13 +31,6 @@ void write_board(const TestBoard& board) {
   board.write("DIRS/DIR001", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One"),
                                         entry_line("TWO.ZIP", 20, "01-02-94", "Two")}));
   board.write("NEWUPLDS", dos_lines({"old text"}));
-}
-
-ProcessResult run_in(const TestBoard& board, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), QUARVELD_BINARY);
-  ProcessOptions options;
-  options.working_directory = board.path();
-  return run_process(arguments, options);
 }
 
 struct AnswerCase {
@@ -52,7 +45,7 @@ TEST_P(Answers, GoToStandardOutputWithStatusZeroAndTouchNothing) {
   TestBoard board;
   write_board(board);
   auto before = take_snapshot(board.path());
-  ProcessResult r = run_in(board, GetParam().arguments);
+  ProcessResult r = run_program(board, GetParam().arguments);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, "");
@@ -71,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Version, IsTheProjectsVersionOnOneLine) {
   TestBoard board;
-  ProcessResult r = run_in(board, {"--version"});
+  ProcessResult r = run_program(board, {"--version"});
   EXPECT_EQ(r.output, "quarveld " QUARVELD_VERSION "\n");
 }
 
@@ -87,7 +80,7 @@ TEST_P(Refused, OneLineOnStandardErrorStatus64AndNoFileTouched) {
   TestBoard board;
   write_board(board);
   auto before = take_snapshot(board.path());
-  ProcessResult r = run_in(board, GetParam().arguments);
+  ProcessResult r = run_program(board, GetParam().arguments);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 64);
   EXPECT_EQ(r.output, "") << "nothing on standard output, not even the start screen";

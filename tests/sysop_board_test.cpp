@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/test_board.h"
 
 namespace quarveld {
@@ -16,18 +17,9 @@ namespace {
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
-using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::run_process;
-using testing::StandardOutput;
+using testing::run_program;
 using testing::TestBoard;
-
-ProcessResult run_board(const TestBoard& board) {
-  ProcessOptions options;
-  options.working_directory = board.path();
-  options.standard_output = StandardOutput::kCaptured;
-  return run_process({QUARVELD_BINARY}, options);
-}
 
 // How often `text` occurs in `bytes`.
 int count_of(const std::string& bytes, const std::string& text) {
@@ -65,7 +57,7 @@ TEST(SysopBoard, HeaderRulesAreNeverCopied) {
   board.make_folder("UPLOADS");
   board.write_config(
       testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .passes = kPasses, .stamp = 1}));
-  ProcessResult r = run_board(board);
+  ProcessResult r = run_program(board);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(count_of(r.output, "Directory contains 5 files!"), kPasses);
@@ -88,7 +80,7 @@ TEST(SysopBoard, BlockAfterAnUnendedLastLineStartsOnItsOwnLine) {
   board.write("NEWUPLDS", kept);
   board.write_config(
       testing::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
-  ProcessResult r = run_board(board);
+  ProcessResult r = run_program(board);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string block = dos_lines({entry, continuation_line("second line")});
@@ -108,7 +100,7 @@ TEST(SysopBoard, ByteOrderMarkedConfigurationKeepsItsFirstExclusion) {
       "\xEF\xBB\xBF"
       "1";
   board.write_config(lines);
-  ProcessResult r = run_board(board);
+  ProcessResult r = run_program(board);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(count_of(r.output, "Directory DIRS/DIR001 selected!"), 0);

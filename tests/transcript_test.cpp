@@ -2,8 +2,6 @@
 // console lines become a plain UTF-8 transcript, and a log reader that goes
 // away, or no standard output at all, must not keep the run from doing its
 // whole job.
-#include <time.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "driver/run.h"
 #include "support/cases.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/test_board.h"
 #include "support/visible_bytes.h"
 
@@ -29,21 +28,13 @@ using testing::PrintTo;  // table cases print as their names
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_process;
+using testing::run_program;
+using testing::stamp_today;
 using testing::StandardOutput;
 using testing::TestBoard;
 using testing::visible;
 
 constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
-
-// Today's date as the date stamp writes it: MM-DD-YY.
-std::string stamp_today() {
-  time_t now = ::time(nullptr);
-  tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  ::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
-}
 
 // The listing of the fixed board: two entries, so entry 1 is the only pick.
 // Its continuation line has CP437 bytes, which are copied as they are and
@@ -106,10 +97,9 @@ std::string fixed_board_transcript(const std::string& date) {
 
 ProcessResult run_to_file(const TestBoard& board, const std::string& file) {
   ProcessOptions options;
-  options.working_directory = board.path();
   options.standard_output = StandardOutput::kToFile;
   options.output_file = file;
-  return run_process({QUARVELD_BINARY}, options);
+  return run_program(board, {}, options);
 }
 
 TEST(Transcript, FixedBoardGivesOneLinePerConsoleLine) {

@@ -15,19 +15,8 @@
 namespace quarveld {
 namespace {
 
+using testing::RecordingSink;
 using testing::ScriptedBreakKey;
-
-class RecordingSink : public OutputSink {
- public:
-  explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
-  void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
-  void report_end(std::string_view line) override {
-    writes_.push_back("report: " + std::string(line));
-  }
-
- private:
-  std::vector<std::string>& writes_;
-};
 
 // Three lines through the console, as the check prints them: the colour is
 // set before each, and a path holds a PC byte.

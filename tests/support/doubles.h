@@ -1,6 +1,6 @@
 // Test doubles for the platform: a clock that stands still, a break key
-// pressed on purpose, a display that shows nothing, and bytes in memory seen
-// as a file.
+// pressed on purpose, a display that shows nothing, a console that records
+// what it is given, and bytes in memory seen as a file.
 //
 // Header-only, so that the benchmarks and the fuzz targets use the same ones
 // as the tests without GoogleTest.
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
+#include "platform/output_sink.h"
 
 namespace quarveld::testing {
 
@@ -59,6 +61,20 @@ class NullDisplay : public Display {
   void refresh(const Screen&) override {}
   void finish(const Screen&) override {}
   void report_end(std::string_view) override {}
+};
+
+// A console that keeps each write apart, and the reports of the run's end
+// among them, marked "report: ".
+class RecordingSink : public OutputSink {
+ public:
+  explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
+  void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
+  void report_end(std::string_view line) override {
+    writes_.push_back("report: " + std::string(line));
+  }
+
+ private:
+  std::vector<std::string>& writes_;
 };
 
 // Bytes held in memory, seen as a file being read, for timing and fuzzing
