@@ -163,6 +163,41 @@ TEST_F(WineRun, OnePassShowsTheSameScreenInTheSameColoursAsOnLinux) {
   EXPECT_EQ(windows_board.read("UPLOADS/NEWUPLDS"), linux_board.read("UPLOADS/NEWUPLDS"));
 }
 
+// A PC byte in the listing folder's name reaches the folder whose name holds
+// that character and shows as its glyph; PC bytes of an entry reach the
+// target unchanged.
+TEST_F(WineRun, PcBytesNameTheirFolderShowAsGlyphsAndAreCopiedUnchanged) {
+  auto write_board = [](const TestBoard& board) {
+    board.write_config(
+        testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .stamp = 1, .folder = "DIR\x82S"}));
+    board.make_folder("UPLOADS");
+    board.write(
+        "DIR\x82S/DIR001",
+        testing::dos_lines({testing::entry_line("ZAPTERM3.ZIP", 214566, "03-14-94",
+                                                "Smiles \x01\x02, boxes \xb0\xdb\xc9\xcd"),
+                            testing::continuation_line("Gr\x81\xe1"
+                                                       "e"),
+                            testing::entry_line("KWIKDIAL.ARJ", 22390, "07-19-93", "Next")}));
+  };
+  TestBoard linux_board;
+  TestBoard windows_board;
+  write_board(linux_board);
+  // The Windows program's folder is named by the character, as Windows
+  // names it.
+  write_board(windows_board);
+  std::filesystem::rename(std::filesystem::path(windows_board.at("DIR\x82S")),
+                          std::filesystem::path(windows_board.path()) / u8"DIR\u00e9S");
+  PaneCapture linux_pane;
+  PaneCapture windows_pane;
+  ASSERT_EQ(run_in_pane(linux_board.path(), false, linux_pane), 0);
+  ASSERT_EQ(run_in_pane(windows_board.path(), true, windows_pane), 0);
+  EXPECT_EQ(windows_pane.text(10), "Directory DIR\u00e9S\\DIR001 selected!");
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(windows_pane.text(r), with_backslashes(linux_pane.text(r))) << "row " << r;
+  }
+  EXPECT_EQ(windows_board.read("UPLOADS/NEWUPLDS"), linux_board.read("UPLOADS/NEWUPLDS"));
+}
+
 TEST_F(WineRun, RedirectedRunWritesTheSameTargetAndTranscriptAsOnLinux) {
   TestBoard linux_board;
   TestBoard windows_board;
