@@ -93,6 +93,21 @@ struct BoardCase {
   int status;
 };
 
+// Lines that several of the boards below are checked for.
+const char* const kAllFine =
+    "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would complete.";
+const char* const kOneListingFails =
+    "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could abort.";
+const char* const kEveryListingFails =
+    "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could abort.";
+const char* const kTargetFails =
+    "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run could abort.";
+const char* const kDir003NotPlain =
+    "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading it is refused: "
+    "a run that picks it aborts (error 75)";
+const char* const kTargetNotAFile =
+    "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at its first write";
+
 class CheckFinds : public ::testing::TestWithParam<BoardCase> {};
 
 TEST_P(CheckFinds, TheLineAndTheStatusOfTheTrouble) {
@@ -116,10 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Boards, CheckFinds,
     ::testing::Values(
         BoardCase{"nothing_wrong", [](const TestBoard&) {},
-                  "    2  DIRS/DIR002      2 entries  fine",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
-                  "complete.",
-                  0},
+                  "    2  DIRS/DIR002      2 entries  fine", kAllFine, 0},
         BoardCase{"empty_listing",
                   [](const TestBoard& b) { b.write("DIRS/DIR002", dos_lines({"Header only"})); },
                   "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts",
@@ -129,15 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         BoardCase{"missing_listing",
                   [](const TestBoard& b) { std::filesystem::remove(b.at("DIRS/DIR002")); },
                   "    2  DIRS/DIR002  not found: a run that picks it aborts (error 53)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kOneListingFails, 1},
         BoardCase{"read_only_target",
                   [](const TestBoard& b) { ::chmod(b.at("NEWUPLDS").c_str(), 0444); },
                   "Target NEWUPLDS: read-only: a run aborts (error 75) at its first write",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
-                  "could abort.",
-                  1},
+                  kTargetFails, 1},
         BoardCase{"abort_wins_over_halt",
                   [](const TestBoard& b) {
                     b.write("DIRS/DIR001", "");
@@ -152,41 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
                     std::filesystem::remove(b.at("DIRS/DIR003"));
                     b.make_folder("DIRS/DIR003");
                   },
-                  "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading "
-                  "it is refused: a run that picks it "
-                  "aborts (error 75)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kDir003NotPlain, kOneListingFails, 1},
         BoardCase{"listing_unreadable",
                   [](const TestBoard& b) { ::chmod(b.at("DIRS/DIR003").c_str(), 0); },
-                  "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading "
-                  "it is refused: a run that picks it "
-                  "aborts (error 75)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kDir003NotPlain, kOneListingFails, 1},
         // Special files: the verdicts are the run's own (tests/surroundings_test.cpp).
         BoardCase{"listing_is_a_pipe",
                   [](const TestBoard& b) {
                     std::filesystem::remove(b.at("DIRS/DIR003"));
                     ::mkfifo(b.at("DIRS/DIR003").c_str(), 0644);
                   },
-                  "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading "
-                  "it is refused: a run that picks it aborts (error 75)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kDir003NotPlain, kOneListingFails, 1},
         BoardCase{"target_is_a_pipe",
                   [](const TestBoard& b) {
                     std::filesystem::remove(b.at("NEWUPLDS"));
                     ::mkfifo(b.at("NEWUPLDS").c_str(), 0644);
                   },
-                  "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at "
-                  "its first write",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
-                  "could abort.",
-                  1},
+                  kTargetNotAFile, kTargetFails, 1},
         BoardCase{"target_is_a_terminal",
                   [](const TestBoard& b) {
                     // A pseudo-terminal of the test's own, held open to the test's end.
@@ -195,11 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::filesystem::remove(b.at("NEWUPLDS"));
                     std::filesystem::create_symlink(::ptsname(master), b.at("NEWUPLDS"));
                   },
-                  "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at "
-                  "its first write",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
-                  "could abort.",
-                  1},
+                  kTargetNotAFile, kTargetFails, 1},
         BoardCase{"line_too_long",
                   [](const TestBoard& b) {
                     b.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 1, "01-02-94", "A"),
@@ -207,9 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "    1  DIRS/DIR001  a line over 1006 characters, or a path that long: a run "
                   "that picks it aborts (error 15)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kOneListingFails, 1},
         BoardCase{"too_many_entries",
                   [](const TestBoard& b) {
                     std::string line = entry_line("A.ZIP", 1, "01-02-94", "A") + "\r\n";
@@ -219,24 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "    2  DIRS/DIR002  more than 32767 entries: a run that picks it aborts "
                   "(error 6)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kOneListingFails, 1},
         BoardCase{"listing_folder_missing",
                   [](const TestBoard& b) { std::filesystem::remove_all(b.at("DIRS")); },
                   "    1  DIRS/DIR001  its folder is not found: a run that picks it aborts "
                   "(error 76)",
-                  "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kEveryListingFails, 1},
         BoardCase{"listings_found_without_regard_to_case",
                   [](const TestBoard& b) {
                     std::filesystem::rename(b.at("DIRS/DIR002"), b.at("DIRS/dir002"));
                   },
-                  "    2  DIRS/DIR002      2 entries  fine",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
-                  "complete.",
-                  0},
+                  "    2  DIRS/DIR002      2 entries  fine", kAllFine, 0},
         BoardCase{"exclusions",
                   [](const TestBoard& b) {
                     // DIR002 named twice, counted once.
@@ -274,9 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TestBoard& b) { std::filesystem::remove(b.at("NEWUPLDS")); },
                   "Warning: target \"NEWUPLDS\" is not there: a run creates it; if the board's "
                   "listing is meant, line 6 has a typo or a blank at its end",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
-                  "complete.",
-                  0},
+                  kAllFine, 0},
         BoardCase{"target_appended_to",
                   [](const TestBoard& b) {
                     b.write_config(config_lines({.target = "NEWUPLDS",
@@ -285,10 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                  .passes = 2,
                                                  .stamp = 1}));
                   },
-                  "Target NEWUPLDS: found; a run appends to it",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would "
-                  "complete.",
-                  0},
+                  "Target NEWUPLDS: found; a run appends to it", kAllFine, 0},
         BoardCase{"target_folder_missing",
                   [](const TestBoard& b) {
                     b.write_config(config_lines(
@@ -296,17 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Target GONE/NEWUPLDS: its folder is not found: a run aborts (error 76) at its "
                   "first write",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
-                  "could abort.",
-                  1},
+                  kTargetFails, 1},
         BoardCase{"target_is_a_folder",
                   [](const TestBoard& b) {
                     b.write_config(
                         config_lines({.target = "DIRS", .highest = 3, .passes = 2, .stamp = 1}));
                   },
-                  "Target DIRS: a folder: a run aborts (error 75) at its first write",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
-                  "could abort.",
+                  "Target DIRS: a folder: a run aborts (error 75) at its first write", kTargetFails,
                   1},
         BoardCase{"listing_folder_name_refused",
                   [](const TestBoard& b) {
@@ -316,9 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "    1  DI?S/DIR001  not a usable file name (holding \"*\", \"?\" or a NUL "
                   "byte): a run "
                   "that picks it aborts (error 64)",
-                  "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
+                  kEveryListingFails, 1},
         BoardCase{"target_name_refused",
                   [](const TestBoard& b) {
                     b.write_config(config_lines(
@@ -327,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Target NEW*.TXT: not a usable file name (empty, or holding \"*\", \"?\" or a "
                   "NUL byte): a "
                   "run aborts (error 64) at its first write",
-                  "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run "
-                  "could abort.",
-                  1}));
+                  kTargetFails, 1}));
 
 // A bad configuration ends the check as it ends a run: the same lines from
 // the error trap and its line on standard error, status 1, and nothing

@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"help", {"--help"}, "Usage: quarveld [--check | --help | --version]"},
         AnswerCase{"short_help", {"-h"}, "Usage: quarveld [--check | --help | --version]"},
         AnswerCase{"pc_help", {"/?"}, "Usage: quarveld [--check | --help | --version]"},
-        AnswerCase{"version", {"--version"}, "quarveld " QUARVELD_VERSION}));
+        AnswerCase{"version", {"--version"}, "quarveld " QUARVELD_VERSION},
+        // Of the known options, help wins over the version, and both over the check.
+        AnswerCase{"help_before_version",
+                   {"--version", "--help"},
+                   "Usage: quarveld [--check | --help | --version]"},
+        AnswerCase{"help_before_check",
+                   {"--check", "-h"},
+                   "Usage: quarveld [--check | --help | --version]"},
+        AnswerCase{
+            "version_before_check", {"--check", "--version"}, "quarveld " QUARVELD_VERSION}));
 
 TEST(Version, IsTheProjectsVersionOnOneLine) {
   TestBoard board;
