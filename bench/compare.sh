@@ -161,6 +161,23 @@ measure() {
   fi
 }
 
+# quarveld_in NAME RUNS WARMUP BOARD: measure's numbers for quarveld run in
+# BOARD with its console going to a file (console.txt in $tmp, kept for the
+# checks), started without a shell in between where hyperfine is used.
+quarveld_in() {
+  local name=$1 count=$2 warmup=$3 dir=$4
+  (cd "$dir" && "$quarveld" >"$tmp/console.txt") || die "$name failed"
+  if [[ $timer == hyperfine ]]; then
+    (cd "$dir" && hyperfine --style none -N --runs "$count" --warmup "$warmup" \
+      --export-json "$tmp/$name.json" -n "$name" "$quarveld" >"$tmp/$name.log" 2>&1) ||
+      { cat "$tmp/$name.log" >&2; die "$name failed"; }
+    median_s=$(json_number median "$tmp/$name.json")
+    spread="$count runs, min $(seconds "$(json_number min "$tmp/$name.json")"), max $(seconds "$(json_number max "$tmp/$name.json")")"
+  else
+    measure "$name" "$count" "$warmup" "cd $(q "$dir") && $(q "$quarveld") > /dev/null"
+  fi
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # verdict VALUE OP LIMIT: "met" or "MISSED"
 verdict() { awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN { ok = op == ">=" ? v >= l : v <= l; print ok ? "met" : "MISSED" }'; }
@@ -195,11 +212,11 @@ whole_run() {
   ((half > size)) && half=$size
   head -c "$half" "$dir/DIR001" >"$tmp/$name.half"
   for ((i = 0; i < passes; i++)); do args+=("$(q "$dir/DIR001")" "$(q "$tmp/$name.half")"); done
-  measure "quarveld_$name" "$runs" 1 "cd $(q "$dir") && $(q "$quarveld") > $(q "$tmp/console.txt")"
+  quarveld_in "quarveld_$name" "$runs" 1 "$dir"
   run_s=$median_s
   grep -q "Directory contains $entries files!" "$tmp/console.txt" ||
     die "quarveld did not count $entries entries on the $name board"
-  show "quarveld, console to a file" "$(seconds "$run_s")" "$spread"
+  show "quarveld, console not a terminal" "$(seconds "$run_s")" "$spread"
   measure "wc_$name" "$runs" 1 "wc -l ${args[*]} > /dev/null"
   wc_s=$median_s
   show "wc -l over the same bytes" "$(seconds "$wc_s")" \
@@ -356,10 +373,10 @@ real_awk=awk
 command -v mawk >/dev/null && real_awk=mawk
 say ""
 say "The realistic board: 200 listings of 50 to 2,000 entries, 50 passes"
-measure quarveld_realistic "$((runs * 3))" 3 "cd $(q "$realistic") && $(q "$quarveld") > $(q "$tmp/console.txt")"
+quarveld_in quarveld_realistic "$((runs * 3))" 3 "$realistic"
 realistic_s=$median_s
 grep -q "Completed Successfully" "$tmp/console.txt" || die "quarveld did not complete on the realistic board"
-show "quarveld, console to a file" "$(seconds "$realistic_s")" "$spread"
+show "quarveld, console not a terminal" "$(seconds "$realistic_s")" "$spread"
 measure awk_realistic "$awk_runs" 1 \
   "cd $(q "$realistic") && AWK=$real_awk AWK_PEER_SEED=1 sh $(q "$repo/bench/awk_peer.sh")"
 realistic_awk_s=$median_s

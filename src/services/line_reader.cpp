@@ -9,7 +9,11 @@ LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file),
       sweep_function_(current_sweep().run),
       capacity_(std::clamp(buffer_size, kMinimumBufferSize, kMaximumBufferSize)),
-      buffer_(new char[capacity_ + kSweepOverrun]()) {}
+      buffer_(new char[capacity_ + kSweepOverrun]) {
+  // What the sweep reads past the text is never used; it is set once so
+  // that it is never read unset.  The rest is filled by the reads.
+  std::memset(buffer_.get() + capacity_, 0, kSweepOverrun);
+}
 
 void LineReader::sweep() {
   auto from = static_cast<std::uint32_t>(swept_);
