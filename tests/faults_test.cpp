@@ -35,6 +35,7 @@
 #include "support/cases.h"
 #include "support/faulty_medium.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/test_board.h"
 #include "support/transcript.h"
 
@@ -55,7 +56,6 @@ using testing::PrintTo;  // table cases print as their names
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_bash;
-using testing::run_process;
 using testing::shell_quote;
 using testing::StandardOutput;
 using testing::tail;
@@ -108,10 +108,9 @@ std::string listing_name(int number) {
 ProcessResult run_in(const TestBoard& board, StandardOutput output = StandardOutput::kToFile,
                      std::chrono::seconds time_limit = std::chrono::seconds(20)) {
   ProcessOptions options;
-  options.working_directory = board.path();
   options.standard_output = output;
   options.time_limit = time_limit;
-  return run_process({kBinary}, options);
+  return testing::run_program(board, {}, options);
 }
 
 // What the passes of a transcript wrote: the block each pass chose, for the

@@ -32,6 +32,7 @@
 #include "platform/cp437.h"
 #include "support/cases.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/snapshot.h"
 #include "support/test_board.h"
 #include "support/tmux.h"
@@ -159,7 +160,7 @@ TEST_P(RefusedTest, ReportedBeforeAnythingIsTouched) {
 
   // A pipe opened as a file would make the run wait for ever; a short
   // limit tells that apart from a refusal.
-  ProcessResult run = run_process({kBinary}, in_folder(board.path(), 10s));
+  ProcessResult run = testing::run_program(board, {}, in_folder(board.path(), 10s));
   std::vector<std::string> lines = run.lines();
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(lines, 4), joined({c.last_good_line}, c.report)) << describe(run);
@@ -272,7 +273,7 @@ TEST(Surroundings, TerminalAsTheTargetIsRefusedAndGetsNoByte) {
   lay_out(board);
   board.write_config(config_lines({.target = terminal, .always_append = 1, .passes = 3}));
 
-  ProcessResult run = run_process({kBinary}, in_folder(board.path()));
+  ProcessResult run = testing::run_program(board, {}, in_folder(board.path()));
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(run.lines(), 4), joined({kLoaded}, general_message(75))) << describe(run);
   pollfd waiting{master, POLLIN, 0};
@@ -496,7 +497,7 @@ TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = 2}));
   for (int i = 0; i < 2; ++i) {
-    ProcessResult run = run_process({kBinary}, in_folder(board.path()));
+    ProcessResult run = testing::run_program(board, {}, in_folder(board.path()));
     EXPECT_EQ(run.status, 0) << describe(run);
   }
   EXPECT_EQ(board.read(kTarget), kOldTarget + blocks(4));
