@@ -175,13 +175,16 @@ TEST(Win32FileSystem, DevicesAsTheTarget) {
   EXPECT_EQ(null->size(), 0u);
   null->truncate(0);
   EXPECT_EQ(error_of([&] { disk->open_for_reading("NUL", Sharing::kReadWrite); }), 75);
-  if (HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-      console == INVALID_HANDLE_VALUE) {
-    GTEST_SKIP() << "this process has no console to refuse as a target";
-  } else {
-    ::CloseHandle(console);
+  auto open_console = [] {
+    return ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  };
+  HANDLE console = open_console();
+  if (console == INVALID_HANDLE_VALUE && ::AllocConsole()) console = open_console();
+  if (console == INVALID_HANDLE_VALUE) {
+    GTEST_SKIP() << "this process has no console, and can make none, to refuse as a target";
   }
+  ::CloseHandle(console);
   EXPECT_EQ(error_of([&] { disk->open_for_writing("CONOUT$", Sharing::kReadWrite); }), 75);
 }
 
