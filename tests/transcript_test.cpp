@@ -135,7 +135,11 @@ TEST(Transcript, MissingConfigurationGivesNotFoundAndStatusOne) {
 // full disk, a descriptor that takes no writes) still tells standard error
 // why it ended early, in one line; when standard error goes where the
 // console's lines go, nothing is said twice.
-enum class BoardFault { kNone, kReadOnlyTarget, kEmptyListing, kMissingListing };
+enum class BoardFault { kNone, kReadOnlyTarget, kEmptyListing, kMissingListing, kLongFolder };
+
+// A listing folder whose name leaves no room for a listing's: 1,001
+// characters and the "/" the run adds, so that "DIR001" makes 1,008.
+const std::string kLongFolder(1001, 'D');
 
 struct ErrorLineCase {
   const char* name;
@@ -161,6 +165,10 @@ std::vector<ErrorLineCase> error_line_cases() {
        "quarveld: File directory selected was empty--Program Halted!\n", ""},
       {"MissingListingNamedInUtf8", BoardFault::kMissingListing, ">/dev/null", 1,
        "quarveld: File DIR\u00e9S/DIR001 not found!\n", ""},
+      // Forming the listing's path fails before anything is opened: the
+      // line names the folder, not the file opened last.
+      {"ListingPathTooLongNamesTheFolder", BoardFault::kLongFolder, ">/dev/null", 1,
+       "quarveld: Zorvatex Runtime error # 15 on " + kLongFolder + "/\n", ""},
       {"CompletedRunSaysNothing", BoardFault::kNone, ">/dev/null", 0, "", ""},
   };
 }
@@ -185,6 +193,10 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
       break;
     case BoardFault::kMissingListing:
       std::filesystem::remove(board.at(std::string(kFolder) + "/DIR001"));
+      break;
+    case BoardFault::kLongFolder:
+      board.write_config(
+          testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .folder = kLongFolder}));
       break;
   }
   const std::string log = scratch.at("log");

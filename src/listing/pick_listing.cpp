@@ -51,6 +51,9 @@ void pick_listing(RunState& run) {
     d = s.random_whole(c.highest_dir_number);
   } while (listing_excluded(c, d));
 
+  // A folder name that leaves no room for the listing's (error 15) is what
+  // the trap's report then names, not the file the run opened last.
+  run.current_path = c.dir_folder;
   run.listing_path = c.dir_folder + listing_file_name(d);
   s.console.print_line({"Directory ", run.listing_path, " selected!"});
 }

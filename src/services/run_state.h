@@ -1,8 +1,9 @@
 // RunState: what the steps of a run share; the driver owns the one instance.
 //
 // The steps talk to each other only through it: the settings, the listing
-// picked for the pass, the entry's lines and the path about to be opened,
-// which the error trap names when an open fails.
+// picked for the pass, the entry's lines and the path about to be opened
+// (or the listing folder, while a listing's path is formed from it), which
+// the error trap names when that fails.
 #pragma once
 
 #include "config/run_config.h"
