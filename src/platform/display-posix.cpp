@@ -248,8 +248,12 @@ std::unique_ptr<Display> make_standard_output_display() {
 }
 
 std::unique_ptr<Display> make_report_display() {
+  OutputFacts facts;
+  facts.terminal = ::isatty(STDOUT_FILENO) == 1;
+  facts.term = ::getenv("TERM");
+  facts.no_color = ::getenv("NO_COLOR");
   return std::make_unique<ReportDisplay>(std::make_unique<StandardOutput>(false),
-                                         ::isatty(STDOUT_FILENO) != 0);
+                                         report_in_colour(facts));
 }
 
 }  // namespace quarveld

@@ -11,6 +11,7 @@
 // colours, each line in one WriteConsoleW call.
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/cp437.h"
 
 #include "platform/display.h"
+#include "platform/display_choice.h"
 #include "platform/report_display.h"
 #include "platform/transcript_display.h"
 #include "platform/win32.h"
@@ -262,7 +264,12 @@ std::unique_ptr<Display> make_report_display() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (is_console(out) && ::GetConsoleMode(out, &mode)) {
-    return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode), true);
+    OutputFacts facts;
+    facts.terminal = true;
+    facts.term = std::getenv("TERM");
+    facts.no_color = std::getenv("NO_COLOR");
+    return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode),
+                                           report_in_colour(facts));
   }
   return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), false);
 }

@@ -22,4 +22,10 @@ DisplayForm choose_display_form(const OutputFacts& facts) {
   return DisplayForm::kPainted;
 }
 
+bool report_in_colour(const OutputFacts& facts) {
+  OutputFacts any_size = facts;
+  any_size.window = {};
+  return choose_display_form(any_size) == DisplayForm::kPainted;
+}
+
 }  // namespace quarveld

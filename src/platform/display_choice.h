@@ -24,4 +24,9 @@ struct OutputFacts {
 
 DisplayForm choose_display_form(const OutputFacts& facts);
 
+// Whether a report (the preflight check), which scrolls instead of being
+// painted, is shown in colour: on a terminal of any size, unless TERM is
+// dumb or NO_COLOR is set and not empty.
+bool report_in_colour(const OutputFacts& facts);
+
 }  // namespace quarveld

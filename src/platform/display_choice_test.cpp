@@ -35,5 +35,25 @@ TEST(DisplayChoice, FromTheFactsOfStandardOutput) {
   }
 }
 
+TEST(DisplayChoice, ReportInColourOnAnyTerminalUnlessDumbOrNoColor) {
+  const struct {
+    const char* name;
+    OutputFacts facts;
+    bool colour;
+  } cases[] = {
+      {"file or pipe", {false, {}, "xterm", nullptr}, false},
+      {"terminal 80x25", {true, {25, 80}, "xterm", nullptr}, true},
+      {"small terminal", {true, {10, 40}, "xterm", nullptr}, true},
+      {"TERM not set", {true, {25, 80}, nullptr, nullptr}, true},
+      {"TERM=dumb", {true, {25, 80}, "dumb", nullptr}, false},
+      {"NO_COLOR=1", {true, {25, 80}, "xterm", "1"}, false},
+      {"NO_COLOR empty", {true, {25, 80}, "xterm", ""}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(report_in_colour(c.facts), c.colour);
+  }
+}
+
 }  // namespace
 }  // namespace quarveld
