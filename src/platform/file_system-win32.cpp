@@ -291,7 +291,7 @@ class Win32FileSystem : public FileSystem {
 
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    DWORD attributes = ::GetFileAttributesW(win32::from_pc_bytes(within_root(path)).c_str());
+    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       int error = win32::error_number(::GetLastError());
       // A missing file in a folder that exists is created by the open.
@@ -324,7 +324,7 @@ class Win32FileSystem : public FileSystem {
 
  private:
   HANDLE open(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
-    std::wstring wide = win32::from_pc_bytes(within_root(path));
+    std::wstring wide = system_path(path);
     HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raise_last_error();
@@ -336,6 +336,17 @@ class Win32FileSystem : public FileSystem {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) raise_last_error();
     return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  // The path as the system takes it.  A ":" anywhere but after a drive
+  // letter names no file (Windows would open a stream of the file before
+  // it): 64, as a NUL byte is.
+  std::wstring system_path(std::string_view path) const {
+    std::string full = within_root(path);
+    for (std::size_t i = full.find(':'); i != std::string::npos; i = full.find(':', i + 1)) {
+      if (i != 1) throw RunError(err::kBadFileName);
+    }
+    return win32::from_pc_bytes(full);
   }
 
   // A relative path taken from the test folder when one is given.

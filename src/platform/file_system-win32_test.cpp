@@ -108,11 +108,11 @@ TEST(Win32FileSystem, HighBytesOfAPathNameThePcCharacters) {
 TEST(Win32FileSystem, NamesNoFileCanHoldAre64) {
   TestBoard board;
   auto disk = make_system_file_system(board.path());
-  for (std::string name :
-       {std::string("A<B"), std::string("A>B"), std::string("A|B"), std::string("A\"B"),
-        std::string("A\x01"
-                    "B"),
-        std::string("DIR001\0.NEW", 11)}) {
+  for (std::string name : {std::string("A<B"), std::string("A>B"), std::string("A|B"),
+                           std::string("A\"B"), std::string("OUT:STREAM"),
+                           std::string("A\x01"
+                                       "B"),
+                           std::string("DIR001\0.NEW", 11)}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(error_of([&] { disk->open_for_reading(name, Sharing::kReadWrite); }), 64);
     EXPECT_EQ(error_of([&] { disk->open_for_writing(name, Sharing::kReadWrite); }), 64);
