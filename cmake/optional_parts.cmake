@@ -4,8 +4,9 @@
 
 if(QUARVELD_TESTS STREQUAL "AUTO")
   if(CMAKE_CROSSCOMPILING)
-    # A cross build makes GoogleTest from its sources (tests/CMakeLists.txt).
-    if(EXISTS /usr/src/googletest/CMakeLists.txt)
+    # A cross build makes GoogleTest from its sources (tests/CMakeLists.txt)
+    # and runs the tests under its emulator (Wine).
+    if(EXISTS /usr/src/googletest/CMakeLists.txt AND CMAKE_CROSSCOMPILING_EMULATOR)
       set(QUARVELD_TESTS ON)
     endif()
   else()
@@ -14,7 +15,11 @@ if(QUARVELD_TESTS STREQUAL "AUTO")
       set(QUARVELD_TESTS ON)
     endif()
   endif()
-  if(QUARVELD_TESTS STREQUAL "AUTO")
+  if(QUARVELD_TESTS STREQUAL "AUTO" AND CMAKE_CROSSCOMPILING)
+    set(QUARVELD_TESTS OFF)
+    message(STATUS "Tests: off, a cross build needs GoogleTest's sources and Wine "
+      "(Debian: googletest, wine, wine64)")
+  elseif(QUARVELD_TESTS STREQUAL "AUTO")
     set(QUARVELD_TESTS OFF)
     message(STATUS "Tests: off, GoogleTest was not found (Debian: libgtest-dev)")
   else()
