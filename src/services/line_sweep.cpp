@@ -105,10 +105,18 @@ std::uint64_t gather_top_bits(std::uint64_t m) {
 
 BlockMasks portable_masks(const char* p) {
   BlockMasks m{0, 0};
+  std::uint64_t words[8];
+  std::uint64_t any_z = 0;
   for (int i = 0; i < 8; ++i) {
-    std::uint64_t w = load_word(p + 8 * i);
-    m.cr |= gather_top_bits(bytes_equal(w, kCr)) << (8 * i);
-    m.ctrl_z |= gather_top_bits(bytes_equal(w, kCtrlZ)) << (8 * i);
+    words[i] = load_word(p + 8 * i);
+    m.cr |= gather_top_bits(bytes_equal(words[i], kCr)) << (8 * i);
+    any_z |= bytes_equal(words[i], kCtrlZ);
+  }
+  // A Ctrl-Z is rare: its bits are gathered only for a block that has one.
+  if (any_z != 0) [[unlikely]] {
+    for (int i = 0; i < 8; ++i) {
+      m.ctrl_z |= gather_top_bits(bytes_equal(words[i], kCtrlZ)) << (8 * i);
+    }
   }
   return m;
 }
