@@ -67,7 +67,10 @@ struct BlockMasks {
 }
 
 // The sweep over whole blocks and then the last, partial one, for any way
-// of making a block's masks.
+// of making a block's masks.  A macro rather than a template: each sweep's
+// loop has to be compiled for the processor of the function it stands in
+// (the AVX2 one's target attribute), and a shared template is compiled for
+// none but the default one.
 #define QUARVELD_SWEEP_BLOCKS(masks)                                                         \
   std::size_t n = 0;                                                                         \
   ctrl_z = to;                                                                               \
