@@ -18,6 +18,7 @@
 #include "support/program_run.h"
 #include "support/snapshot.h"
 #include "support/test_board.h"
+#include "support/tmux.h"
 
 namespace quarveld {
 namespace {
@@ -32,6 +33,7 @@ using testing::run_program;
 using testing::snapshot_differences;
 using testing::take_snapshot;
 using testing::TestBoard;
+using testing::TmuxPane;
 
 // Checks `board`, with its output captured as a batch job's log is, and fails the test when the
 // check touched anything or told standard error anything but `errors`.
@@ -541,6 +543,40 @@ TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
                       }))
       << r.output;
 }
+
+// On a terminal the lines are coloured by their verdict, unless the
+// terminal takes no escape sequences or the sysop asked for no colour, as
+// for a run's screen.
+struct TerminalCase {
+  const char* name;
+  const char* environment;  // for env(1)
+  int colour;               // of a fine listing's line; -1: the terminal's own
+};
+
+class CheckOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(CheckOnATerminal, ColoursItsLinesOnlyWhereARunWould) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TestBoard board;
+  write_fine_board(board);
+  TmuxPane pane;
+  std::string command = std::string("env ") + GetParam().environment + " " +
+                        testing::shell_quote(QUARVELD_BINARY) + " --check";
+  ASSERT_EQ(pane.run_to_end(board.path(), command, 100, 30), 0);
+  testing::PaneCapture screen = pane.capture();
+  int row = 0;
+  for (int r = 1; r <= static_cast<int>(screen.rows.size()) && row == 0; ++r) {
+    if (screen.text(r).rfind("    1  DIRS/DIR001", 0) == 0) row = r;
+  }
+  ASSERT_NE(row, 0) << pane.capture_text();
+  EXPECT_EQ(screen.at(row, 5).colour, GetParam().colour) << pane.capture_with_looks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckOnATerminal,
+                         ::testing::Values(TerminalCase{"coloured", "TERM=xterm", 10},
+                                           TerminalCase{"no_color", "TERM=xterm NO_COLOR=1", -1},
+                                           TerminalCase{"dumb_terminal", "TERM=dumb", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quarveld

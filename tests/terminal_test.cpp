@@ -4,7 +4,6 @@
 // status area of the last pass, the completion or abort message.
 #include <signal.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 
 #include "driver/run.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/test_board.h"
 #include "support/tmux.h"
 #include "support/visible_bytes.h"
@@ -39,52 +39,15 @@ using testing::ProcessResult;
 using testing::program_available;
 using testing::run_process;
 using testing::shell_quote;
+using testing::stamp_today;
 using testing::TestBoard;
 using testing::TmuxPane;
 using testing::visible;
 
 constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
-constexpr auto kRunTimeLimit = std::chrono::seconds(10);
-
-// ---------------------------------------------------------------------------
-// A run in the pane.
-
-// Runs `command_line` with /bin/sh in `folder`, in a pane of 80x25, and
-// waits until it has ended; gives its exit status, or -1 when it did not end
-// within the time limit.  The cursor is hidden first, so that a cursor shown
-// afterwards is the program's doing.  The shell then reports the status
-// through the pane's title: tmux handles the pane's output in order, so once
-// the title is there every byte the program wrote is on the pane.  The shell
-// stays a while for the test's looks at the pane, and not much longer, so a
-// server left by a killed test goes by itself.
-int run_and_wait(TmuxPane& pane, const std::string& folder, const std::string& command_line,
-                 int columns = 80, int rows = 25) {
-  std::string script = "printf '\\033[?25l'; " + command_line +
-                       "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
-                       "; exec sleep 60";
-  if (!pane.start(folder, script, columns, rows)) return -1;
-  const std::string prefix = "quarveld-exit:";
-  std::string title = pane.wait_for_title(prefix, kRunTimeLimit);
-  if (title.empty()) {
-    ADD_FAILURE() << "the program did not end within the time limit; the pane shows:\n"
-                  << pane.capture_with_looks();
-    return -1;
-  }
-  return std::stoi(title.substr(prefix.size()));
-}
 
 // ---------------------------------------------------------------------------
 // Boards and what their runs must show.
-
-// Today's date as the date stamp writes it: MM-DD-YY.
-std::string stamp_today() {
-  time_t now = ::time(nullptr);
-  tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  ::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
-}
 
 // A board whose run is known beforehand: one listing of two entries, so that
 // entry 1 is the only pick, one pass, today's date stamped.  The listing
@@ -184,7 +147,7 @@ class TerminalRun : public ::testing::Test {
                       const std::string& environment = "") {
     std::string command = shell_quote(QUARVELD_BINARY);
     if (!environment.empty()) command = "env " + environment + " " + command;
-    int status = run_and_wait(tmux_, folder, command);
+    int status = tmux_.run_to_end(folder, command);
     EXPECT_EQ(tmux_.size(), "80x25");
     std::string captured = tmux_.capture_with_looks();
     pane = testing::parse_pane_capture(captured);
@@ -405,9 +368,8 @@ TEST_P(TerminalLeftUsable, LastBytesResetTheLookAndShowTheCursor) {
   // The cursor is hidden inside the typescript too, so that the program's
   // own bytes must show it again.
   std::string recorded = "printf '\\033[?25l'; exec " + shell_quote(QUARVELD_BINARY);
-  int status =
-      run_and_wait(tmux_, board.path(),
-                   "script -q -e -c " + shell_quote(recorded) + " " + shell_quote(typescript));
+  int status = tmux_.run_to_end(
+      board.path(), "script -q -e -c " + shell_quote(recorded) + " " + shell_quote(typescript));
   EXPECT_EQ(status, GetParam().status);
   EXPECT_EQ(tmux_.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
 
@@ -478,7 +440,7 @@ TEST_P(PlainTerminal, ShowsThePlainTranscript) {
   std::string date_before = stamp_today();
   std::string command = shell_quote(QUARVELD_BINARY);
   if (c.environment[0] != '\0') command = std::string("env ") + c.environment + " " + command;
-  EXPECT_EQ(run_and_wait(tmux_, board.path(), command, c.columns, c.rows), 0);
+  EXPECT_EQ(tmux_.run_to_end(board.path(), command, c.columns, c.rows), 0);
   ASSERT_EQ(tmux_.size(), std::to_string(c.columns) + "x" + std::to_string(c.rows));
   PaneCapture pane = tmux_.capture();
   ASSERT_EQ(pane.rows.size(), static_cast<std::size_t>(c.rows));

@@ -32,7 +32,6 @@ using testing::TestBoard;
 using testing::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
-constexpr int kColumns = 80;
 
 // Positions of the lines of QUARVELD.CFG, counted from 0.
 enum Line { kTargetListing = 5, kAlwaysAppend = 6, kEntriesPerRun = 8 };

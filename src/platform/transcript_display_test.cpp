@@ -7,26 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/doubles.h"
 #include "support/visible_bytes.h"
 
 namespace quarveld {
 namespace {
 
+using testing::RecordingSink;
 using testing::visible;
-
-// A sink that keeps each write apart, and the reports of the run's end
-// among them, marked.
-class RecordingSink : public OutputSink {
- public:
-  explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
-  void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
-  void report_end(std::string_view line) override {
-    writes_.push_back("report: " + std::string(line));
-  }
-
- private:
-  std::vector<std::string>& writes_;
-};
 
 // The report of the run's end reaches the sink as a line of glyphs, apart
 // from the console's lines.

@@ -153,6 +153,22 @@ std::string TmuxPane::display(const std::string& format) {
   return out;
 }
 
+int TmuxPane::run_to_end(const std::string& folder, const std::string& command_line, int columns,
+                         int rows) {
+  std::string script = "printf '\\033[?25l'; " + command_line +
+                       "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\""
+                       "; exec sleep 60";
+  if (!start(folder, script, columns, rows)) return -1;
+  const std::string prefix = "quarveld-exit:";
+  std::string ended = wait_for_title(prefix, std::chrono::seconds(10));
+  if (ended.empty()) {
+    ADD_FAILURE() << "the program did not end within the time limit; the pane shows:\n"
+                  << capture_with_looks();
+    return -1;
+  }
+  return std::stoi(ended.substr(prefix.size()));
+}
+
 std::string TmuxPane::wait_for_title(std::string_view prefix, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {

@@ -56,6 +56,18 @@ class TmuxPane {
   bool start(const std::string& folder, const std::string& command_line, int columns = 80,
              int rows = 25);
 
+  // Starts `command_line` as start() does and waits until it has ended;
+  // gives its exit status, or -1 (a test failure, with what the pane shows)
+  // when it did not end within 10 seconds.  The cursor is hidden first, so
+  // that a cursor shown afterwards is the program's doing.  The shell then
+  // reports the status through the pane's title: tmux handles the pane's
+  // output in order, so once the title is there every byte the program
+  // wrote is on the pane.  The shell stays a while for the test's looks at
+  // the pane, and not much longer, so a server left by a killed test goes by
+  // itself.
+  int run_to_end(const std::string& folder, const std::string& command_line, int columns = 80,
+                 int rows = 25);
+
   // The value of a tmux format for the pane ("#{pane_title}"), without its
   // line end.
   std::string display(const std::string& format);
