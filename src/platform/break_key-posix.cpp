@@ -1,3 +1,6 @@
+// The break key on a POSIX system: the terminal's interrupt key, and the
+// signals that end a job, recorded by a signal handler.
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,9 +45,17 @@ class InterruptBreakKey : public BreakKey {
   void discard_typeahead() override {
     // Only the terminal's foreground job may flush its input; a job in the
     // background that tried would be stopped by the terminal for good.
+    // SIGTTOU is held back meanwhile, so that a job sent to the background
+    // between the look and the flush is not stopped either.
+    sigset_t stop_signal;
+    sigset_t before;
+    sigemptyset(&stop_signal);
+    sigaddset(&stop_signal, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &stop_signal, &before);
     if (::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
       ::tcflush(STDIN_FILENO, TCIFLUSH);
     }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
   }
 };
 
