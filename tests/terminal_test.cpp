@@ -32,6 +32,8 @@ namespace {
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
+using testing::fixed_board_transcript;
+using testing::kBanner;
 using testing::PaneCapture;
 using testing::PaneCell;
 using testing::ProcessOptions;
@@ -43,8 +45,6 @@ using testing::stamp_today;
 using testing::TestBoard;
 using testing::TmuxPane;
 using testing::visible;
-
-constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
 
 // ---------------------------------------------------------------------------
 // Boards and what their runs must show.
@@ -390,30 +390,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, TerminalLeftUsable,
 
 // ---------------------------------------------------------------------------
 // Terminals that cannot show the painted screen, and one asked for no colour.
-
-// The fixed board's transcript, line by line, as it stands from the top of
-// a pane.
-std::vector<std::string> fixed_board_transcript(const std::string& date) {
-  return {"",
-          kBanner,
-          kAttributionLine,
-          "Loading CFG file records.",
-          "CFG file records loaded!",
-          "",
-          "Files to go: 0",
-          "Picking a DIR directory.",
-          "Directory DIR\u00e9S/DIR001 selected!",
-          "Counting Files!",
-          "Directory contains 2 files!",
-          "Selecting File # 1 of DIR\u00e9S/DIR001.",
-          "File description loaded -- 2 lines.",
-          "Replacing date with today's: " + date,
-          "Writing File Desc.",
-          "File Description Written!!",
-          "",
-          "",
-          "QUARVELD.EXE Completed Successfully!"};
-}
 
 struct PlainCase {
   const char* name;

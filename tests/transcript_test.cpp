@@ -24,6 +24,8 @@ namespace {
 using testing::continuation_line;
 using testing::dos_lines;
 using testing::entry_line;
+using testing::fixed_board_transcript;
+using testing::kBanner;
 using testing::PrintTo;  // table cases print as their names
 using testing::ProcessOptions;
 using testing::ProcessResult;
@@ -33,8 +35,6 @@ using testing::stamp_today;
 using testing::StandardOutput;
 using testing::TestBoard;
 using testing::visible;
-
-constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
 
 // The listing of the fixed board: two entries, so entry 1 is the only pick.
 // Its continuation line has CP437 bytes, which are copied as they are and
@@ -70,31 +70,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The transcript of a one-pass run of the fixed board that stamped `date`.
-std::string fixed_board_transcript(const std::string& date) {
-  // clang-format off
-  return joined({"",
-                 kBanner,
-                 kAttributionLine,
-                 "Loading CFG file records.",
-                 "CFG file records loaded!",
-                 "",
-                 "Files to go: 0",
-                 "Picking a DIR directory.",
-                 "Directory DIR\u00e9S/DIR001 selected!",
-                 "Counting Files!",
-                 "Directory contains 2 files!",
-                 "Selecting File # 1 of DIR\u00e9S/DIR001.",
-                 "File description loaded -- 2 lines.",
-                 "Replacing date with today's: " + date,
-                 "Writing File Desc.",
-                 "File Description Written!!",
-                 "",
-                 "",
-                 "QUARVELD.EXE Completed Successfully!"});
-  // clang-format on
-}
-
 ProcessResult run_to_file(const TestBoard& board, const std::string& file) {
   ProcessOptions options;
   options.standard_output = StandardOutput::kToFile;
@@ -115,8 +90,8 @@ TEST(Transcript, FixedBoardGivesOneLinePerConsoleLine) {
 
   std::string transcript = scratch.read("transcript");
   // A run across midnight may have stamped the earlier date.
-  if (transcript == fixed_board_transcript(date_before)) date = date_before;
-  EXPECT_EQ(transcript, fixed_board_transcript(date));
+  if (transcript == joined(fixed_board_transcript(date_before))) date = date_before;
+  EXPECT_EQ(transcript, joined(fixed_board_transcript(date)));
   EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), copied_block(date));
 }
 

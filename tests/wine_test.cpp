@@ -16,6 +16,7 @@
 
 #include "driver/run.h"
 #include "support/process.h"
+#include "support/program_run.h"
 #include "support/test_board.h"
 #include "support/tmux.h"
 #include "support/visible_bytes.h"
@@ -23,6 +24,7 @@
 namespace quarveld {
 namespace {
 
+using testing::kBanner;
 using testing::PaneCapture;
 using testing::PaneCell;
 using testing::ProcessOptions;
@@ -32,7 +34,6 @@ using testing::TestBoard;
 using testing::TmuxPane;
 using testing::visible;
 
-constexpr const char* kBanner = "QUARVELD.EXE v1.1, uploads DIR padder, for PCBoard BBS systems.";
 // The moment both programs see: the seed comes from the time of day.
 constexpr const char* kMoment = "2026-12-22 10:00:00";
 constexpr auto kRunTimeLimit = std::chrono::seconds(60);
