@@ -644,6 +644,22 @@ TEST_P(MediumFaultTest, ReportsTheDrivesOwnError) {
   EXPECT_EQ(board.read(kTarget), kOldTarget);
 }
 
+// The same drive without faults, so that the cases above can only fail for
+// the faults they set: a run reads its listing there and completes.
+TEST(Listing, HealthyMediumIsReadAsAnyDisk) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs root";
+  TestBoard board;
+  board.make_folder("MEDIUM");
+  Listing listing = small_listing("1");
+  board.make_folder("UPLOADS");
+  testing::FaultyMedium medium(board.at("MEDIUM"), {{.name = "DIR001", .bytes = listing.bytes}});
+  if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
+  board.write_config(config_lines({.target = kTarget, .passes = 3, .folder = "MEDIUM"}));
+  ProcessResult run = run_in(board);
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(board.read(kTarget), listing.blocks[0] + listing.blocks[0] + listing.blocks[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Listing, MediumFaultTest,
                          ::testing::Values(MediumFault{"NoMediumForTheListing", false, ENOMEDIUM, 0,
                                                        "Directory MEDIUM/DIR001 selected!", 71},
