@@ -287,6 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "byte): a run "
                   "that picks it aborts (error 64)",
                   kEveryListingFails, 1},
+        BoardCase{"target_empty",
+                  [](const TestBoard& b) {
+                    b.write_config(
+                        config_lines({.target = "", .highest = 3, .passes = 2, .stamp = 1}));
+                  },
+                  "Target \"\": not a usable file name (empty, or holding \"*\", \"?\" or a NUL "
+                  "byte): a run aborts (error 64) at its first write",
+                  kTargetFails, 1},
         BoardCase{"target_name_refused",
                   [](const TestBoard& b) {
                     b.write_config(config_lines(

@@ -237,7 +237,8 @@ class Preflight {
   void check_target() {
     const Text& target = c_.target_listing;
     PathFacts facts = s_.files.examine(target);
-    std::string line = "Target " + target.str() + ": ";
+    // An empty line 6 shows as "", so that the line does not read "Target : ".
+    std::string line = "Target " + (target.empty() ? std::string("\"\"") : target.str()) + ": ";
     if (facts.write_error != 0) {
       target_fine_ = false;
       note(Outcome::kAborts);
