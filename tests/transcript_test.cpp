@@ -110,7 +110,14 @@ TEST(Transcript, MissingConfigurationGivesNotFoundAndStatusOne) {
 // full disk, a descriptor that takes no writes) still tells standard error
 // why it ended early, in one line; when standard error goes where the
 // console's lines go, nothing is said twice.
-enum class BoardFault { kNone, kReadOnlyTarget, kEmptyListing, kMissingListing, kLongFolder };
+enum class BoardFault {
+  kNone,
+  kReadOnlyTarget,
+  kEmptyListing,
+  kMissingListing,
+  kLongFolder,
+  kMissingConfiguration
+};
 
 // A listing folder whose name leaves no room for a listing's: 1,001
 // characters and the "/" the run adds, so that "DIR001" makes 1,008.
@@ -122,8 +129,8 @@ struct ErrorLineCase {
   // The shell's redirections of the program; $LOG names a scratch file.
   const char* redirections;
   int status;
-  std::string errors;  // what the shell's standard error received
-  std::string log;     // what $LOG holds afterwards ("*": the console's transcript)
+  std::string errors;  // what the shell's standard error received; {board}: the board's folder
+  std::string log;     // what $LOG holds afterwards ("*": the console's transcript; {board} too)
 };
 
 std::vector<ErrorLineCase> error_line_cases() {
@@ -144,6 +151,10 @@ std::vector<ErrorLineCase> error_line_cases() {
       // line names the folder, not the file opened last.
       {"ListingPathTooLongNamesTheFolder", BoardFault::kLongFolder, ">/dev/null", 1,
        "quarveld: Zorvatex Runtime error # 15 on " + kLongFolder + "/\n", ""},
+      // Every console line of the run is refused, and all of them come
+      // before the report: it must still learn that none was seen.
+      {"NoConfigurationOnAnUnwritableConsole", BoardFault::kMissingConfiguration,
+       "1<\"$LOG\" 2>>\"$LOG\"", 1, "", "quarveld: File {board}/QUARVELD.CFG not found!\n"},
       {"CompletedRunSaysNothing", BoardFault::kNone, ">/dev/null", 0, "", ""},
   };
 }
@@ -169,6 +180,9 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
     case BoardFault::kMissingListing:
       std::filesystem::remove(board.at(std::string(kFolder) + "/DIR001"));
       break;
+    case BoardFault::kMissingConfiguration:
+      std::filesystem::remove(board.at("QUARVELD.CFG"));
+      break;
     case BoardFault::kLongFolder:
       board.write_config(
           testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .folder = kLongFolder}));
@@ -184,14 +198,20 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
                         options);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.errors, c.errors);
+  auto on_board = [&](std::string text) {
+    if (std::size_t at = text.find("{board}"); at != std::string::npos) {
+      text.replace(at, 7, board.path());
+    }
+    return text;
+  };
+  EXPECT_EQ(r.errors, on_board(c.errors));
   std::string logged = scratch.read("log");
   if (std::string(c.log) == "*") {
     // The console's lines exactly, and nothing else.
     EXPECT_NE(logged.find("Program Aborted! -->QUARVELD.EXE.\n"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("quarveld:"), std::string::npos) << logged;
   } else {
-    EXPECT_EQ(logged, c.log);
+    EXPECT_EQ(logged, on_board(c.log));
   }
 }
 

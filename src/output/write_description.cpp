@@ -15,6 +15,8 @@ void write_description(RunState& run) {
     files.open_output_shared(run.current_path, f);
   }
   s.console.print_line({"Writing File Desc."});
+  // A log shows which listing this pass drew from before its block lands.
+  s.console.show_now();
 
   TextFiles::WriteMark block_start = files.mark(f);
   try {

@@ -191,14 +191,14 @@ class PosixFile : public File {
   // An end anywhere else, or an LF, is the file's own; a byte other than LF
   // on a boundary is looked at again, for up to about 20 ms, until the end
   // moves on.
-  int last_byte() override {
+  int last_byte(std::uint64_t end) override {
     static const std::uint64_t page = [] {
       long p = ::sysconf(_SC_PAGESIZE);
       return p > 0 ? static_cast<std::uint64_t>(p) : std::uint64_t{4096};
     }();
     constexpr int kLooks = 20;
     for (int look = 1;; ++look) {
-      std::uint64_t end = size();
+      if (look > 1) end = size();
       char byte = 0;
       if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
       if (byte == '\n' || end % page != 0 || look == kLooks) {

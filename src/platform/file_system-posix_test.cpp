@@ -60,7 +60,35 @@ TEST(PosixFileSystem, LastByteOfAFile) {
     SCOPED_TRACE(c.name);
     board.write("T", c.bytes);
     auto file = disk->open_for_writing("T", Sharing::kReadWrite);
-    EXPECT_EQ(file->last_byte(), c.last);
+    EXPECT_EQ(file->last_byte(file->size()), c.last);
+  }
+}
+
+// The length given is where the first look goes; only an end that may be
+// another program's append half done sends it to look again at the file as
+// it now stands.
+TEST(PosixFileSystem, LastByteLooksAgainOnlyAtAnEndThatMayBeHalfDone) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 1);
+  const auto pages = static_cast<std::size_t>(page);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t end;  // the length as looked up before
+    int last;
+  } cases[] = {
+      {"the end given is believed", "AB\r\nNO END", 4, '\n'},
+      {"mid-line, not on a page boundary", "AB\r\nCD\r\n", 5, 'C'},
+      {"mid-line on a page boundary, grown since", std::string(pages, 'x') + "\r\n",
+       static_cast<std::uint64_t>(pages), '\n'},
+  };
+  TestBoard board;
+  auto disk = make_system_file_system(board.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.write("T", c.bytes);
+    auto file = disk->open_for_writing("T", Sharing::kReadWrite);
+    EXPECT_EQ(file->last_byte(c.end), c.last);
   }
 }
 

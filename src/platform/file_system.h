@@ -44,11 +44,11 @@ class File {
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
-  // The file's last byte (0 to 255), or -1 when it is empty.  Another
-  // program's append may show half done for a moment; a system that can
-  // tell such a moment looks again until the file's end is its own.
-  virtual int last_byte() {
-    std::uint64_t end = size();
+  // The file's last byte (0 to 255), or -1 when it is empty; `end` is its
+  // length as just looked up.  Another program's append may show half done
+  // for a moment; a system that can tell such a moment looks again, at the
+  // length as it then stands, until the file's end is its own.
+  virtual int last_byte(std::uint64_t end) {
     char byte = 0;
     if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
     return static_cast<unsigned char>(byte);

@@ -11,15 +11,35 @@ void append_transcript_line(std::string_view line, LineKind kind, std::string& o
 }
 
 void TranscriptDisplay::line_written(std::string_view line, LineKind kind) {
-  out_.clear();
-  append_transcript_line(line, kind, out_);
-  if (!out_.empty()) sink_->write(out_);
+  // Blanking starts a pass's messages: the last pass's end goes out.
+  if (kind == LineKind::kBlanking) {
+    hand_over();
+    return;
+  }
+  line_.clear();
+  append_transcript_line(line, kind, line_);
+  if (held_.size() + line_.size() > kPieceLimit) hand_over();
+  held_ += line_;
 }
 
+void TranscriptDisplay::finish(const Screen&) {
+  hand_over();
+  sink_->give_back();
+}
+
+// The console's lines go first, so that the sink knows whether writing
+// them failed when it decides where the report goes.
 void TranscriptDisplay::report_end(std::string_view line) {
-  out_.clear();
-  append_transcript_line(line, LineKind::kMessage, out_);
-  sink_->report_end(out_);
+  hand_over();
+  line_.clear();
+  append_transcript_line(line, LineKind::kMessage, line_);
+  sink_->report_end(line_);
+}
+
+void TranscriptDisplay::hand_over() {
+  if (held_.empty()) return;
+  sink_->write(held_);
+  held_.clear();
 }
 
 }  // namespace quarveld

@@ -4,8 +4,16 @@
 // each console line becomes one line of UTF-8 text: its bytes as their PC
 // glyphs, so no byte of a listing acts on whatever shows the log, and no
 // escape sequence.  The status area's blanking lines are left out.
+//
+// The lines are held and handed to the sink together, in one write, at the
+// moments a reader of the log needs them: when the status area is blanked
+// for the next pass, when the run is about to write its target (show_now),
+// before the report of the run's end, and when the run is over.  A write
+// never grows past kPieceLimit bytes (but for a single longer line), so
+// that on a pipe it stays whole among other programs' writes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,16 +29,29 @@ void append_transcript_line(std::string_view line, LineKind kind, std::string& o
 
 class TranscriptDisplay : public Display {
  public:
+  // The most bytes one write hands over when it holds several lines: what
+  // a pipe takes whole on every system the program runs on.
+  static constexpr std::size_t kPieceLimit = 4096;
+
   explicit TranscriptDisplay(std::unique_ptr<OutputSink> sink) : sink_(std::move(sink)) {}
+  // Hands over what is still held, however the run left.
+  ~TranscriptDisplay() override { hand_over(); }
+  TranscriptDisplay(const TranscriptDisplay&) = delete;
+  TranscriptDisplay& operator=(const TranscriptDisplay&) = delete;
 
   void line_written(std::string_view line, LineKind kind) override;
   void refresh(const Screen&) override {}
-  void finish(const Screen&) override { sink_->give_back(); }
+  void show_now() override { hand_over(); }
+  void finish(const Screen&) override;
   void report_end(std::string_view line) override;
 
  private:
+  // Writes the held lines, if any, in one piece.
+  void hand_over();
+
   std::unique_ptr<OutputSink> sink_;
-  std::string out_;
+  std::string held_;  // transcript lines not yet handed to the sink
+  std::string line_;  // the line being formed
 };
 
 }  // namespace quarveld

@@ -52,6 +52,9 @@ class Console {
   // the display is told so (a transcript leaves such lines out).
   void print_blanking(std::string_view blanks);
 
+  // Has the display show what the console has said so far at once (before
+  // the run changes a file that a log's reader would want to know about).
+  void show_now() { display_.show_now(); }
   // Shows the screen as it stands and leaves the terminal usable.
   void finish();
   // Tells why the run ends in an abort or a halt, once more, where the

@@ -157,9 +157,10 @@ void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
 namespace {
 
 // What the file's last line lacks of its line end: nothing when the file is
-// empty or ends in LF, the LF after a lone CR, else all of CR LF.
-std::string_view missing_line_end(File& file) {
-  int last = file.last_byte();
+// empty or ends in LF, the LF after a lone CR, else all of CR LF.  `end` is
+// the file's length as just looked up.
+std::string_view missing_line_end(File& file, std::uint64_t end) {
+  int last = file.last_byte(end);
   if (last < 0 || last == '\n') return {};
   return last == '\r' ? "\n" : "\r\n";
 }
@@ -177,7 +178,10 @@ void TextFiles::write_line(Whole f, std::string_view t) {
 void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
   OpenFile& out = output(f);
   if (lines.empty()) return;
-  std::string bytes(missing_line_end(*out.file));
+  // A block written right after mark() judges the last line at the length
+  // the mark found, without looking it up again.
+  std::uint64_t end = out.marked_length ? *out.marked_length : out.file->size();
+  std::string bytes(missing_line_end(*out.file, end));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
   hand_over(out, bytes);
 }

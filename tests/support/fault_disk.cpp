@@ -32,7 +32,7 @@ class FaultDisk::LimitedFile : public File {
     }
     return real_->size();
   }
-  int last_byte() override { return real_->last_byte(); }
+  int last_byte(std::uint64_t end) override { return real_->last_byte(end); }
   void truncate(std::uint64_t length) override {
     if (disk_.cut_refusal_ != 0) throw RunError(disk_.cut_refusal_);
     real_->truncate(length);
