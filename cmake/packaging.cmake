@@ -1,6 +1,7 @@
 # Installing and packaging: `cmake --install` puts the program in bin/, the
-# manual page in share/man/man1/ and the README with the examples (the sample
-# board, a systemd service and timer, a crontab line) in share/doc/quarveld/;
+# manual page in share/man/man1/ and, in share/doc/quarveld/, the README, the
+# terms (copyright), the changelog and the examples (the sample board, a
+# systemd service and timer, a crontab line);
 # CPack makes a Debian package of the same files.  For Windows, CPack makes a
 # zip of quarveld.exe, the README and the sample board instead.
 
@@ -22,12 +23,41 @@ endif()
 
 include(GNUInstallDirs)
 
-# The manual page carries the project's version.
-configure_file(man/quarveld.1.in ${PROJECT_BINARY_DIR}/man/quarveld.1 @ONLY)
+# Compresses `source` into `gz` at configure time, as Debian wants manual
+# pages and changelogs installed.  gzip -9n writes no time into the file, so
+# the package's bytes depend only on its sources; where there is no gzip,
+# CMake compresses it itself (the file then carries the time it was made).
+find_program(QUARVELD_GZIP gzip)
+mark_as_advanced(QUARVELD_GZIP)
+function(quarveld_gzip source gz)
+  if(EXISTS ${gz} AND NOT ${source} IS_NEWER_THAN ${gz})
+    return()
+  endif()
+  if(QUARVELD_GZIP)
+    execute_process(COMMAND ${QUARVELD_GZIP} -9nc ${source} OUTPUT_FILE ${gz}
+      RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "gzip could not compress ${source}")
+    endif()
+  else()
+    file(ARCHIVE_CREATE OUTPUT ${gz} PATHS ${source} FORMAT raw COMPRESSION GZip
+      COMPRESSION_LEVEL 9)
+  endif()
+endfunction()
+
+# The manual page carries the project's version; the plain page stays in the
+# build folder for groff and the tests.
+set(page ${PROJECT_BINARY_DIR}/man/quarveld.1)
+configure_file(man/quarveld.1.in ${page} @ONLY)
+quarveld_gzip(${page} ${page}.gz)
+configure_file(cmake/debian/changelog ${PROJECT_BINARY_DIR}/doc/changelog COPYONLY)
+quarveld_gzip(${PROJECT_BINARY_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 
 install(TARGETS quarveld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/man/quarveld.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The terms (Debian's machine-readable form) and the history of versions.
+install(FILES README.md cmake/debian/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/README.md examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY examples/board examples/systemd DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

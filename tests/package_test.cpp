@@ -1,14 +1,19 @@
 // The Debian package: CPack makes quarveld_<version>_<architecture>.deb of
 // this build, with its dependencies computed from the binary; unpacked into
 // a scratch folder, its program tells its version and makes a real run on
-// the sample board that the package carries.
+// the sample board that the package carries.  Its manual page and changelog
+// are compressed, its copyright file states the program's terms, and
+// Debian's checker, where installed, finds none of the faults mended here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "support/process.h"
 #include "support/test_board.h"
 
@@ -97,8 +102,9 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDocuments) {
   ProcessResult r = run_process({"dpkg-deb", "-c", deb()});
   ASSERT_EQ(r.status, 0) << r.errors;
   for (const char* path :
-       {"./usr/bin/quarveld", "./usr/share/man/man1/quarveld.1",
-        "./usr/share/doc/quarveld/README.md", "./usr/share/doc/quarveld/examples/README.md",
+       {"./usr/bin/quarveld", "./usr/share/man/man1/quarveld.1.gz",
+        "./usr/share/doc/quarveld/README.md", "./usr/share/doc/quarveld/copyright",
+        "./usr/share/doc/quarveld/changelog.gz", "./usr/share/doc/quarveld/examples/README.md",
         "./usr/share/doc/quarveld/examples/crontab",
         "./usr/share/doc/quarveld/examples/systemd/quarveld.service",
         "./usr/share/doc/quarveld/examples/systemd/quarveld.timer",
@@ -107,6 +113,8 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDocuments) {
         "./usr/share/doc/quarveld/examples/board/UPLOADS/NEWUPLDS"}) {
     EXPECT_NE(r.output.find(std::string(" ") + path + "\n"), std::string::npos) << path;
   }
+  EXPECT_EQ(r.output.find(" ./usr/share/man/man1/quarveld.1\n"), std::string::npos)
+      << "the manual page is installed compressed only";
   EXPECT_NE(r.output.find("-rwxr-xr-x root/root"), std::string::npos)
       << "the program is executable and owned by root:\n"
       << r.output;
@@ -142,6 +150,78 @@ TEST_F(DebianPackage, UnpackedProgramTellsItsVersionAndRunsTheSampleBoard) {
   ASSERT_GT(target.size(), 29u);
   EXPECT_EQ(target[25], '-');
   EXPECT_EQ(target[28], '-');
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The manual page man reads is the page of this build, and the changelog's
+// latest entry is for this version (a new version needs an entry of its own).
+TEST_F(DebianPackage, CompressedManualPageAndChangelogAreThoseOfThisVersion) {
+  if (!program_available("gzip")) GTEST_SKIP() << "gzip is not installed";
+  TestBoard unpacked;
+  ProcessResult x = run_process({"dpkg-deb", "-x", deb(), unpacked.path()});
+  ASSERT_EQ(x.status, 0) << x.errors;
+
+  ProcessResult page =
+      run_process({"gzip", "-dc", unpacked.at("usr/share/man/man1/quarveld.1.gz")});
+  ASSERT_EQ(page.status, 0) << page.errors;
+  std::string configured = file_bytes(QUARVELD_MAN_PAGE);
+  ASSERT_FALSE(configured.empty()) << QUARVELD_MAN_PAGE;
+  EXPECT_TRUE(page.output == configured) << "the packaged page differs from " << QUARVELD_MAN_PAGE;
+
+  ProcessResult changelog =
+      run_process({"gzip", "-dc", unpacked.at("usr/share/doc/quarveld/changelog.gz")});
+  ASSERT_EQ(changelog.status, 0) << changelog.errors;
+  std::string first_line = changelog.output.substr(0, changelog.output.find('\n'));
+  EXPECT_EQ(first_line, std::string("quarveld (") + QUARVELD_VERSION + ") unstable; urgency=medium")
+      << "cmake/debian/changelog needs an entry for " << QUARVELD_VERSION;
+}
+
+// The copyright file is in Debian's machine-readable form and states the
+// terms in the words of the start screen.
+TEST_F(DebianPackage, CopyrightFileStatesTheTermsOfTheStartScreen) {
+  TestBoard unpacked;
+  ProcessResult x = run_process({"dpkg-deb", "-x", deb(), unpacked.path()});
+  ASSERT_EQ(x.status, 0) << x.errors;
+  std::string copyright = unpacked.read("usr/share/doc/quarveld/copyright");
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find(std::string("\n ") + kAttributionLine + "\n"), std::string::npos)
+      << copyright;
+}
+
+// Debian's packaging checker: the faults it once found in this package stay
+// mended.  (The maintainer's address it also names is a known gap: the
+// project has no mail address to give.)
+TEST_F(DebianPackage, LintianFindsNoneOfTheMendedFaults) {
+  if (!program_available("lintian")) {
+    GTEST_SKIP() << "lintian is not installed (Debian: lintian; CI installs it)";
+  }
+  ProcessOptions options;
+  options.time_limit = std::chrono::milliseconds(25000);
+  ProcessResult r = run_process({"lintian", "--fail-on", "none", deb()}, options);
+  ASSERT_TRUE(r.exited && r.status == 0) << "lintian: " << r.describe() << "\n" << r.errors;
+  // Each finding is a line "E: quarveld: tag [details]".
+  std::vector<std::string> tags;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind, package, tag;
+    if (words >> kind >> package >> tag && package == "quarveld:") tags.push_back(tag);
+  }
+  for (const char* mended :
+       {"uncompressed-manual-page", "manpage-not-compressed-with-max-compression",
+        "no-copyright-file", "no-changelog", "package-contains-timestamped-gzip"}) {
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), mended), 0) << mended << "\n" << r.output;
+  }
 }
 
 }  // namespace
