@@ -6,10 +6,6 @@
 
 namespace quarveld {
 
-namespace {
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-}  // namespace
-
 void load_configuration(RunState& run, BoardLock lock) {
   Services& s = run.services;
   RunConfig& c = run.config;

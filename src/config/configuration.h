@@ -7,12 +7,16 @@
 // "CFG file records loaded!" once the file is closed again.
 #pragma once
 
+#include <string_view>
+
 #include "services/run_state.h"
 
 namespace quarveld {
 
 // The configuration file's name, in the current directory.
 inline constexpr const char* kConfigFileName = "QUARVELD.CFG";
+// The UTF-8 byte-order mark an editor may put in front of the first line.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Whether loading the configuration locks the board for the rest of the run.
 enum class BoardLock {

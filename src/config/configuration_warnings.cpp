@@ -3,13 +3,12 @@
 #include <new>
 #include <string_view>
 
+#include "config/configuration.h"
 #include "services/numbers.h"
 
 namespace quarveld {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The settings by line, 1 to 11; the text lines have no number to warn of.
 constexpr const char* kFields[11] = {"excluded_dir_1", "excluded_dir_2",     "excluded_dir_3",
