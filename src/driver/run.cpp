@@ -14,14 +14,22 @@ namespace quarveld {
 
 namespace {
 
+// Makes `folder` end in the system's separator, unless it ends in one
+// already (a root, or a configured folder written so).
+void end_with_separator(Services& s, Text& folder) {
+  std::string_view name = folder.view();
+  if (name.empty() || !s.is_path_separator(name.back())) {
+    char separator = s.path_separator();
+    folder += std::string_view(&separator, 1);
+  }
+}
+
 // The configuration file's path as the messages show it: the current
-// directory's name and QUARVELD.CFG, with a separator between them unless
-// the directory (a root) ends in one.
+// directory's name, a separator and QUARVELD.CFG.
 Text form_config_path(Services& s) {
   Text d = s.current_directory();
-  char separator = s.path_separator();
-  if (!d.empty() && s.is_path_separator(d.view().back())) return d + kConfigFileName;
-  return d + std::string_view(&separator, 1) + kConfigFileName;
+  end_with_separator(s, d);
+  return d + kConfigFileName;
 }
 
 void show_start_screen(Console& console) {
@@ -82,11 +90,7 @@ void run_armed(RunState& run) {
 }  // namespace
 
 void prepare_listing_folder(Services& s, RunConfig& config) {
-  std::string_view folder = config.dir_folder.view();
-  if (folder.empty() || !s.is_path_separator(folder.back())) {
-    char separator = s.path_separator();
-    config.dir_folder += std::string_view(&separator, 1);
-  }
+  end_with_separator(s, config.dir_folder);
 }
 
 int run_quarveld(Services& services, std::string* early_error) {
