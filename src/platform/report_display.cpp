@@ -1,19 +1,17 @@
 #include "platform/report_display.h"
 
 #include "platform/cp437.h"
+#include "platform/screen_painter.h"
 #include "platform/transcript_display.h"
 
 namespace quarveld {
 
 namespace {
 
-// The ANSI foreground for a PC colour (blinking for 16 to 31); the PC has
-// blue at 1 and red at 4, ANSI the other way round.
+// The ANSI foreground for a PC colour (blinking for 16 to 31).
 void append_foreground(int colour, std::string& out) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  int fg = colour & 15;
   out.append(colour & 16 ? "\x1b[0;5;" : "\x1b[0;");
-  out.append(std::to_string(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]));
+  out.append(std::to_string(ansi_foreground(colour)));
   out.push_back('m');
 }
 

@@ -30,6 +30,13 @@ void append_position(int row, int column, std::string& out) {
 
 }  // namespace
 
+// PC colour numbers in ANSI order: PC has blue at 1 and red at 4.
+int ansi_foreground(int colour) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int fg = colour & 15;
+  return fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8];
+}
+
 void ScreenPainter::wipe(const Screen& screen, std::string& out) {
   out.append(colour_wanted_ ? "\x1b[0;40m\x1b[H\x1b[2J" : "\x1b[0m\x1b[H\x1b[2J");
   // A cell that can never be on the screen, so every cell is painted.
@@ -68,18 +75,15 @@ void ScreenPainter::paint(const Screen& screen, WindowSize window, std::string& 
   append_position(std::min(screen.row(), rows), std::min(screen.column(), columns), out);
 }
 
-// PC colour numbers in ANSI order: PC has blue at 1 and red at 4.
 void ScreenPainter::append_colour(int colour, std::string& out) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   colour_ = colour;
   if (!colour_wanted_) {
     out.append(colour & 16 ? "\x1b[0;5m" : "\x1b[0m");
     return;
   }
-  int fg = colour & 15;
   out.append("\x1b[0;");
   if (colour & 16) out.append("5;");
-  append_number(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8], out);
+  append_number(ansi_foreground(colour), out);
   out.append(";40m");
 }
 

@@ -15,6 +15,10 @@
 
 namespace quarveld {
 
+// The ANSI foreground code (30 to 37, or 90 to 97 when bright) of the PC
+// colour `colour` & 15.
+int ansi_foreground(int colour);
+
 class ScreenPainter {
  public:
   // `colour` false paints every cell in the terminal's own colours (as
