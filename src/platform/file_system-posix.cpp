@@ -131,6 +131,13 @@ struct stat status_of(int fd) {
   return st;
 }
 
+// A second descriptor of the same open file, closed on exec.
+int duplicate(int fd) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) throw RunError(error_number(errno));
+  return copy;
+}
+
 // A descriptor kept open for the lock it carries: a lock taken with flock
 // belongs to the open file, so it lasts while any descriptor of it is open.
 class DescriptorHold : public FileHold {
@@ -236,9 +243,7 @@ class PosixFile : public File {
       if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
       return nullptr;  // a file system without locks: the run goes on without
     }
-    int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0) throw RunError(error_number(errno));
-    return std::make_unique<DescriptorHold>(kept);
+    return std::make_unique<DescriptorHold>(duplicate(fd_));
   }
 
  private:
@@ -459,17 +464,17 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  bool created_here(const struct stat& st) const {
+  // The file this disk created that `st` describes, or null.
+  const Created* created_as(const struct stat& st) const {
     for (const Created& c : created_) {
-      if (c.device == st.st_dev && c.inode == st.st_ino) return true;
+      if (c.device == st.st_dev && c.inode == st.st_ino) return &c;
     }
-    return false;
+    return nullptr;
   }
+  bool created_here(const struct stat& st) const { return created_as(st) != nullptr; }
 
   void keep_created(int fd, const struct stat& st) {
-    int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0) throw RunError(error_number(errno));
-    created_.push_back(Created{st.st_dev, st.st_ino, kept});
+    created_.push_back(Created{st.st_dev, st.st_ino, duplicate(fd)});
   }
 
   // A new descriptor of the file at `real` when it is one this disk created
@@ -477,14 +482,8 @@ class PosixFileSystem : public FileSystem {
   int reopen_created(const std::string& real) const {
     struct stat st {};
     if (created_.empty() || ::stat(real.c_str(), &st) != 0) return -1;
-    for (const Created& c : created_) {
-      if (c.device == st.st_dev && c.inode == st.st_ino) {
-        int fd = ::fcntl(c.fd, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) throw RunError(error_number(errno));
-        return fd;
-      }
-    }
-    return -1;
+    const Created* c = created_as(st);
+    return c != nullptr ? duplicate(c->fd) : -1;
   }
 
   std::string root_;
