@@ -228,14 +228,20 @@ class SignalsHeld {
   sigset_t before_;
 };
 
+// What a display is chosen by, but the window's size.
+OutputFacts standard_output_facts() {
+  OutputFacts facts;
+  facts.terminal = ::isatty(STDOUT_FILENO) == 1;
+  facts.term = ::getenv("TERM");
+  facts.no_color = ::getenv("NO_COLOR");
+  return facts;
+}
+
 }  // namespace
 
 std::unique_ptr<Display> make_standard_output_display() {
-  OutputFacts facts;
-  facts.terminal = ::isatty(STDOUT_FILENO) == 1;
+  OutputFacts facts = standard_output_facts();
   if (facts.terminal) facts.window = read_window_size();
-  facts.term = ::getenv("TERM");
-  facts.no_color = ::getenv("NO_COLOR");
   auto output = std::make_unique<StandardOutput>(facts.terminal);
   DisplayForm form = choose_display_form(facts);
   if (form == DisplayForm::kTranscript)
@@ -248,12 +254,8 @@ std::unique_ptr<Display> make_standard_output_display() {
 }
 
 std::unique_ptr<Display> make_report_display() {
-  OutputFacts facts;
-  facts.terminal = ::isatty(STDOUT_FILENO) == 1;
-  facts.term = ::getenv("TERM");
-  facts.no_color = ::getenv("NO_COLOR");
   return std::make_unique<ReportDisplay>(std::make_unique<StandardOutput>(false),
-                                         report_in_colour(facts));
+                                         report_in_colour(standard_output_facts()));
 }
 
 }  // namespace quarveld
