@@ -51,7 +51,7 @@ std::string folded_name(std::string_view name) {
 
 bool folded_entries(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
-  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return false;
   while (dirent* entry = ::readdir(dir)) names.push_back(folded_name(entry->d_name));
   ::closedir(dir);

@@ -28,9 +28,10 @@ std::string written_path(std::string_view path, const std::string& base = {});
 // `name` with its letters folded as the lookup compares them.
 std::string folded_name(std::string_view name);
 
-// The names of the entries of `folder` (a path of this system), folded and
-// sorted, so that one reading of the folder tells which names the lookup can
-// find there; false when the folder cannot be read.
+// The names of the entries of `folder` (a path of this system; empty: the
+// current directory), folded and sorted, so that one reading of the folder
+// tells which names the lookup can find there; false when it is not a folder
+// that can be read.
 bool folded_entries(const std::string& folder, std::vector<std::string>& names);
 
 }  // namespace quarveld
