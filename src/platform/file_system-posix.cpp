@@ -400,7 +400,8 @@ class PosixFileSystem : public FileSystem {
     if (!nameable(path)) return nullptr;
     std::string real = resolve_path(path, root_);
     std::vector<std::string> names;
-    if (!is_folder(real) || !folded_entries(real, names)) return nullptr;
+    // Reading refuses anything that is not a folder: no look before it.
+    if (!folded_entries(real, names)) return nullptr;
     return std::make_unique<PosixFolderIndex>(std::move(names));
   }
 
