@@ -36,23 +36,39 @@ int digit_value(char c, int base) {
   return v < base ? v : -1;
 }
 
+// The base that the letter after an "&" names (H 16, O or Q 8, B 2), the
+// letter taken off `t`; 8 when no such letter follows.
+int take_base(std::string_view& t) {
+  if (t.empty()) return 8;
+  int base = 0;
+  switch (t[0]) {
+    case 'H':
+    case 'h':
+      base = 16;
+      break;
+    case 'O':
+    case 'o':
+    case 'Q':
+    case 'q':
+      base = 8;
+      break;
+    case 'B':
+    case 'b':
+      base = 2;
+      break;
+    default:
+      return 8;
+  }
+  t.remove_prefix(1);
+  return base;
+}
+
 // "&H1F", "&O17", "&17", "&B101": at most 16 bits, taken as signed.
 Whole parse_based(std::string_view t) {
-  int base = 8;
-  std::size_t i = 0;
-  if (i < t.size()) {
-    char c = t[i];
-    if (c == 'H' || c == 'h') {
-      base = 16, ++i;
-    } else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
-      base = 8, ++i;
-    } else if (c == 'B' || c == 'b') {
-      base = 2, ++i;
-    }
-  }
+  int base = take_base(t);
   std::uint32_t value = 0;
   bool any = false;
-  for (; i < t.size(); ++i) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
     int d = digit_value(t[i], base);
     if (d < 0) break;
     value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
@@ -70,11 +86,7 @@ bool starts_with_number(std::string_view t) {
   if (i == std::string_view::npos) return false;
   if (t[i] == '&') {
     std::string_view rest = t.substr(i + 1);
-    int base = 8;
-    if (!rest.empty() && std::string_view("HhOoQqBb").find(rest[0]) != std::string_view::npos) {
-      base = rest[0] == 'H' || rest[0] == 'h' ? 16 : rest[0] == 'B' || rest[0] == 'b' ? 2 : 8;
-      rest.remove_prefix(1);
-    }
+    int base = take_base(rest);
     return !rest.empty() && digit_value(rest[0], base) >= 0;
   }
   if (t[i] == '+' || t[i] == '-') ++i;
