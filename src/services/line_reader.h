@@ -21,9 +21,6 @@
 
 namespace quarveld {
 
-// The byte that ends the text of an MS-DOS text file.
-inline constexpr char kCtrlZ = 0x1A;
-
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;

@@ -14,7 +14,6 @@ namespace quarveld {
 namespace {
 
 constexpr unsigned char kCr = '\r';
-constexpr unsigned char kCtrlZ = 0x1A;
 
 // The CR and the Ctrl-Z bytes of one block of 64: bit i stands for byte i.
 struct BlockMasks {
@@ -135,7 +134,7 @@ std::size_t sweep_portable(const char* text, std::uint32_t from, std::uint32_t t
 
 [[gnu::always_inline]] inline BlockMasks sse2_masks(const char* p) {
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m128i z = _mm_set1_epi8(kCtrlZ);
   BlockMasks m{0, 0};
   __m128i any_z = _mm_setzero_si128();
   __m128i bytes[4];
@@ -165,7 +164,7 @@ std::size_t sweep_sse2(const char* text, std::uint32_t from, std::uint32_t to, s
 
 QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline BlockMasks avx2_masks(const char* p) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-  const __m256i z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m256i z = _mm256_set1_epi8(kCtrlZ);
   __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   auto cr_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));

@@ -13,6 +13,9 @@
 
 namespace quarveld {
 
+// The byte that ends the text of an MS-DOS text file.
+inline constexpr char kCtrlZ = 0x1A;
+
 // The ways of sweeping, narrowest first.
 enum class SweepKind { kPortable, kSse2, kAvx2 };
 
