@@ -19,6 +19,7 @@
 #include "support/snapshot.h"
 #include "support/test_board.h"
 #include "support/tmux.h"
+#include "support/visible_bytes.h"
 
 namespace quarveld {
 namespace {
@@ -397,6 +398,18 @@ void config_with(const TestBoard& b, int line, const std::string& text) {
   b.write_config(lines);
 }
 
+// The lines of `lines`, each ended by `line_end`.
+std::string ended(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + line_end;
+  return bytes;
+}
+
+const char* const kDoubledLineEnds =
+    "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line end and an empty "
+    "line, so settings are read from the wrong lines; make them CR LF with sed -i "
+    "'s/\\r\\r*$/\\r/' QUARVELD.CFG";
+
 const std::string kRuledListing = dos_lines(
     {"Heron Point BBS   File Area #2", std::string(78, '-'),
      "Filename          Size Date      Description",
@@ -417,6 +430,15 @@ std::vector<WarningCase> warning_cases() {
        "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
        "make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG",
        1},
+      // The LF-only remedy made twice over.  Line 9, the passes, now reads
+      // as excluded_dir_5: 0.
+      {"cr_cr_lf_line_ends",
+       [](const TestBoard& b) {
+         b.write("QUARVELD.CFG",
+                 ended(config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}),
+                       "\r\r\n"));
+       },
+       kDoubledLineEnds, 0},
       {"byte_order_mark",
        [](const TestBoard& b) {
          config_with(b, 1,
@@ -460,6 +482,26 @@ std::vector<WarningCase> warning_cases() {
        },
        "Warning: target NEWUPLDS ends in a line without CR LF: a run ends that line before its "
        "first block; look at what wrote it last",
+       0},
+      {"target_is_a_listing_picked_from",
+       [](const TestBoard& b) {
+         b.write_config(config_lines(
+             {.target = "DIRS/DIR002", .always_append = 1, .highest = 3, .passes = 2}));
+       },
+       "Warning: target DIRS/DIR002 is listing 2 (DIRS/DIR002), which is not excluded: a run "
+       "copies entries into a listing it picks from, and may copy them again; exclude 2 in one "
+       "of lines 1 to 5, or point line 6 at a listing of its own",
+       0},
+      {"target_is_an_excluded_listing",
+       [](const TestBoard& b) {
+         b.write_config(config_lines({.excluded = {0, 0, 3, 0, 0},
+                                      .target = "dirs/dir003",
+                                      .always_append = 1,
+                                      .highest = 3,
+                                      .passes = 2}));
+       },
+       "Warning: target dirs/dir003 is listing 3 (DIRS/DIR003), which is excluded: a run never "
+       "picks from it, but copies entries into it",
        0},
       {"header_rules_said_once",
        [](const TestBoard& b) {
@@ -508,6 +550,137 @@ TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+}
+
+// The warnings of the check's report, in their order.
+std::vector<std::string> warnings_of(const ProcessResult& r) {
+  std::vector<std::string> warnings;
+  for (const std::string& line : r.lines()) {
+    if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
+  }
+  return warnings;
+}
+
+// One CR CR LF after line 1 moves every later setting down a line: the
+// excluded listing in line 5 is read as the target.  The line ends are
+// named before what they cause, and the remedy the warning gives mends the
+// file to what the sysop wrote.
+TEST(Check, DoubledLineEndIsNamedAndItsRemedyMendsTheFile) {
+  TestBoard board;
+  write_fine_board(board);
+  std::vector<std::string> lines = config_lines(
+      {.excluded = {0, 0, 0, 0, 4}, .target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+  board.write("QUARVELD.CFG",
+              lines[0] + "\r\r\n" + ended({lines.begin() + 1, lines.end()}, "\r\n"));
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 2) << r.output;  // line 8 reads "0": nothing can be picked
+  std::vector<std::string> warnings = warnings_of(r);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          kDoubledLineEnds,
+                          "Warning: QUARVELD.CFG line 7 (always_append) holds \"NEWUPLDS\", not a "
+                          "number: it reads as 0; write the number meant",
+                          "Warning: target \"4\" is not there: a run creates it; if the board's "
+                          "listing is meant, line 6 has a typo or a blank at its end",
+                      }))
+      << r.output;
+
+  if (!testing::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+  ASSERT_FALSE(warnings.empty());
+  std::string remedy = warnings[0].substr(warnings[0].find("sed -i"));
+  testing::ProcessOptions in_board;
+  in_board.working_directory = board.path();
+  ProcessResult mend = testing::run_bash(remedy, in_board);
+  ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
+  EXPECT_EQ(testing::visible(board.read("QUARVELD.CFG")), testing::visible(dos_lines(lines)));
+  ProcessResult mended = check_untouched(board);
+  EXPECT_EQ(mended.status, 0) << mended.output;
+  EXPECT_EQ(warnings_of(mended), std::vector<std::string>{}) << mended.output;
+}
+
+// Line ends a run reads as the sysop wrote them: CR alone, an empty line
+// written as such, CR CR LF only after the eleven lines a run reads.
+TEST(Check, LineEndsThatARunReadsAsWrittenGiveNoWarning) {
+  std::vector<std::string> lines =
+      config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+  std::vector<std::string> with_empty = lines;
+  with_empty[1] = "";
+  const std::pair<const char*, std::string> cases[] = {
+      {"cr_alone", ended(lines, "\r")},
+      {"empty_line", ended(with_empty, "\r\n")},
+      {"doubled_after_the_last_setting", ended(lines, "\r\n") + "notes\r\r\nmore\r\r\n"},
+      {"doubled_after_a_ctrl_z", ended(lines, "\r\n") + "\x1a" + "0\r\r\n"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write("QUARVELD.CFG", bytes);
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(warnings_of(r), std::vector<std::string>{}) << r.output;
+  }
+}
+
+// The target is one of the board's listings however line 6 reaches it: as
+// the listing's path, in other letters, through "." or a link.  A copy of a
+// listing, or a listing beyond highest_dir_number, is not one.
+struct TargetCase {
+  const char* name;
+  const char* target;
+  void (*arrange)(const TestBoard&);
+  const char* listing;  // what the warning says the target is; null: no such warning
+};
+
+TEST(Check, TargetThatIsAListingIsFoundHoweverLineSixNamesIt) {
+  const TargetCase cases[] = {
+      {"listing_path", "DIRS/DIR002", [](const TestBoard&) {}, "listing 2 (DIRS/DIR002)"},
+      {"other_letters", "dirs/Dir002", [](const TestBoard&) {}, "listing 2 (DIRS/DIR002)"},
+      {"dot_folder", "./DIRS/DIR002", [](const TestBoard&) {}, "listing 2 (DIRS/DIR002)"},
+      {"hard_link", "NEWUPLDS",
+       [](const TestBoard& b) {
+         std::filesystem::remove(b.at("NEWUPLDS"));
+         std::filesystem::create_hard_link(b.at("DIRS/DIR002"), b.at("NEWUPLDS"));
+       },
+       "listing 2 (DIRS/DIR002)"},
+      {"symbolic_link", "NEWUPLDS",
+       [](const TestBoard& b) {
+         std::filesystem::remove(b.at("NEWUPLDS"));
+         std::filesystem::create_symlink("DIRS/DIR002", b.at("NEWUPLDS"));
+       },
+       "listing 2 (DIRS/DIR002)"},
+      {"two_numbers_one_file", "DIRS/DIR002",
+       [](const TestBoard& b) {
+         std::filesystem::remove(b.at("DIRS/DIR003"));
+         std::filesystem::create_hard_link(b.at("DIRS/DIR002"), b.at("DIRS/DIR003"));
+       },
+       "listing 2 (DIRS/DIR002, and 1 more of the board's numbers)"},
+      {"copy_of_a_listing", "NEWUPLDS",
+       [](const TestBoard& b) { b.write("NEWUPLDS", b.read("DIRS/DIR002")); }, nullptr},
+      {"beyond_the_highest_number", "DIRS/DIR004",
+       [](const TestBoard& b) { b.write("DIRS/DIR004", kTwoEntries); }, nullptr},
+  };
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write_config(config_lines({.target = c.target, .highest = 3, .passes = 2}));
+    c.arrange(board);
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string target = c.target;
+    std::vector<std::string> expected = {
+        "Warning: target " + target +
+        " holds 2 entries and always_append (line 7) is 0: the first pass of a run empties it; "
+        "write 1 in line 7, or point line 6 at a listing of its own"};
+    if (c.listing != nullptr) {
+      expected.push_back("Warning: target " + target + " is " + c.listing +
+                         ", which is not excluded: a run copies entries into a listing it picks "
+                         "from, after emptying it in its first pass, and may copy them again; "
+                         "exclude 2 in one of lines 1 to 5, or point line 6 at a listing of its "
+                         "own");
+    }
+    EXPECT_EQ(warnings_of(r), expected) << r.output;
+  }
 }
 
 // A run without passes leaves the target alone: nothing to warn of in it.

@@ -28,6 +28,29 @@ std::string quoted(std::string_view line) {
   return q + "\"";
 }
 
+// Whether one of the first ten lines, as a run reads them, ends in CR CR LF
+// (or more CRs before the LF): CR LF written over a second time.  A run
+// takes the first CR for the line's end and the rest for an empty line, so
+// every setting after it is read from the line above the one it belongs to.
+// A Ctrl-Z ends the text; a line too long for a run is left to the loading.
+bool has_doubled_line_end(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::size_t start = 0;
+  for (int line = 1; line <= 10; ++line) {
+    std::size_t cr = text.find('\r', start);
+    if (cr == std::string_view::npos || cr - start > Text::kMaxLength) return false;
+    std::size_t after = text.find_first_not_of('\r', cr);
+    if (after != std::string_view::npos && after > cr + 1 && text[after] == '\n') return true;
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  return false;
+}
+
+// The bytes that can hold a run's first ten lines and the line end after
+// them: ten of the longest lines, each with CR LF, and a few CRs more.
+constexpr std::size_t kDoubledLookBytes = 10 * (Text::kMaxLength + 2) + 16;
+
 }  // namespace
 
 std::vector<std::string> configuration_warnings(TextFiles& files, const Text& config_path) {
@@ -36,10 +59,12 @@ std::vector<std::string> configuration_warnings(TextFiles& files, const Text& co
   try {
     files.open_input(config_path, f);
     bool lf_only = false;
+    bool marked = false;
     for (int line = 1; line <= 11 && !files.at_end(f); ++line) {
       std::string_view text = files.read_line_view(f);
       if (line == 1 && text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
+        marked = true;
         warnings.push_back(
             "Warning: QUARVELD.CFG starts with a UTF-8 byte-order mark; a run skips it, other "
             "programs may not: remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG");
@@ -51,6 +76,15 @@ std::vector<std::string> configuration_warnings(TextFiles& files, const Text& co
                            kFields[line - 1] + ") holds " + quoted(text) +
                            ", not a number: it reads as 0; write the number meant");
       }
+    }
+    std::string start(kDoubledLookBytes, '\0');
+    start.resize(files.read_bytes(f, 0, start.data(), start.size()));
+    if (has_doubled_line_end(start)) {
+      // Said before the number lines it explains.
+      warnings.insert(warnings.begin() + (marked ? 1 : 0),
+                      "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line "
+                      "end and an empty line, so settings are read from the wrong lines; make "
+                      "them CR LF with sed -i 's/\\r\\r*$/\\r/' QUARVELD.CFG");
     }
     if (lf_only) {
       warnings.push_back(

@@ -4,6 +4,8 @@
 // file that the loading refuses (LF-only line ends give error 62) still gets
 // its cause named.  One line each, with its remedy:
 //   - line ends of LF alone, which a run does not take for line ends;
+//   - line ends of CR CR LF, which a run reads as a line end and an empty
+//     line, so that the settings after one are read from the wrong lines;
 //   - a UTF-8 byte-order mark in front of line 1 (skipped by a run, but not
 //     by every program that may read the file);
 //   - a number line that is not empty and does not start with a number: it

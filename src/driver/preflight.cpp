@@ -96,6 +96,8 @@ class Preflight {
   explicit Preflight(RunState& run) : run_(run), s_(run.services), c_(run.config) {}
 
   int check() {
+    // Looked up first, so that each listing can be told from it.
+    target_facts_ = s_.files.examine(c_.target_listing);
     check_numbers();
     check_folder();
     int highest = c_.highest_dir_number.value();
@@ -152,7 +154,11 @@ class Preflight {
     Text name = listing_file_name(number);
     std::string path = c_.dir_folder.str() + name.str();
     std::string line = std::string(shown_number) + "  " + path + "  ";
-    if (listing_excluded(c_, number)) {
+    bool excluded = listing_excluded(c_, number);
+    if (target_facts_.id && names_the_target(name, path) && same_as_target_++ == 0) {
+      target_as_listing_ = {number, path, excluded};
+    }
+    if (excluded) {
       ++excluded_;
       show(kFrameColour, line + "excluded: never picked, not read");
       return;
@@ -189,6 +195,43 @@ class Preflight {
       show(kAbortColour,
            line + with_error(listing_failure(e.number()), "a run that picks it", e.number()));
     }
+  }
+
+  // Whether the listing at `path` is the target's file, as the opens find
+  // both: the same file by another spelling or through a link.
+  bool names_the_target(const Text& name, const std::string& path) {
+    if (folder_missing_ || (folder_index_ != nullptr && !folder_index_->may_hold(name.view()))) {
+      return false;
+    }
+    try {
+      return s_.files.examine(Text(path)).id == target_facts_.id;
+    } catch (const RunError&) {
+      return false;  // a path too long to open is no file at all
+    }
+  }
+
+  // A target that is one of the board's own listings gets entries copied
+  // into it, and a run that may pick it copies the copies.
+  void warn_of_target_as_listing() {
+    if (same_as_target_ == 0) return;
+    const TargetAsListing& t = target_as_listing_;
+    bool rewrites = !(c_.always_append == Whole(1));
+    std::string number = std::to_string(t.number.value());
+    std::string line =
+        "Warning: target " + c_.target_listing.str() + " is listing " + number + " (" + t.path;
+    if (same_as_target_ > 1) {
+      line += ", and " + std::to_string(same_as_target_ - 1) + " more of the board's numbers";
+    }
+    line += "), ";
+    std::string emptied = rewrites ? ", after emptying it in its first pass" : "";
+    if (t.excluded) {
+      line += "which is excluded: a run never picks from it, but copies entries into it" + emptied;
+    } else {
+      line += "which is not excluded: a run copies entries into a listing it picks from" + emptied +
+              ", and may copy them again; exclude " + number +
+              " in one of lines 1 to 5, or point line 6 at a listing of its own";
+    }
+    show(kWarningColour, line);
   }
 
   // Said once for all listings: header rules that older versions counted.
@@ -235,7 +278,7 @@ class Preflight {
 
   void check_target() {
     const Text& target = c_.target_listing;
-    PathFacts facts = s_.files.examine(target);
+    const PathFacts& facts = target_facts_;
     // An empty line 6 shows as "", so that the line does not read "Target : ".
     std::string line = "Target " + (target.empty() ? std::string("\"\"") : target.str()) + ": ";
     if (facts.write_error != 0) {
@@ -265,6 +308,7 @@ class Preflight {
     // A run without passes leaves the target alone.
     if (facts.kind == PathFacts::Kind::kFile && c_.entries_per_run >= Whole(1)) {
       look_into_target();
+      warn_of_target_as_listing();
     }
   }
 
@@ -303,6 +347,15 @@ class Preflight {
   long excluded_ = 0;
   long ruled_listings_ = 0;
   std::string first_ruled_;  // the first listing with a rule, and the rule's line
+  PathFacts target_facts_;
+  // The first listing number whose file is the target, and how many are.
+  struct TargetAsListing {
+    Whole number;
+    std::string path;
+    bool excluded = false;
+  };
+  TargetAsListing target_as_listing_;
+  long same_as_target_ = 0;
 };
 
 void check_armed(RunState& run) {

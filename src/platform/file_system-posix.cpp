@@ -382,6 +382,8 @@ class PosixFileSystem : public FileSystem {
       }
       return facts;
     }
+    facts.id = PathFacts::FileId{static_cast<std::uint64_t>(st.st_dev),
+                                 static_cast<std::uint64_t>(st.st_ino)};
     if (S_ISDIR(st.st_mode)) {
       facts.kind = PathFacts::Kind::kFolder;
       facts.write_error = err::kPathFileAccessError;

@@ -9,6 +9,8 @@
 // write them.
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -291,7 +293,8 @@ class Win32FileSystem : public FileSystem {
 
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    std::wstring wide = system_path(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       int error = win32::error_number(::GetLastError());
       // A missing file in a folder that exists is created by the open.
@@ -303,6 +306,7 @@ class Win32FileSystem : public FileSystem {
       facts.kind = PathFacts::Kind::kFile;
       if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = err::kPathFileAccessError;
     }
+    if (attributes != INVALID_FILE_ATTRIBUTES) facts.id = file_id(wide);
     return facts;
   }
 
@@ -329,6 +333,22 @@ class Win32FileSystem : public FileSystem {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raise_last_error();
     return handle;
+  }
+
+  // The volume's serial number and the file's index on it, asked through a
+  // handle that may neither read nor write, which other programs' share
+  // modes never refuse and which changes no time stamp.
+  static std::optional<PathFacts::FileId> file_id(const std::wstring& wide) {
+    HANDLE handle =
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return PathFacts::FileId{info.dwVolumeSerialNumber,
+                             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   }
 
   static bool on_disk(HANDLE handle) {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,15 @@ struct PathFacts {
   // The error number that open_for_writing would raise for the path, 0 when
   // it would succeed (creating a missing file in a folder that exists).
   int write_error = 0;
+  // Which file the path names, the same for every path that opens the same
+  // file (another spelling, a link): its volume and its number there.
+  struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  // Empty when nothing is there, or when the system cannot tell.
+  std::optional<FileId> id;
 };
 
 // The names one reading of a folder found, for a check that looks up many

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/cases.h"
@@ -136,6 +137,29 @@ TEST(FileSystemContract, TheRootFolderIsTheCurrentDirectory) {
   std::string path = std::string("SUB") + rig.disk->separator() + "F";
   auto file = rig.disk->open_for_reading(path, Sharing::kReadWrite);
   EXPECT_EQ(rig.read_all(*file), "in the folder");
+}
+
+// Two paths that a run would open as the same file are told apart from two
+// files only by examine()'s id: another spelling of the name (case, a "."
+// folder), a second link to the file.  Nothing there has no id.
+TEST(FileSystemContract, ExamineTellsWhichFileAPathNames) {
+  Rig rig;
+  rig.board.write("SUB/LIST", "one");
+  rig.board.write("SUB/OTHER", "one");
+  std::string sep(1, rig.disk->separator());
+  std::filesystem::create_hard_link(rig.board.at("SUB/LIST"), rig.board.at("LINKED"));
+  std::optional<PathFacts::FileId> id = rig.disk->examine("SUB" + sep + "LIST").id;
+  ASSERT_TRUE(id.has_value());
+  for (std::string same :
+       {"SUB" + sep + "list", "." + sep + "SUB" + sep + "LIST", std::string("LINKED")}) {
+    SCOPED_TRACE(same);
+    EXPECT_EQ(rig.disk->examine(same).id, id);
+  }
+  std::optional<PathFacts::FileId> other = rig.disk->examine("SUB" + sep + "OTHER").id;
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(other, id);
+  EXPECT_FALSE(rig.disk->examine("SUB" + sep + "NONE").id.has_value());
+  EXPECT_FALSE(rig.disk->examine("NODIR" + sep + "LIST").id.has_value());
 }
 
 }  // namespace

@@ -129,7 +129,11 @@ TextFiles::OpenFile& TextFiles::output(Whole f) {
 }
 
 PathFacts TextFiles::examine(const Text& path) {
-  if (!acceptable_name(path)) return PathFacts{PathFacts::Kind::kMissing, err::kBadFileName};
+  if (!acceptable_name(path)) {
+    PathFacts refused;
+    refused.write_error = err::kBadFileName;
+    return refused;
+  }
   return disk_.examine(path.view());
 }
 
@@ -141,6 +145,17 @@ std::string_view TextFiles::read_line_view(Whole f) {
 }
 bool TextFiles::at_end(Whole f) {
   return input(f).reader->at_end();
+}
+
+std::size_t TextFiles::read_bytes(Whole f, std::uint64_t offset, char* buffer, std::size_t size) {
+  File& file = *input(f).file;
+  std::size_t got = 0;
+  while (got < size) {
+    std::size_t n = file.read_at(offset + got, buffer + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
 }
 
 // The room for the bytes is set aside first, so that a disk without room

@@ -62,6 +62,10 @@ class TextFiles {
   // read_line_view or at_end of f.
   std::string_view read_line_view(Whole f);
   bool at_end(Whole f);
+  // Up to `size` bytes of input file f from `offset` on, as they are on the
+  // disk, line ends and Ctrl-Z included: for a look at how its lines end.
+  // Fewer only at the file's end.  The line reading stays where it was.
+  std::size_t read_bytes(Whole f, std::uint64_t offset, char* buffer, std::size_t size);
   // Hands the following lines of input file f to `take` until it gives false
   // or the file ends: read_line_view in one sweep, for whole readings.
   template <class Take>

@@ -106,6 +106,26 @@ TEST(TextFiles, EmptyFileIsAtEndBeforeAnyRead) {
   EXPECT_EQ(error_of([&] { rig.files.read_line(1); }), 62);
 }
 
+// The bytes on the disk, line ends and Ctrl-Z included, from any offset,
+// while the lines go on where they stood.
+TEST(TextFiles, ReadBytesGivesTheDisksBytesAndLeavesTheLinesAlone) {
+  Rig rig;
+  const std::string bytes =
+      "A\r\r\nB\x1a"
+      "C";
+  rig.board.write("F", bytes);
+  rig.files.open_input("F", 1);
+  EXPECT_EQ(rig.files.read_line(1).str(), "A");
+  char buffer[16];
+  EXPECT_EQ(std::string(buffer, rig.files.read_bytes(1, 0, buffer, sizeof buffer)), bytes);
+  EXPECT_EQ(std::string(buffer, rig.files.read_bytes(1, 3, buffer, 3)), "\nB\x1a");
+  EXPECT_EQ(rig.files.read_bytes(1, bytes.size(), buffer, sizeof buffer), 0u);
+  EXPECT_EQ(read_all(rig.files, 1), (Lines{"", "B"}));
+  EXPECT_EQ(error_of([&] { rig.files.read_bytes(2, 0, buffer, 1); }), 52);
+  rig.files.open_append_shared("G", 2);
+  EXPECT_EQ(error_of([&] { rig.files.read_bytes(2, 0, buffer, 1); }), 54);
+}
+
 // A Ctrl-Z that is the first byte the reader takes in, at the start of the
 // file or at the start of a later read, ends the text just as one in the
 // middle of a read does: at_end is true in front of it.
