@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
+#include "services/line_sweep.h"
 #include "services/numbers.h"
 
 namespace quarveld {
@@ -34,7 +35,7 @@ std::string quoted(std::string_view line) {
 // every setting after it is read from the line above the one it belongs to.
 // A Ctrl-Z ends the text; a line too long for a run is left to the loading.
 bool has_doubled_line_end(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
+  text = text.substr(0, text.find(kCtrlZ));
   std::size_t start = 0;
   for (int line = 1; line <= 10; ++line) {
     std::size_t cr = text.find('\r', start);
