@@ -5,9 +5,10 @@
 // error trap for a bad file, then looks at the listing folder, every listing
 // number from 1 to highest_dir_number and the target.  Each listing that is
 // not excluded is read once, with the run's own counting reading, in constant
-// memory; the target is only looked up, never opened, so nothing is written,
-// created, cut or locked.  One line per listing, one for the folder and one
-// for the target, then a line that sums it all up.
+// memory; the target is looked up, and read when it is there, but never
+// opened for writing, so nothing is written, created, cut or locked.  One
+// line per listing, one for the folder and one for the target, then a line
+// that sums it all up.
 #pragma once
 
 #include <string>
