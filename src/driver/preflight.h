@@ -6,9 +6,10 @@
 // number from 1 to highest_dir_number and the target.  Each listing that is
 // not excluded is read once, with the run's own counting reading, in constant
 // memory; the target is looked up, and read when it is there, but never
-// opened for writing, so nothing is written, created, cut or locked.  One
-// line per listing, one for the folder and one for the target, then a line
-// that sums it all up.
+// opened for writing, so nothing is written, created, cut or locked.  A
+// listing whose file is the target's (by any name or link) is found by the
+// file, as the disk tells it, not by the name.  One line per listing, one
+// for the folder and one for the target, then a line that sums it all up.
 #pragma once
 
 #include <string>
