@@ -597,6 +597,30 @@ TEST(Check, DoubledLineEndIsNamedAndItsRemedyMendsTheFile) {
   EXPECT_EQ(warnings_of(mended), std::vector<std::string>{}) << mended.output;
 }
 
+// The check reads QUARVELD.CFG where the loading does, in the folder it was
+// started in, whatever that folder's own name holds: a "\" in it is no
+// separator, so the warnings are still given.
+TEST(Check, ConfigurationWarningsInAFolderWhoseNameHoldsABackslash) {
+  TestBoard board;
+  const std::string folder = "RUN\\HERE";
+  auto lines = config_lines({.target = "NEWUPLDS", .highest = 1, .passes = 1});
+  lines[2] = "none";
+  board.write(folder + "/QUARVELD.CFG", dos_lines(lines));
+  board.write(folder + "/DIRS/DIR001", kTwoEntries);
+  board.write(folder + "/NEWUPLDS", dos_lines({"old text"}));
+  auto before = take_snapshot(board.path());
+  testing::ProcessOptions options;
+  options.working_directory = board.at(folder);
+  ProcessResult r = testing::run_process({QUARVELD_BINARY, "--check"}, options);
+  EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
+  EXPECT_EQ(r.status, 0) << r.describe();
+  EXPECT_EQ(warnings_of(r),
+            std::vector<std::string>{"Warning: QUARVELD.CFG line 3 (excluded_dir_3) holds "
+                                     "\"none\", not a number: it reads as 0; write the number "
+                                     "meant"})
+      << r.output;
+}
+
 // Line ends a run reads as the sysop wrote them: CR alone, an empty line
 // written as such, CR CR LF only after the eleven lines a run reads.
 TEST(Check, LineEndsThatARunReadsAsWrittenGiveNoWarning) {

@@ -54,11 +54,11 @@ constexpr std::size_t kDoubledLookBytes = 10 * (Text::kMaxLength + 2) + 16;
 
 }  // namespace
 
-std::vector<std::string> configuration_warnings(TextFiles& files, const Text& config_path) {
+std::vector<std::string> configuration_warnings(TextFiles& files) {
   std::vector<std::string> warnings;
   Whole f = files.free_file_number();
   try {
-    files.open_input(config_path, f);
+    files.open_input(Text(kConfigFileName), f);
     bool lf_only = false;
     bool marked = false;
     for (int line = 1; line <= 11 && !files.at_end(f); ++line) {

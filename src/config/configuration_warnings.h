@@ -10,8 +10,9 @@
 //     by every program that may read the file);
 //   - a number line that is not empty and does not start with a number: it
 //     reads as 0 (`yes` for always_append rewrites the target).
-// Reading nothing but the first eleven lines, and never raising: what cannot
-// be read is left to the loading, which reports it as a run does.
+// The file is opened as the loading opens it, by its name in the current
+// directory.  Reading nothing but the first eleven lines, and never raising:
+// what cannot be read is left to the loading, which reports it as a run does.
 #pragma once
 
 #include <string>
@@ -22,6 +23,6 @@
 
 namespace quarveld {
 
-std::vector<std::string> configuration_warnings(TextFiles& files, const Text& config_path);
+std::vector<std::string> configuration_warnings(TextFiles& files);
 
 }  // namespace quarveld

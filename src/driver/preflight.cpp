@@ -363,7 +363,7 @@ void check_armed(RunState& run) {
   s.console.set_colour(kFrameColour);
   // Said before the trap's lines when the loading fails, after its lines
   // when it succeeds.
-  std::vector<std::string> warnings = configuration_warnings(s.files, run.config_path);
+  std::vector<std::string> warnings = configuration_warnings(s.files);
   auto warn = [&] {
     s.console.set_colour(kWarningColour);
     for (const std::string& w : warnings) s.console.print_line({std::string_view(w)});
