@@ -123,6 +123,15 @@ void start_session(TmuxPane& pane, const Board& b) {
   ASSERT_EQ(pane.size(), "80x25");
 }
 
+// Types "xyz" and Enter while the program runs, and waits until the
+// terminal holds those four keys for whoever reads next.
+void type_ahead(TmuxPane& pane) {
+  pane.type("xyz");
+  pane.press("Enter");
+  ASSERT_TRUE(pane.wait_for_typed_input(4, kStepLimit))
+      << "the typed keys did not reach the terminal";
+}
+
 // Waits until the pane's shell has shown that the program ended.
 bool wait_until_done(TmuxPane& pane) {
   return !pane.wait_for_title(kDoneTitle, kStepLimit).empty();
@@ -213,10 +222,8 @@ TEST(BreakKey, KeysTypedAheadAreDiscarded) {
   pid_t program = b.program_id();
   ASSERT_GT(program, 1) << "no process id for the program";
   ASSERT_TRUE(b.wait_for_blocks(1)) << "the run did not start its passes";
-  pane.type("xyz");
-  pane.press("Enter");
-  ASSERT_TRUE(pane.wait_for_typed_input(4, kStepLimit))
-      << "the typed keys did not reach the terminal";
+  type_ahead(pane);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(::kill(program, SIGINT), 0);
   expect_broken_off(b, pane, 1);
 }
@@ -231,10 +238,8 @@ TEST(BreakKey, KeysTypedAheadReachTheShellWhenNothingDiscardsThem) {
   if (HasFatalFailure()) return;
   pid_t program = b.program_id();
   ASSERT_GT(program, 1) << "no process id for the program";
-  pane.type("xyz");
-  pane.press("Enter");
-  ASSERT_TRUE(pane.wait_for_typed_input(4, kStepLimit))
-      << "the typed keys did not reach the terminal";
+  type_ahead(pane);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(::kill(program, SIGINT), 0);
   ASSERT_TRUE(wait_until_done(pane));
   EXPECT_EQ(b.read("left"), "xyz");
