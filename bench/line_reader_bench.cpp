@@ -66,8 +66,9 @@
 #include <string_view>
 #include <vector>
 
-#include "failure/run_error.h"
-#include "listing/description_block.h"
+#include "base/description_block.h"
+#include "base/run_error.h"
+#include "base/whole.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
 #include "platform/break_key.h"
@@ -79,7 +80,6 @@
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
-#include "services/whole.h"
 #include "support/doubles.h"
 
 extern char** environ;
@@ -91,7 +91,7 @@ using quarveld::File;
 using quarveld::LineReader;
 using quarveld::TextFiles;
 using quarveld::Whole;
-using quarveld::testing::MemoryFile;
+using quarveld::test::MemoryFile;
 
 constexpr std::size_t kReadPiece = 64 * 1024;
 
@@ -295,9 +295,9 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
 void load_description(benchmark::State& state, const fs::path& folder, const Listing& listing) {
   auto system_disk = quarveld::make_system_file_system(folder.string());
   CountingDisk disk(*system_disk);
-  quarveld::testing::FixedClock clock({2026, 12, 22}, 0.0);
-  quarveld::testing::NullDisplay display;
-  quarveld::testing::ScriptedBreakKey break_key;
+  quarveld::test::FixedClock clock({2026, 12, 22}, 0.0);
+  quarveld::test::NullDisplay display;
+  quarveld::test::ScriptedBreakKey break_key;
   quarveld::Services services({disk, clock, display, break_key});
   services.random().seed_with(1);
   quarveld::RunState run(services);

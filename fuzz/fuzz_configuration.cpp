@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_config.h"
+#include "base/run_error.h"
 #include "config/configuration.h"
-#include "config/run_config.h"
-#include "failure/run_error.h"
 #include "fuzz_support.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
@@ -95,9 +95,9 @@ Expected expected_from(std::string_view bytes) {
 
 void load_and_check(const Expected& expected, std::size_t buffer_size) {
   auto disk = quarveld::make_system_file_system(scratch_folder());
-  quarveld::testing::FixedClock clock({1995, 2, 1}, 3600.0);
-  quarveld::testing::NullDisplay display;
-  quarveld::testing::ScriptedBreakKey break_key;
+  quarveld::test::FixedClock clock({1995, 2, 1}, 3600.0);
+  quarveld::test::NullDisplay display;
+  quarveld::test::ScriptedBreakKey break_key;
   quarveld::Services services({*disk, clock, display, break_key}, buffer_size);
   quarveld::RunState run(services);
   run.config_path = quarveld::Text(scratch_folder() + "/QUARVELD.CFG");

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
+#include "base/whole.h"
 #include "fuzz_support.h"
 #include "platform/break_key.h"
 #include "platform/display.h"
 #include "platform/screen.h"
 #include "services/console.h"
-#include "services/whole.h"
 #include "support/doubles.h"
 
 namespace {
@@ -148,7 +148,7 @@ int small_or_any(ByteSource& in, int span) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteSource in(data, size);
   long break_before_item = in.byte() % 64;  // 0: the break key is never pressed
-  quarveld::testing::ScriptedBreakKey break_key(break_before_item);
+  quarveld::test::ScriptedBreakKey break_key(break_before_item);
   RecordingDisplay display;
   quarveld::Console console(display, break_key, [](int status) { throw RunEndedByBreak{status}; });
   ScreenModel model;

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "fuzz_support.h"
 #include "listing/listing_format.h"
 #include "listing/stamp_date.h"
-#include "services/text.h"
 
 namespace {
 

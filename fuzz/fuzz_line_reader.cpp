@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const quarveld::Sweep& sweep : quarveld::runnable_sweeps()) {
     quarveld::use_sweep(sweep.kind);
     {
-      quarveld::testing::MemoryFile file(bytes, chunks);
+      quarveld::test::MemoryFile file(bytes, chunks);
       quarveld::LineReader reader(file, buffer_size);
       ReferenceLines reference(bytes);
       int last_error = 0;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     {
-      quarveld::testing::MemoryFile file(bytes, chunks);
+      quarveld::test::MemoryFile file(bytes, chunks);
       quarveld::LineReader reader(file, buffer_size);
       ReferenceLines reference(bytes);
       int error = 0;

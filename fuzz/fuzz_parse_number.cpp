@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "fuzz_support.h"
 #include "services/numbers.h"
-#include "services/text.h"
 
 namespace {
 

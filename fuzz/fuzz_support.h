@@ -62,6 +62,6 @@ class ByteSource {
 };
 
 // The byte-by-byte reader that the buffered one is held against.
-using ReferenceLines = ::quarveld::testing::ReferenceLines;
+using ReferenceLines = ::quarveld::test::ReferenceLines;
 
 }  // namespace quarveld::fuzz

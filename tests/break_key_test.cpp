@@ -28,15 +28,15 @@ namespace quarveld {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::ProcessOptions;
-using testing::run_bash;
-using testing::shell_quote;
-using testing::TestBoard;
-using testing::tmux_available;
-using testing::TmuxPane;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::ProcessOptions;
+using test::run_bash;
+using test::shell_quote;
+using test::TestBoard;
+using test::tmux_available;
+using test::TmuxPane;
 
 constexpr int kPasses = 32767;
 // How long a test waits for any one step of the run.
@@ -57,7 +57,7 @@ struct Board {
                                           entry_line("GULL.ARJ", 1200, "05-01-94", "Second"),
                                           entry_line("TERN.LZH", 900, "06-01-94", "Third")}));
     board.make_folder("UPLOADS");
-    board.write_config(testing::config_lines({.target = "UPLOADS/NEWUPLDS", .passes = kPasses}));
+    board.write_config(test::config_lines({.target = "UPLOADS/NEWUPLDS", .passes = kPasses}));
     // The pane's shell: the terminal's settings before and after, the
     // program's process id (written whole, so a reader never sees it half
     // written), its exit status, and whatever keys are still waiting
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndOfJobSignalTest,
 // itself, or killed by the signal.
 TEST(BreakKey, ClosedTerminalEndsTheRunAfterAWholeBlock) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs a terminal";
-  if (!testing::program_available("perl")) {
+  if (!test::program_available("perl")) {
     GTEST_SKIP() << "perl is not installed; it tells how the program ended";
   }
   for (std::size_t blocks_before : {5u, 200u}) {

@@ -24,17 +24,17 @@
 namespace quarveld {
 namespace {
 
-using testing::config_lines;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::PrintTo;  // table cases print as their names
-using testing::ProcessResult;
-using testing::run_program;
-using testing::snapshot_differences;
-using testing::take_snapshot;
-using testing::TestBoard;
-using testing::TmuxPane;
+using test::config_lines;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::PrintTo;  // table cases print as their names
+using test::ProcessResult;
+using test::run_program;
+using test::snapshot_differences;
+using test::take_snapshot;
+using test::TestBoard;
+using test::TmuxPane;
 
 // Checks `board`, with its output captured as a batch job's log is, and fails the test when the
 // check touched anything or told standard error anything but `errors`.
@@ -584,14 +584,14 @@ TEST(Check, DoubledLineEndIsNamedAndItsRemedyMendsTheFile) {
                       }))
       << r.output;
 
-  if (!testing::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+  if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
   ASSERT_FALSE(warnings.empty());
   std::string remedy = warnings[0].substr(warnings[0].find("sed -i"));
-  testing::ProcessOptions in_board;
+  test::ProcessOptions in_board;
   in_board.working_directory = board.path();
-  ProcessResult mend = testing::run_bash(remedy, in_board);
+  ProcessResult mend = test::run_bash(remedy, in_board);
   ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
-  EXPECT_EQ(testing::visible(board.read("QUARVELD.CFG")), testing::visible(dos_lines(lines)));
+  EXPECT_EQ(test::visible(board.read("QUARVELD.CFG")), test::visible(dos_lines(lines)));
   ProcessResult mended = check_untouched(board);
   EXPECT_EQ(mended.status, 0) << mended.output;
   EXPECT_EQ(warnings_of(mended), std::vector<std::string>{}) << mended.output;
@@ -609,9 +609,9 @@ TEST(Check, ConfigurationWarningsInAFolderWhoseNameHoldsABackslash) {
   board.write(folder + "/DIRS/DIR001", kTwoEntries);
   board.write(folder + "/NEWUPLDS", dos_lines({"old text"}));
   auto before = take_snapshot(board.path());
-  testing::ProcessOptions options;
+  test::ProcessOptions options;
   options.working_directory = board.at(folder);
-  ProcessResult r = testing::run_process({QUARVELD_BINARY, "--check"}, options);
+  ProcessResult r = test::run_process({QUARVELD_BINARY, "--check"}, options);
   EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
   EXPECT_EQ(r.status, 0) << r.describe();
   EXPECT_EQ(warnings_of(r),
@@ -761,14 +761,14 @@ struct TerminalCase {
 class CheckOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(CheckOnATerminal, ColoursItsLinesOnlyWhereARunWould) {
-  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TestBoard board;
   write_fine_board(board);
   TmuxPane pane;
   std::string command = std::string("env ") + GetParam().environment + " " +
-                        testing::shell_quote(QUARVELD_BINARY) + " --check";
+                        test::shell_quote(QUARVELD_BINARY) + " --check";
   ASSERT_EQ(pane.run_to_end(board.path(), command, 100, 30), 0);
-  testing::PaneCapture screen = pane.capture();
+  test::PaneCapture screen = pane.capture();
   int row = 0;
   for (int r = 1; r <= static_cast<int>(screen.rows.size()) && row == 0; ++r) {
     if (screen.text(r).rfind("    1  DIRS/DIR001", 0) == 0) row = r;

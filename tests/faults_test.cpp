@@ -43,23 +43,23 @@ namespace quarveld {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::config_lines;
-using testing::continuation_line;
-using testing::count_of;
-using testing::describe;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::general_message;
-using testing::joined;
-using testing::not_found_message;
-using testing::PrintTo;  // table cases print as their names
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::run_bash;
-using testing::shell_quote;
-using testing::StandardOutput;
-using testing::tail;
-using testing::TestBoard;
+using test::config_lines;
+using test::continuation_line;
+using test::count_of;
+using test::describe;
+using test::dos_lines;
+using test::entry_line;
+using test::general_message;
+using test::joined;
+using test::not_found_message;
+using test::PrintTo;  // table cases print as their names
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::run_bash;
+using test::shell_quote;
+using test::StandardOutput;
+using test::tail;
+using test::TestBoard;
 
 const std::string kBinary = QUARVELD_BINARY;
 constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
@@ -110,7 +110,7 @@ ProcessResult run_in(const TestBoard& board, StandardOutput output = StandardOut
   ProcessOptions options;
   options.standard_output = output;
   options.time_limit = time_limit;
-  return testing::run_program(board, {}, options);
+  return test::run_program(board, {}, options);
 }
 
 // What the passes of a transcript wrote: the block each pass chose, for the
@@ -308,7 +308,7 @@ class FullLoopDiskTest : public ::testing::TestWithParam<FullLoopDisk> {};
 TEST_P(FullLoopDiskTest, ReportsAndKeepsWhatItSays) {
   const FullLoopDisk& c = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop device needs root";
-  if (!testing::program_available("mkfs.ext4") || !testing::program_available("mkfs.ext3")) {
+  if (!test::program_available("mkfs.ext4") || !test::program_available("mkfs.ext3")) {
     GTEST_SKIP() << "mkfs.ext4 and mkfs.ext3 (e2fsprogs) are not installed";
   }
   TestBoard board;
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Listing, DamagedOnTheDiskIsAMediaError) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop device needs root";
   for (const char* tool : {"mkfs.ext4", "debugfs"}) {
-    if (!testing::program_available(tool)) GTEST_SKIP() << tool << " (e2fsprogs) is not installed";
+    if (!test::program_available(tool)) GTEST_SKIP() << tool << " (e2fsprogs) is not installed";
   }
   TestBoard board;
   board.write("SEED/DIR001", small_listing("1").bytes);
@@ -627,10 +627,10 @@ TEST_P(MediumFaultTest, ReportsTheDrivesOwnError) {
   std::string listing = small_listing("1").bytes;
   if (c.target) board.write("DIRS/DIR001", listing);
   board.write(kTarget, kOldTarget);
-  testing::FaultyMedium medium(board.at("MEDIUM"), {{.name = c.target ? "NEWUPLDS" : "DIR001",
-                                                     .bytes = c.target ? std::string() : listing,
-                                                     .lookup_error = c.lookup_error,
-                                                     .read_error = c.read_error}});
+  test::FaultyMedium medium(board.at("MEDIUM"), {{.name = c.target ? "NEWUPLDS" : "DIR001",
+                                                  .bytes = c.target ? std::string() : listing,
+                                                  .lookup_error = c.lookup_error,
+                                                  .read_error = c.read_error}});
   if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
   board.write_config(config_lines({.target = c.target ? "MEDIUM/NEWUPLDS" : kTarget,
                                    .always_append = 1,
@@ -652,7 +652,7 @@ TEST(Listing, HealthyMediumIsReadAsAnyDisk) {
   board.make_folder("MEDIUM");
   Listing listing = small_listing("1");
   board.make_folder("UPLOADS");
-  testing::FaultyMedium medium(board.at("MEDIUM"), {{.name = "DIR001", .bytes = listing.bytes}});
+  test::FaultyMedium medium(board.at("MEDIUM"), {{.name = "DIR001", .bytes = listing.bytes}});
   if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
   board.write_config(config_lines({.target = kTarget, .passes = 3, .folder = "MEDIUM"}));
   ProcessResult run = run_in(board);

@@ -30,16 +30,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::config_lines;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::run_bash;
-using testing::shell_quote;
-using testing::StandardOutput;
-using testing::TestBoard;
+using test::config_lines;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::run_bash;
+using test::shell_quote;
+using test::StandardOutput;
+using test::TestBoard;
 
 const std::string kBinary = QUARVELD_BINARY;
 constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
@@ -140,7 +140,7 @@ TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
     EXPECT_GE(blocks, 2u);
     EXPECT_LT(blocks, static_cast<std::size_t>(kPasses)) << "the signal came after the run";
     for (const char* message : {"Completed Successfully", "Runtime error", "Program Aborted"}) {
-      EXPECT_EQ(run.output.find(message), std::string::npos) << testing::describe(run);
+      EXPECT_EQ(run.output.find(message), std::string::npos) << test::describe(run);
     }
     if (::testing::Test::HasFailure()) return;
   }

@@ -13,8 +13,8 @@
 namespace quarveld {
 namespace {
 
-using testing::program_available;
-using testing::run_process;
+using test::program_available;
+using test::run_process;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -15,15 +15,15 @@
 namespace quarveld {
 namespace {
 
-using testing::config_lines;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::PrintTo;  // table cases print as their names
-using testing::ProcessResult;
-using testing::run_program;
-using testing::snapshot_differences;
-using testing::take_snapshot;
-using testing::TestBoard;
+using test::config_lines;
+using test::dos_lines;
+using test::entry_line;
+using test::PrintTo;  // table cases print as their names
+using test::ProcessResult;
+using test::run_program;
+using test::snapshot_differences;
+using test::take_snapshot;
+using test::TestBoard;
 
 // A board that a run would change: the first pass rewrites NEWUPLDS.
 void write_board(const TestBoard& board) {

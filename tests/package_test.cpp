@@ -20,11 +20,11 @@
 namespace quarveld {
 namespace {
 
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::program_available;
-using testing::run_process;
-using testing::TestBoard;
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::program_available;
+using test::run_process;
+using test::TestBoard;
 
 namespace fs = std::filesystem;
 

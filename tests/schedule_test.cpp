@@ -15,10 +15,10 @@
 namespace quarveld {
 namespace {
 
-using testing::ProcessResult;
-using testing::program_available;
-using testing::run_process;
-using testing::TestBoard;
+using test::ProcessResult;
+using test::program_available;
+using test::run_process;
+using test::TestBoard;
 
 constexpr const char* kInstalledBinary = "/usr/bin/quarveld";
 constexpr const char* kBoardFolder = "/srv/bbs/pcb";

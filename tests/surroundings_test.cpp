@@ -43,27 +43,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::config_lines;
-using testing::continuation_line;
-using testing::count_of;
-using testing::describe;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::general_message;
-using testing::joined;
-using testing::not_found_message;
-using testing::PrintTo;  // table cases print as their names
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::program_available;
-using testing::run_bash;
-using testing::run_process;
-using testing::shell_quote;
-using testing::snapshot_differences;
-using testing::StandardOutput;
-using testing::tail;
-using testing::take_snapshot;
-using testing::TestBoard;
+using test::config_lines;
+using test::continuation_line;
+using test::count_of;
+using test::describe;
+using test::dos_lines;
+using test::entry_line;
+using test::general_message;
+using test::joined;
+using test::not_found_message;
+using test::PrintTo;  // table cases print as their names
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::program_available;
+using test::run_bash;
+using test::run_process;
+using test::shell_quote;
+using test::snapshot_differences;
+using test::StandardOutput;
+using test::tail;
+using test::take_snapshot;
+using test::TestBoard;
 
 const std::string kBinary = QUARVELD_BINARY;
 constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
@@ -156,11 +156,11 @@ TEST_P(RefusedTest, ReportedBeforeAnythingIsTouched) {
   board.write_config(config_lines(
       {.target = c.target, .always_append = c.always_append, .passes = 3, .folder = c.folder}));
   if (c.make) c.make(board);
-  testing::FolderSnapshot before = take_snapshot(board.path());
+  test::FolderSnapshot before = take_snapshot(board.path());
 
   // A pipe opened as a file would make the run wait for ever; a short
   // limit tells that apart from a refusal.
-  ProcessResult run = testing::run_program(board, {}, in_folder(board.path(), 10s));
+  ProcessResult run = test::run_program(board, {}, in_folder(board.path(), 10s));
   std::vector<std::string> lines = run.lines();
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(lines, 4), joined({c.last_good_line}, c.report)) << describe(run);
@@ -273,7 +273,7 @@ TEST(Surroundings, TerminalAsTheTargetIsRefusedAndGetsNoByte) {
   lay_out(board);
   board.write_config(config_lines({.target = terminal, .always_append = 1, .passes = 3}));
 
-  ProcessResult run = testing::run_program(board, {}, in_folder(board.path()));
+  ProcessResult run = test::run_program(board, {}, in_folder(board.path()));
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(run.lines(), 4), joined({kLoaded}, general_message(75))) << describe(run);
   pollfd waiting{master, POLLIN, 0};
@@ -294,7 +294,7 @@ struct ControllingTerminal {
 class ControllingTerminalTest : public ::testing::TestWithParam<ControllingTerminal> {};
 
 TEST_P(ControllingTerminalTest, IsRefusedAndGetsNoListingByte) {
-  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs one";
+  if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs one";
   const bool as_target = GetParam().as_target;
   TestBoard board;
   board.write("DIRS/DIR001",
@@ -308,7 +308,7 @@ TEST_P(ControllingTerminalTest, IsRefusedAndGetsNoListingByte) {
   }
   board.write_config(
       config_lines({.target = as_target ? "/dev/tty" : "OUT", .always_append = 1, .passes = 3}));
-  testing::TmuxPane pane;
+  test::TmuxPane pane;
   ASSERT_TRUE(
       pane.start(board.path(), shell_quote(kBinary) +
                                    "; echo $? > status.tmp; mv status.tmp status; "
@@ -497,7 +497,7 @@ TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = 2}));
   for (int i = 0; i < 2; ++i) {
-    ProcessResult run = testing::run_program(board, {}, in_folder(board.path()));
+    ProcessResult run = test::run_program(board, {}, in_folder(board.path()));
     EXPECT_EQ(run.status, 0) << describe(run);
   }
   EXPECT_EQ(board.read(kTarget), kOldTarget + blocks(4));

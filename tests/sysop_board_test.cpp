@@ -14,12 +14,12 @@
 namespace quarveld {
 namespace {
 
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::ProcessResult;
-using testing::run_program;
-using testing::TestBoard;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::ProcessResult;
+using test::run_program;
+using test::TestBoard;
 
 // How often `text` occurs in `bytes`.
 int count_of(const std::string& bytes, const std::string& text) {
@@ -56,7 +56,7 @@ TEST(SysopBoard, HeaderRulesAreNeverCopied) {
   board.write("DIRS/DIR001", listing_with_rules());
   board.make_folder("UPLOADS");
   board.write_config(
-      testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .passes = kPasses, .stamp = 1}));
+      test::config_lines({.target = "UPLOADS\\NEWUPLDS", .passes = kPasses, .stamp = 1}));
   ProcessResult r = run_program(board);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -78,8 +78,7 @@ TEST(SysopBoard, BlockAfterAnUnendedLastLineStartsOnItsOwnLine) {
   const std::string kept = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")}) +
                            "                               | left without a line end";
   board.write("NEWUPLDS", kept);
-  board.write_config(
-      testing::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
+  board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
   ProcessResult r = run_program(board);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -95,7 +94,7 @@ TEST(SysopBoard, ByteOrderMarkedConfigurationKeepsItsFirstExclusion) {
   board.write("DIRS/DIR001", dos_lines({entry_line("SYSOP.ZIP", 1, "01-01-94", "Sysop only")}));
   board.write("DIRS/DIR002", dos_lines({entry_line("PUBLIC.ZIP", 2, "01-01-94", "For all")}));
   std::vector<std::string> lines =
-      testing::config_lines({.target = "NEWUPLDS", .highest = 2, .passes = kPasses});
+      test::config_lines({.target = "NEWUPLDS", .highest = 2, .passes = kPasses});
   lines[0] =
       "\xEF\xBB\xBF"
       "1";

@@ -29,22 +29,22 @@
 namespace quarveld {
 namespace {
 
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::fixed_board_transcript;
-using testing::kBanner;
-using testing::PaneCapture;
-using testing::PaneCell;
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::program_available;
-using testing::run_process;
-using testing::shell_quote;
-using testing::stamp_today;
-using testing::TestBoard;
-using testing::TmuxPane;
-using testing::visible;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::fixed_board_transcript;
+using test::kBanner;
+using test::PaneCapture;
+using test::PaneCell;
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::program_available;
+using test::run_process;
+using test::shell_quote;
+using test::stamp_today;
+using test::TestBoard;
+using test::TmuxPane;
+using test::visible;
 
 // ---------------------------------------------------------------------------
 // Boards and what their runs must show.
@@ -54,7 +54,7 @@ using testing::visible;
 // folder's name has the CP437 byte 0x82, an "é" on the PC screen.
 void write_fixed_board(const TestBoard& board) {
   board.write_config(
-      testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .stamp = 1, .folder = "DIR\x82S"}));
+      test::config_lines({.target = "UPLOADS\\NEWUPLDS", .stamp = 1, .folder = "DIR\x82S"}));
   board.make_folder("UPLOADS");
   board.write("DIR\x82S/DIR001",
               dos_lines({"Heron Point BBS   File Area #1",
@@ -136,7 +136,7 @@ std::vector<Row> completion_rows() {
 class TerminalRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::tmux_available()) {
+    if (!test::tmux_available()) {
       GTEST_SKIP() << "tmux is not installed; the terminal tests need it (CI installs it)";
     }
   }
@@ -150,7 +150,7 @@ class TerminalRun : public ::testing::Test {
     int status = tmux_.run_to_end(folder, command);
     EXPECT_EQ(tmux_.size(), "80x25");
     std::string captured = tmux_.capture_with_looks();
-    pane = testing::parse_pane_capture(captured);
+    pane = test::parse_pane_capture(captured);
     EXPECT_EQ(pane.rows.size(), 25u) << visible(captured);
     EXPECT_EQ(tmux_.cursor_flag(), "1") << "the cursor hidden before the run is left hidden";
     return status;
@@ -485,7 +485,7 @@ bool shows(TmuxPane& pane, std::string_view text) {
 // A board of 32767 passes over a listing of 2,000 entries: a run far
 // longer than any test waits for.
 void write_long_board(const TestBoard& board) {
-  board.write_config(testing::config_lines({.target = "UPLOADS/NEWUPLDS", .passes = 32767}));
+  board.write_config(test::config_lines({.target = "UPLOADS/NEWUPLDS", .passes = 32767}));
   board.make_folder("UPLOADS");
   std::vector<std::string> lines = {"Heron Point BBS   File Area #2"};
   for (int i = 0; i < 2000; ++i) {

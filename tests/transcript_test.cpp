@@ -21,20 +21,20 @@
 namespace quarveld {
 namespace {
 
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::fixed_board_transcript;
-using testing::kBanner;
-using testing::PrintTo;  // table cases print as their names
-using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::run_process;
-using testing::run_program;
-using testing::stamp_today;
-using testing::StandardOutput;
-using testing::TestBoard;
-using testing::visible;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::fixed_board_transcript;
+using test::kBanner;
+using test::PrintTo;  // table cases print as their names
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::run_process;
+using test::run_program;
+using test::stamp_today;
+using test::StandardOutput;
+using test::TestBoard;
+using test::visible;
 
 // The listing of the fixed board: two entries, so entry 1 is the only pick.
 // Its continuation line has CP437 bytes, which are copied as they are and
@@ -49,7 +49,7 @@ const std::string kContinuation = continuation_line(
 constexpr const char* kFolder = "DIR\x82S";
 
 void write_fixed_board(const TestBoard& board, int passes, int stamp) {
-  board.write_config(testing::config_lines(
+  board.write_config(test::config_lines(
       {.target = "UPLOADS\\NEWUPLDS", .passes = passes, .stamp = stamp, .folder = kFolder}));
   board.make_folder("UPLOADS");
   board.write(std::string(kFolder) + "/DIR001",
@@ -185,17 +185,16 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
       break;
     case BoardFault::kLongFolder:
       board.write_config(
-          testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .folder = kLongFolder}));
+          test::config_lines({.target = "UPLOADS\\NEWUPLDS", .folder = kLongFolder}));
       break;
   }
   const std::string log = scratch.at("log");
   scratch.write("log", "");
   ProcessOptions options;
   options.working_directory = board.path();
-  ProcessResult r =
-      testing::run_bash("LOG=" + testing::shell_quote(log) + "; " +
-                            testing::shell_quote(QUARVELD_BINARY) + " " + c.redirections,
-                        options);
+  ProcessResult r = test::run_bash("LOG=" + test::shell_quote(log) + "; " +
+                                       test::shell_quote(QUARVELD_BINARY) + " " + c.redirections,
+                                   options);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, c.status);
   auto on_board = [&](std::string text) {

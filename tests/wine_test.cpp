@@ -24,15 +24,15 @@
 namespace quarveld {
 namespace {
 
-using testing::kBanner;
-using testing::PaneCapture;
-using testing::PaneCell;
-using testing::ProcessOptions;
-using testing::shell_quote;
-using testing::StandardOutput;
-using testing::TestBoard;
-using testing::TmuxPane;
-using testing::visible;
+using test::kBanner;
+using test::PaneCapture;
+using test::PaneCell;
+using test::ProcessOptions;
+using test::shell_quote;
+using test::StandardOutput;
+using test::TestBoard;
+using test::TmuxPane;
+using test::visible;
 
 // The moment both programs see: the seed comes from the time of day.
 constexpr const char* kMoment = "2026-12-22 10:00:00";
@@ -48,21 +48,21 @@ class WineRun : public ::testing::Test {
                    << " is not built; run cmake --workflow --preset windows first";
     }
     for (const char* program : {"wine", "wineserver", "faketime", "tmux"}) {
-      if (!testing::program_available(program)) {
+      if (!test::program_available(program)) {
         GTEST_SKIP() << program << " is not installed (CI installs it)";
       }
     }
     environment_ = "WINEPREFIX=" + shell_quote(QUARVELD_WINE_PREFIX) + " WINEDEBUG=-all ";
     ProcessOptions options;
     options.time_limit = std::chrono::seconds(120);  // a new prefix takes a while
-    auto started = testing::run_bash(
+    auto started = test::run_bash(
         environment_ + "sh " + shell_quote(QUARVELD_WINE_SERVER) + " start", options);
     ASSERT_TRUE(started.exited && started.status == 0) << started.describe() << started.errors;
   }
 
   void TearDown() override {
     if (!environment_.empty()) {
-      testing::run_bash(environment_ + "sh " + shell_quote(QUARVELD_WINE_SERVER) + " stop");
+      test::run_bash(environment_ + "sh " + shell_quote(QUARVELD_WINE_SERVER) + " stop");
     }
   }
 
@@ -85,7 +85,7 @@ class WineRun : public ::testing::Test {
     if (!tmux.start(folder, script)) return -1;
     std::string title = tmux.wait_for_title("quarveld-exit:", kRunTimeLimit);
     std::string captured = tmux.capture_with_looks();
-    pane = testing::parse_pane_capture(captured);
+    pane = test::parse_pane_capture(captured);
     if (title.empty()) {
       ADD_FAILURE() << "the program did not end in time; the pane shows:\n" << visible(captured);
       return -1;
@@ -170,15 +170,14 @@ TEST_F(WineRun, OnePassShowsTheSameScreenInTheSameColoursAsOnLinux) {
 TEST_F(WineRun, PcBytesNameTheirFolderShowAsGlyphsAndAreCopiedUnchanged) {
   auto write_board = [](const TestBoard& board) {
     board.write_config(
-        testing::config_lines({.target = "UPLOADS\\NEWUPLDS", .stamp = 1, .folder = "DIR\x82S"}));
+        test::config_lines({.target = "UPLOADS\\NEWUPLDS", .stamp = 1, .folder = "DIR\x82S"}));
     board.make_folder("UPLOADS");
-    board.write(
-        "DIR\x82S/DIR001",
-        testing::dos_lines({testing::entry_line("ZAPTERM3.ZIP", 214566, "03-14-94",
-                                                "Smiles \x01\x02, boxes \xb0\xdb\xc9\xcd"),
-                            testing::continuation_line("Gr\x81\xe1"
-                                                       "e"),
-                            testing::entry_line("KWIKDIAL.ARJ", 22390, "07-19-93", "Next")}));
+    board.write("DIR\x82S/DIR001",
+                test::dos_lines({test::entry_line("ZAPTERM3.ZIP", 214566, "03-14-94",
+                                                  "Smiles \x01\x02, boxes \xb0\xdb\xc9\xcd"),
+                                 test::continuation_line("Gr\x81\xe1"
+                                                         "e"),
+                                 test::entry_line("KWIKDIAL.ARJ", 22390, "07-19-93", "Next")}));
   };
   TestBoard linux_board;
   TestBoard windows_board;
@@ -207,9 +206,9 @@ TEST_F(WineRun, RedirectedRunWritesTheSameTargetAndTranscriptAsOnLinux) {
   ProcessOptions options;
   options.time_limit = kRunTimeLimit;
   options.working_directory = linux_board.path();
-  auto on_linux = testing::run_bash(at_the_moment(false), options);
+  auto on_linux = test::run_bash(at_the_moment(false), options);
   options.working_directory = windows_board.path();
-  auto on_windows = testing::run_bash(at_the_moment(true), options);
+  auto on_windows = test::run_bash(at_the_moment(true), options);
   ASSERT_TRUE(on_linux.exited && on_linux.status == 0) << on_linux.describe();
   ASSERT_TRUE(on_windows.exited && on_windows.status == 0)
       << on_windows.describe() << on_windows.errors;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "services/numbers.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

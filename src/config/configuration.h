@@ -9,9 +9,9 @@
 
 #include <string_view>
 
-#include "services/run_state.h"
-
 namespace quarveld {
+
+struct RunState;
 
 // The configuration file's name, in the current directory.
 inline constexpr const char* kConfigFileName = "QUARVELD.CFG";

@@ -17,13 +17,13 @@
 namespace quarveld {
 namespace {
 
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::InProcessRun;
-using testing::TestBoard;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::InProcessRun;
+using test::TestBoard;
 
-using testing::PrintTo;  // table cases print as their names
+using test::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
@@ -60,7 +60,7 @@ std::string stamped_block() {
   return dos_lines({entry_line("A.ZIP", 100, "02-01-95", "first"), kMore});
 }
 
-using testing::full_row;
+using test::full_row;
 
 class ConfigRun : public ::testing::Test {
  protected:
@@ -105,7 +105,7 @@ TEST_F(ConfigRun, FileThatIsAFolderGivesTheGeneralMessage) {
 }
 
 TEST_F(ConfigRun, MissingFileNamesItsPathAndAborts) {
-  std::string message = "File " + board.path() + testing::shown("/QUARVELD.CFG") + " not found!";
+  std::string message = "File " + board.path() + test::shown("/QUARVELD.CFG") + " not found!";
   if (message.size() > static_cast<std::size_t>(kColumns)) {
     GTEST_SKIP() << "the temporary folder " << board.path()
                  << " is too long for the message to fit in one row; set TMPDIR to a shorter one";
@@ -216,7 +216,7 @@ TEST_P(LoadingFileRun, LoadsAndRunsThePass) {
   EXPECT_EQ(run_with(GetParam().bytes), 0);
   EXPECT_EQ(run->row(4), "Loading CFG file records.");
   EXPECT_EQ(run->row(5), "CFG file records loaded!");
-  EXPECT_EQ(run->row(10), testing::shown("Directory DIRS/DIR001 selected!"));
+  EXPECT_EQ(run->row(10), test::shown("Directory DIRS/DIR001 selected!"));
   EXPECT_EQ(run->row(19), "QUARVELD.EXE Completed Successfully!");
   EXPECT_EQ(board.read("OUT"), block());
 }
@@ -295,10 +295,9 @@ TEST_F(ConfigRun, PathLinesKeepTheirBlanks) {
   lines[kDirFolder] = " DIRS";
 
   EXPECT_EQ(run_with(dos_lines(lines)), 0);
-  EXPECT_EQ(run->screen().row_text(10),
-            full_row(testing::shown("Directory  DIRS/DIR001 selected!")));
+  EXPECT_EQ(run->screen().row_text(10), full_row(test::shown("Directory  DIRS/DIR001 selected!")));
   EXPECT_EQ(run->screen().row_text(13),
-            full_row(testing::shown("Selecting File # 1 of  DIRS/DIR001.")));
+            full_row(test::shown("Selecting File # 1 of  DIRS/DIR001.")));
   EXPECT_EQ(board.read(" OUT"), dos_lines({other}));
   EXPECT_FALSE(board.exists("OUT"));
 }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "services/text.h"
+#include "base/text.h"
 #include "services/text_files.h"
 
 namespace quarveld {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
 #include "driver/options.h"
 #include "driver/preflight.h"
 #include "driver/run.h"
-#include "failure/run_error.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
 #include "platform/display.h"

@@ -11,7 +11,7 @@
 namespace quarveld {
 namespace {
 
-using testing::PrintTo;  // table cases print as their names
+using test::PrintTo;  // table cases print as their names
 
 struct ParseCase {
   const char* name;

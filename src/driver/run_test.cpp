@@ -15,19 +15,19 @@
 #include <utility>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "support/cases.h"
 #include "support/test_board.h"
 
 namespace quarveld {
 namespace {
 
-using testing::config_lines;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::InProcessRun;
-using testing::TestBoard;
+using test::config_lines;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::InProcessRun;
+using test::TestBoard;
 
 TEST(Run, StartScreenConfigurationAndCompletionWithoutPasses) {
   TestBoard board;
@@ -61,10 +61,10 @@ TEST(Run, OnePassCopiesTheEntry) {
   EXPECT_EQ(run.row(8), "Files to go: 0");
   EXPECT_EQ(run.colour(8), 14);
   EXPECT_EQ(run.row(9), "Picking a DIR directory.");
-  EXPECT_EQ(run.row(10), testing::shown("Directory DIRS/DIR001 selected!"));
+  EXPECT_EQ(run.row(10), test::shown("Directory DIRS/DIR001 selected!"));
   EXPECT_EQ(run.row(11), "Counting Files!");
   EXPECT_EQ(run.row(12), "Directory contains 2 files!");
-  EXPECT_EQ(run.row(13), testing::shown("Selecting File # 1 of DIRS/DIR001."));
+  EXPECT_EQ(run.row(13), test::shown("Selecting File # 1 of DIRS/DIR001."));
   EXPECT_EQ(run.row(14), "File description loaded -- 2 lines.");
   EXPECT_EQ(run.row(15), "Replacing date with today's: 02-01-95");
   EXPECT_EQ(run.row(16), "Writing File Desc.");
@@ -166,7 +166,7 @@ TEST(Run, TimeOfDaySeedsThePicks) {
 // Runs of several passes, the status area, the listing folder, the break key
 // and the halt when no listing can be picked.
 
-using testing::PrintTo;  // table cases print as their names
+using test::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
@@ -179,7 +179,7 @@ std::string block() {
 }
 const std::string kOld = dos_lines({"OLD LINE"});
 
-using testing::full_row;
+using test::full_row;
 
 class RunOf : public ::testing::Test {
  protected:
@@ -269,10 +269,9 @@ TEST_F(RunOf, NextPassBlanksOnlyColumnsOneTo64OfRows7To18) {
   static_assert(kFolderLength + sizeof "/DIR001" - 1 == 170, "the rows below cut 170 characters");
   std::string folder;
   for (std::size_t i = 0; i < kFolderLength; ++i) folder += static_cast<char>('a' + i % 26);
-  const std::string path = testing::shown(folder + "/DIR001");
+  const std::string path = test::shown(folder + "/DIR001");
   board.write(path, block());
-  std::vector<std::string> lines =
-      config_lines({.passes = 2, .folder = testing::shown(folder + "/")});
+  std::vector<std::string> lines = config_lines({.passes = 2, .folder = test::shown(folder + "/")});
   const std::string blank(kStatusWidth, ' ');
 
   // Ended before the second pass's first item: the first pass as it was written.
@@ -330,9 +329,9 @@ TEST_P(FolderRun, ListingPathIsTheFolderAndTheFileName) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderRun,
                          ::testing::Values(FolderCase{"WithoutSeparator", "DIRS",
-                                                      testing::shown("DIRS/DIR001")},
-                                           FolderCase{"WithTheSeparator", testing::shown("DIRS/"),
-                                                      testing::shown("DIRS/DIR001")},
+                                                      test::shown("DIRS/DIR001")},
+                                           FolderCase{"WithTheSeparator", test::shown("DIRS/"),
+                                                      test::shown("DIRS/DIR001")},
                                            FolderCase{"WithBackslash", "DIRS\\", "DIRS\\DIR001"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -351,7 +350,7 @@ TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
       "", "File /DIR001 not found!", "Program Aborted!",
   };
   for (int r = 7; r < 7 + static_cast<int>(rows.size()); ++r) {
-    EXPECT_EQ(run->row(r), testing::shown(rows[r - 7])) << "row " << r;
+    EXPECT_EQ(run->row(r), test::shown(rows[r - 7])) << "row " << r;
   }
   expect_blank_from(14);
 }
@@ -466,7 +465,7 @@ class HaltRun : public RunOf, public ::testing::WithParamInterface<HaltCase> {};
 TEST_P(HaltRun, NoListingCanBePicked) {
   const HaltCase& c = GetParam();
   std::vector<std::string> lines =
-      testing::config_lines({.excluded = c.excluded, .highest = c.highest, .passes = 3});
+      test::config_lines({.excluded = c.excluded, .highest = c.highest, .passes = 3});
   board.write("OUT", kOld);
   board.write("DIRS/DIR002", block());
   board.write("DIRS/DIR003", block());

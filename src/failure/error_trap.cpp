@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/numbers.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

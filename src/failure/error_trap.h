@@ -14,9 +14,9 @@
 
 #include <string_view>
 
-#include "services/run_state.h"
-
 namespace quarveld {
+
+struct RunState;
 
 [[noreturn]] void error_trap(RunState& run, int error_number);
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
@@ -22,14 +22,14 @@ namespace quarveld {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::FaultDisk;
-using testing::InProcessRun;
-using testing::TestBoard;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::FaultDisk;
+using test::InProcessRun;
+using test::TestBoard;
 
-using testing::PrintTo;  // table cases print as their names
+using test::PrintTo;  // table cases print as their names
 
 constexpr int kRows = 25;
 
@@ -38,7 +38,7 @@ enum Line { kTargetListing = 5, kAlwaysAppend = 6, kEntriesPerRun = 8 };
 
 // One pass, no exclusions, listing DIRS/DIR001, target OUT rewritten, no stamp.
 std::vector<std::string> one_pass_lines() {
-  return testing::config_lines({});
+  return test::config_lines({});
 }
 
 const std::string kEntry = entry_line("A.ZIP", 100, "01-02-93", "first");
@@ -48,7 +48,7 @@ std::string block() {
 }
 const std::string kOld = dos_lines({"OLD LINE"});
 
-using testing::full_row;
+using test::full_row;
 
 void make_read_only(const TestBoard& board, std::string_view relative) {
   fs::permissions(board.at(relative),
@@ -89,7 +89,7 @@ class TrapRun : public ::testing::Test {
   void expect_rows_from(int first_row, const std::vector<std::string>& rows) const {
     int r = first_row;
     for (const std::string& text : rows) {
-      EXPECT_EQ(run->screen().row_text(r), full_row(testing::shown(text))) << "row " << r;
+      EXPECT_EQ(run->screen().row_text(r), full_row(test::shown(text))) << "row " << r;
       ++r;
     }
     for (; r <= kRows; ++r) EXPECT_EQ(run->screen().row_text(r), full_row("")) << "row " << r;
@@ -181,7 +181,7 @@ TEST_P(PassFailureRun, TrapReportsBelowThePassAndEndsTheRun) {
   } else {
     EXPECT_FALSE(board.exists(c.target));
   }
-  EXPECT_EQ(run->reports(), std::vector<std::string>{testing::shown(c.report)});
+  EXPECT_EQ(run->reports(), std::vector<std::string>{test::shown(c.report)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PassFailureRun, ::testing::ValuesIn(pass_failures()),
@@ -239,7 +239,7 @@ TEST_P(NumberFormRun, NumberStandsBetweenBlanks) {
   EXPECT_EQ(run->screen().at(c.message_row, after - 1).colour, 7) << "the blank after the digits";
   EXPECT_EQ(run->screen().at(c.message_row, after).colour, 15) << "nothing after that blank";
   expect_written_in(c.message_row, line.size(), 7);
-  EXPECT_EQ(run->reports(), std::vector<std::string>{testing::shown(c.report)});
+  EXPECT_EQ(run->reports(), std::vector<std::string>{test::shown(c.report)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NumberFormRun, ::testing::ValuesIn(number_forms()),
@@ -335,8 +335,7 @@ TEST_F(TrapRun, EndsOfTheRunToldOnStandardError) {
        "",
        {"0", "0"},
        1,
-       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() +
-        testing::shown("/QUARVELD.CFG")}},
+       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() + test::shown("/QUARVELD.CFG")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,8 +10,8 @@
 
 #include <string_view>
 
-#include "services/text.h"
-#include "services/whole.h"
+#include "base/text.h"
+#include "base/whole.h"
 
 namespace quarveld {
 

@@ -10,7 +10,7 @@
 namespace quarveld {
 namespace {
 
-using testing::entry_line;
+using test::entry_line;
 
 // `length` characters of `fill` with `c` put at the given columns (1-based).
 std::string line_of(std::size_t length, char fill, std::initializer_list<std::pair<int, char>> at) {
@@ -58,8 +58,7 @@ TEST(IsEntryLine, Table) {
       {"dashes and one letter at the end", std::string(40, '-') + "x", true},
       {"dashes with a bar at 32", line_of(40, '-', {{32, '|'}}), false},
       {"a PCBoard entry line", entry, true},
-      {"the continuation line of a PCBoard listing", testing::continuation_line("more text"),
-       false},
+      {"the continuation line of a PCBoard listing", test::continuation_line("more text"), false},
       {"a continuation line with a date before its bar", std::string(23, ' ') + "01-02-93| dated",
        false},
       {"entry line moved right by one column", " " + entry, false},

@@ -3,6 +3,7 @@
 #include "failure/error_trap.h"
 #include "listing/listing_format.h"
 #include "services/numbers.h"
+#include "services/run_state.h"
 
 namespace quarveld {
 

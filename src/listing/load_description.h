@@ -9,10 +9,13 @@
 
 #include <string_view>
 
+#include "base/whole.h"
 #include "listing/listing_format.h"
-#include "services/run_state.h"
+#include "services/text_files.h"
 
 namespace quarveld {
+
+struct RunState;
 
 void load_description(RunState& run);
 

@@ -18,13 +18,13 @@
 namespace quarveld {
 namespace {
 
-using testing::config_lines;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::FaultDisk;
-using testing::InProcessRun;
-using testing::TestBoard;
+using test::config_lines;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::FaultDisk;
+using test::InProcessRun;
+using test::TestBoard;
 
 std::string entry(int n) {
   return entry_line("FILE" + std::to_string(n) + ".ZIP", 1000L * n, "01-02-93",
@@ -88,7 +88,7 @@ TEST(LoadDescription, StatusAreaRowsAndColours) {
       {18, "", 7},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(run.row(r.row), testing::shown(r.text)) << "row " << r.row;
+    EXPECT_EQ(run.row(r.row), test::shown(r.text)) << "row " << r.row;
     EXPECT_EQ(run.colour(r.row), r.colour) << "row " << r.row;
   }
   EXPECT_EQ(run.row(20), "QUARVELD.EXE Completed Successfully!");
@@ -180,7 +180,7 @@ TEST(LoadDescription, BlocksCopiedFromOneListing) {
     ASSERT_EQ(run.run(), 0);
     EXPECT_EQ(run.row(11), "Counting Files!");
     EXPECT_EQ(run.row(12), c.count_line);
-    EXPECT_EQ(run.row(13), testing::shown("Selecting File # 1 of DIRS/DIR001."));
+    EXPECT_EQ(run.row(13), test::shown("Selecting File # 1 of DIRS/DIR001."));
     EXPECT_EQ(run.row(14), c.loaded_line);
     EXPECT_EQ(board.read("OUT"), dos_lines(c.copied));
   }
@@ -262,7 +262,7 @@ TEST(LoadDescription, ListingShortenedBetweenTheReadingsGivesABlankDescription) 
     disk.before_open_for_reading([&](std::string_view path) {
       // Between the pass's two readings the listing has lost its entries.
       if (disk.reading_opens() == FaultDisk::loading_open(1)) {
-        EXPECT_EQ(path, testing::shown("DIRS/DIR001"));
+        EXPECT_EQ(path, test::shown("DIRS/DIR001"));
         board.write("DIRS/DIR001", dos_lines({"Header", continuation_line("no entry left")}));
       }
     });
@@ -337,7 +337,7 @@ TEST(LoadDescription, AllowedEntriesAreChosenEquallyOften) {
     ++counts[found->second];
     start = end + 2;
   }
-  testing::expect_even_draws(counts, {1, 2, 3, 4}, passes);
+  test::expect_even_draws(counts, {1, 2, 3, 4}, passes);
 }
 
 // A line of 31 characters that is an entry line.

@@ -6,9 +6,12 @@
 // drawing for ever.
 #pragma once
 
-#include "services/run_state.h"
+#include "base/run_config.h"
+#include "base/whole.h"
 
 namespace quarveld {
+
+struct RunState;
 
 void pick_listing(RunState& run);
 

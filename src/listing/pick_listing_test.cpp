@@ -1,6 +1,7 @@
 // Picking the listing of a pass: which numbers can come up, and the four
 // lines each pass shows.
 #include "listing/pick_listing.h"
+#include "services/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@
 namespace quarveld {
 namespace {
 
-using testing::FixedClock;
-using testing::NullDisplay;
-using testing::ScriptedBreakKey;
+using test::FixedClock;
+using test::NullDisplay;
+using test::ScriptedBreakKey;
 
 // A display that keeps every console line the run writes, and its report
 // of the run's end.
@@ -137,7 +138,7 @@ TEST(PickListing, AcceptableListingsComeUpEquallyOften) {
     pick_listing(h.run);
     ++counts[picked_number(h.run)];
   }
-  testing::expect_even_draws(counts, {1, 3, 4, 6, 7}, picks);
+  test::expect_even_draws(counts, {1, 3, 4, 6, 7}, picks);
 }
 
 TEST(PickListing, TheOnlyAcceptableListingIsAlwaysPicked) {

@@ -1,5 +1,7 @@
 #include "listing/stamp_date.h"
 
+#include "services/run_state.h"
+
 namespace quarveld {
 
 Text stamped_entry_line(const Text& line, std::string_view new_date) {

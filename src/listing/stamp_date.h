@@ -6,9 +6,11 @@
 
 #include <string_view>
 
-#include "services/run_state.h"
+#include "base/text.h"
 
 namespace quarveld {
+
+struct RunState;
 
 void stamp_date(RunState& run);
 

@@ -15,13 +15,13 @@ namespace quarveld {
 namespace {
 
 using namespace std::string_literals;
-using testing::config_lines;
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::FaultDisk;
-using testing::InProcessRun;
-using testing::TestBoard;
+using test::config_lines;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::FaultDisk;
+using test::InProcessRun;
+using test::TestBoard;
 
 // 23 characters of name area, the date, then the rest of the line.
 constexpr std::string_view kNameArea = "GAME.ZIP        123456 ";

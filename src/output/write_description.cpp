@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "services/run_state.h"
+
 namespace quarveld {
 
 void write_description(RunState& run) {

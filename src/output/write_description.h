@@ -10,9 +10,9 @@
 // a block; when even that is refused, the refusal is what the run reports.
 #pragma once
 
-#include "services/run_state.h"
-
 namespace quarveld {
+
+struct RunState;
 
 void write_description(RunState& run);
 

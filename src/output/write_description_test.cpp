@@ -1,6 +1,7 @@
 // Writing the copied blocks to the target listing: rewriting or appending,
 // the console lines of the step, and a write that the disk cannot take.
 #include "output/write_description.h"
+#include "services/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,17 @@
 namespace quarveld {
 namespace {
 
-using testing::config_lines;
-using testing::FixedClock;
-using testing::NullDisplay;
-using testing::ScriptedBreakKey;
+using test::config_lines;
+using test::FixedClock;
+using test::NullDisplay;
+using test::ScriptedBreakKey;
 
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::FaultDisk;
-using testing::InProcessRun;
-using testing::TestBoard;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::FaultDisk;
+using test::InProcessRun;
+using test::TestBoard;
 
 // The lines of the only entry that DIR001 holds in pass `pass`.
 std::vector<std::string> block_of_pass(int pass) {

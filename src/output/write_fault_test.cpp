@@ -22,13 +22,13 @@
 namespace quarveld {
 namespace {
 
-using testing::continuation_line;
-using testing::dos_lines;
-using testing::entry_line;
-using testing::FaultDisk;
-using testing::InProcessRun;
-using testing::PrintTo;  // table cases print as their names
-using testing::TestBoard;
+using test::continuation_line;
+using test::dos_lines;
+using test::entry_line;
+using test::FaultDisk;
+using test::InProcessRun;
+using test::PrintTo;  // table cases print as their names
+using test::TestBoard;
 
 constexpr const char* kListing = "DIRS/DIR001";
 constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
@@ -64,7 +64,7 @@ std::string listing() {
 
 void write_board(const TestBoard& board, int always_append, int passes) {
   board.write_config(
-      testing::config_lines({.target = kTarget, .always_append = always_append, .passes = passes}));
+      test::config_lines({.target = kTarget, .always_append = always_append, .passes = passes}));
   board.write(kListing, listing());
   board.make_folder("UPLOADS");
 }
@@ -221,8 +221,7 @@ TEST_P(BadBetweenPassesTest, ReportsItAndKeepsTheEarlierBlocks) {
   FaultRun fault(board);
   int openings = 0;
   auto hook = [&](std::string_view path) {
-    bool listing_or_target =
-        path.rfind(c.on_reading ? testing::shown("DIRS/") : "UPLOADS/", 0) == 0;
+    bool listing_or_target = path.rfind(c.on_reading ? test::shown("DIRS/") : "UPLOADS/", 0) == 0;
     if (listing_or_target && ++openings == c.opening) c.change(board);
   };
   if (c.on_reading) {
@@ -270,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             5,
             [](const TestBoard& b) { std::filesystem::rename(b.at("DIRS"), b.at("DIRS.OLD")); },
-            {testing::shown("Directory DIRS/DIR001 selected!"), "",
-             testing::shown("File DIRS/DIR001 not found!"), "Program Aborted!"},
+            {test::shown("Directory DIRS/DIR001 selected!"), "",
+             test::shown("File DIRS/DIR001 not found!"), "Program Aborted!"},
             kTarget,
             2},
         BadBetweenPasses{"ListingBecomesAFolderBetweenTheReadingsOfPass2",
@@ -306,7 +305,7 @@ TEST_P(ChangedListingTest, CompletesAndWritesWhatTheSecondReadingFound) {
   FaultRun fault(board);
   int openings = 0;
   fault.disk->before_open_for_reading([&](std::string_view path) {
-    if (path == testing::shown(kListing) && ++openings == 6) board.write(kListing, c.listing);
+    if (path == test::shown(kListing) && ++openings == 6) board.write(kListing, c.listing);
   });
 
   EXPECT_EQ(fault.run.run(), 0);

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "platform/break_key.h"
 #include "platform/win32.h"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "platform/file_system.h"
 #include "platform/path_lookup-posix.h"
 

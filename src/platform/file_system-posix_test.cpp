@@ -16,8 +16,8 @@
 namespace quarveld {
 namespace {
 
-using testing::error_of;
-using testing::TestBoard;
+using test::error_of;
+using test::TestBoard;
 
 TEST(PosixFileSystem, SlashAndBackslashEndAFolderName) {
   auto disk = make_system_file_system();

@@ -15,8 +15,8 @@
 namespace quarveld {
 namespace {
 
-using testing::error_of;
-using testing::TestBoard;
+using test::error_of;
+using test::TestBoard;
 
 TEST(Win32FileSystem, BackslashAloneEndsAFolderName) {
   auto disk = make_system_file_system();

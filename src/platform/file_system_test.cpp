@@ -18,8 +18,8 @@
 namespace quarveld {
 namespace {
 
-using testing::error_of;
-using testing::TestBoard;
+using test::error_of;
+using test::TestBoard;
 
 constexpr Sharing kSharings[] = {Sharing::kPlatformDefault, Sharing::kReadWrite};
 

@@ -13,7 +13,7 @@
 namespace quarveld {
 namespace {
 
-using testing::TestBoard;
+using test::TestBoard;
 
 // A board holding quarveld.cfg, dirs/dir001, dirs/DIR002, and two files
 // whose names differ only in case.

@@ -15,8 +15,8 @@
 namespace quarveld {
 namespace {
 
-using testing::RecordingSink;
-using testing::ScriptedBreakKey;
+using test::RecordingSink;
+using test::ScriptedBreakKey;
 
 // Three lines through the console, as the check prints them: the colour is
 // set before each, and a path holds a PC byte.

@@ -10,7 +10,7 @@
 namespace quarveld {
 namespace {
 
-using testing::visible;
+using test::visible;
 
 constexpr const char* kWipe = "\x1b[0;40m\x1b[H\x1b[2J";
 

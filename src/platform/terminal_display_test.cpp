@@ -14,7 +14,7 @@
 namespace quarveld {
 namespace {
 
-using testing::visible;
+using test::visible;
 
 // What the display did to the terminal, seen from the test.
 struct TerminalRecord {

@@ -14,8 +14,8 @@
 namespace quarveld {
 namespace {
 
-using testing::RecordingSink;
-using testing::visible;
+using test::RecordingSink;
+using test::visible;
 
 const std::string kBlanks(64, ' ');
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "services/numbers.h"
 
 namespace quarveld {

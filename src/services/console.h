@@ -12,11 +12,11 @@
 #include <string_view>
 #include <variant>
 
+#include "base/text.h"
+#include "base/whole.h"
 #include "platform/break_key.h"
 #include "platform/display.h"
 #include "platform/screen.h"
-#include "services/text.h"
-#include "services/whole.h"
 
 namespace quarveld {
 

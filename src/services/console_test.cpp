@@ -15,9 +15,9 @@
 namespace quarveld {
 namespace {
 
-using testing::FixedClock;
-using testing::NullDisplay;
-using testing::ScriptedBreakKey;
+using test::FixedClock;
+using test::NullDisplay;
+using test::ScriptedBreakKey;
 
 // A console on a display that shows nothing; ending the run throws RunEnded
 // so that a test sees where the run stopped.
@@ -49,7 +49,7 @@ std::string cells_from(const Screen& s, int row, int column, std::size_t n) {
   return out;
 }
 
-using testing::error_of;
+using test::error_of;
 
 TEST(Console, ItemsAreWrittenWithNothingBetweenThem) {
   Rig rig;

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "platform/file_system.h"
 #include "services/line_sweep.h"
-#include "services/text.h"
 
 namespace quarveld {
 

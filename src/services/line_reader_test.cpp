@@ -18,7 +18,7 @@
 namespace quarveld {
 namespace {
 
-using testing::ReferenceLines;
+using test::ReferenceLines;
 
 class LineReaderSweeps : public ::testing::TestWithParam<SweepKind> {
  protected:
@@ -69,7 +69,7 @@ TEST_P(LineReaderSweeps, GivesWhatTheByteByByteReaderGives) {
       for (const auto& sizes : read_sizes) {
         SCOPED_TRACE(::testing::Message() << "round " << round << ", buffer " << buffer << ", "
                                           << sizes.size() << " read sizes");
-        testing::MemoryFile file(bytes, sizes);
+        test::MemoryFile file(bytes, sizes);
         LineReader reader(file, buffer);
         ReferenceLines reference(bytes);
         for (int read = 0;; ++read) {
@@ -94,7 +94,7 @@ TEST_P(LineReaderSweeps, ForEachLineStopsAndTheReadingGoesOn) {
   for (int round = 0; round < 80; ++round) {
     std::string bytes = random_file(random, 3000 + random() % 9000);
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    testing::MemoryFile file(bytes, {1500, 333});
+    test::MemoryFile file(bytes, {1500, 333});
     LineReader reader(file, 1100 + random() % 3000);
     ReferenceLines reference(bytes);
     int want_error = 0;

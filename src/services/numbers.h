@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "services/text.h"
-#include "services/whole.h"
+#include "base/text.h"
+#include "base/whole.h"
 
 namespace quarveld {
 

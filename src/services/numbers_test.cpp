@@ -10,7 +10,7 @@
 namespace quarveld {
 namespace {
 
-using testing::error_of;
+using test::error_of;
 
 TEST(NumberText, OneSignPositionInFront) {
   struct Case {

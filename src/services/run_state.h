@@ -6,11 +6,11 @@
 // the error trap names when that fails.
 #pragma once
 
-#include "config/run_config.h"
-#include "listing/description_block.h"
+#include "base/description_block.h"
+#include "base/run_config.h"
+#include "base/text.h"
+#include "base/whole.h"
 #include "services/services.h"
-#include "services/text.h"
-#include "services/whole.h"
 
 namespace quarveld {
 

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
+#include "base/text.h"
+#include "base/whole.h"
 #include "platform/platform.h"
 #include "services/console.h"
 #include "services/random.h"
-#include "services/text.h"
 #include "services/text_files.h"
-#include "services/whole.h"
 
 namespace quarveld {
 

@@ -20,9 +20,9 @@
 namespace quarveld {
 namespace {
 
-using testing::FixedClock;
-using testing::NullDisplay;
-using testing::ScriptedBreakKey;
+using test::FixedClock;
+using test::NullDisplay;
+using test::ScriptedBreakKey;
 
 // The first draws of a generator that Services seeded at `seconds` past midnight.
 std::vector<double> draws_seeded_at(double seconds, int count = 8) {
@@ -83,7 +83,7 @@ TEST(RandomWhole, EachOfOneToNComesUpEquallyOften) {
     for (int i = 0; i < draws; ++i) ++counts[services.random_whole(Whole(n)).value()];
     std::set<int> values;
     for (int v = 1; v <= n; ++v) values.insert(v);
-    testing::expect_even_draws(counts, values, draws);
+    test::expect_even_draws(counts, values, draws);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace quarveld {
 

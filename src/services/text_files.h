@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+#include "base/whole.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
-#include "services/text.h"
-#include "services/whole.h"
 
 namespace quarveld {
 

@@ -20,10 +20,10 @@
 namespace quarveld {
 namespace {
 
-using testing::FaultDisk;
-using testing::TestBoard;
+using test::FaultDisk;
+using test::TestBoard;
 
-using testing::error_of;
+using test::error_of;
 
 // A board with its disk, and text files on it.
 struct Rig {
@@ -542,7 +542,7 @@ TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
 TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
   const std::vector<Text> block = {Text("ENTRY.ZIP  1  01-02-93  first"), Text("| more")};
   for (const char* before : {"OLD\r\n", "", "OLD\r\n\x1A"}) {
-    SCOPED_TRACE(testing::visible(before));
+    SCOPED_TRACE(test::visible(before));
     TestBoard board;
     board.write("T", before);
     FaultDisk disk(make_system_file_system(board.path()));
@@ -559,9 +559,9 @@ TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
     }
     // A Ctrl-Z cuts the file where it stood, and the lines appended behind it.
     int cut = std::string_view(before).ends_with("\x1A") ? 1 : 0;
-    EXPECT_EQ(others, disk.foreign_appends() - cut) << testing::visible(file);
+    EXPECT_EQ(others, disk.foreign_appends() - cut) << test::visible(file);
     EXPECT_NE(file.find("ENTRY.ZIP  1  01-02-93  first\r\n| more\r\n"), std::string::npos)
-        << testing::visible(file);
+        << test::visible(file);
     EXPECT_EQ(file.find('\x1A'), std::string::npos);
   }
 }

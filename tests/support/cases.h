@@ -1,7 +1,7 @@
 // Small helpers for table-driven tests.
 //
 // Cases of a table are structs with a `name`; PrintTo lets GoogleTest show
-// that name for a failing case (bring it in with `using testing::PrintTo;`
+// that name for a failing case (bring it in with `using test::PrintTo;`
 // beside the case type).  error_of tells which error number a piece of code
 // raises.
 #pragma once
@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 template <typename Case>
 concept NamedCase = requires(const Case& c) {
@@ -35,4 +35,4 @@ inline int error_of(const std::function<void()>& f) {
   return 0;
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/output_sink.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 // A clock that always gives the same moment.
 class FixedClock : public Clock {
@@ -112,4 +112,4 @@ class MemoryFile : public File {
   std::size_t next_size_ = 0;
 };
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -1,10 +1,10 @@
 #include "support/fault_disk.h"
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 #include <algorithm>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 class FaultDisk::LimitedFile : public File {
  public:
@@ -65,4 +65,4 @@ std::unique_ptr<File> FaultDisk::open_for_writing(std::string_view path, Sharing
   return file;
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -16,7 +16,7 @@
 
 #include "platform/file_system.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 class FaultDisk : public FileSystem {
  public:
@@ -90,4 +90,4 @@ class FaultDisk : public FileSystem {
   Sharing last_sharing_ = Sharing::kPlatformDefault;
 };
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

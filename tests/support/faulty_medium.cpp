@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 namespace {
 
@@ -174,4 +174,4 @@ void FaultyMedium::serve() {
   }
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

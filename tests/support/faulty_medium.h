@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 class FaultyMedium {
  public:
@@ -48,4 +48,4 @@ class FaultyMedium {
   std::thread server_;
 };
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 // `counts` tells how often each value came up in `draws` draws.  Each of
 // `values` must lie within five standard deviations of draws / values.size():
@@ -36,4 +36,4 @@ inline void expect_even_draws(const std::map<int, int>& counts, const std::set<i
   }
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

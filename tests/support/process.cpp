@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 namespace {
 
@@ -244,4 +244,4 @@ bool program_available(std::string_view name) {
   return r.exited && r.status == 0;
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 enum class StandardOutput {
   kCaptured,  // read by the caller into ProcessResult::output
@@ -63,4 +63,4 @@ std::string shell_quote(std::string_view text);
 // Whether a program of this name can be found in PATH.
 bool program_available(std::string_view name);
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -19,7 +19,7 @@
 #error "an end-to-end test: the build names the program in QUARVELD_BINARY"
 #endif
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 // Runs the program with `arguments` in `board`'s folder; `options` say where
 // its output goes (captured unless told otherwise) and how long it may take.
@@ -70,4 +70,4 @@ inline std::vector<std::string> fixed_board_transcript(const std::string& date) 
           "QUARVELD.EXE Completed Successfully!"};
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

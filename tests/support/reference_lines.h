@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 // Lines of an MS-DOS text file read one byte at a time, the obvious way: a
 // CR ends a line and an LF right after it goes with it, a Ctrl-Z ends the
@@ -52,4 +52,4 @@ class ReferenceLines {
   std::size_t position_ = 0;
 };
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 namespace fs = std::filesystem;
 
@@ -60,4 +60,4 @@ std::string snapshot_differences(const FolderSnapshot& before, const FolderSnaps
   return out;
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 struct FileState {
   bool folder = false;
@@ -29,4 +29,4 @@ FolderSnapshot take_snapshot(const std::string& root);
 // failure messages; empty when they are equal.
 std::string snapshot_differences(const FolderSnapshot& before, const FolderSnapshot& after);
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

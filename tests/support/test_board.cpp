@@ -10,7 +10,7 @@
 
 #include "driver/run.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 namespace fs = std::filesystem;
 
@@ -125,4 +125,4 @@ int InProcessRun::run() {
   return run_quarveld(*services_, &early_error_);
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

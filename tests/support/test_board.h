@@ -20,7 +20,7 @@
 #include "support/doubles.h"
 #include "support/fault_disk.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 class TestBoard {
  public:
@@ -123,4 +123,4 @@ class InProcessRun {
   std::string early_error_;
 };
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 namespace {
 
@@ -243,4 +243,4 @@ ProcessResult TmuxPane::tmux(std::vector<std::string> arguments) {
   return run_process(argv, options);
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

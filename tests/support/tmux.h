@@ -16,7 +16,7 @@
 #include "support/process.h"
 #include "support/test_board.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 // One cell of a captured pane: its glyph and its look.  Colours are PC
 // colour numbers (0 to 15); -1 is the terminal's default colour, -2 one
@@ -108,4 +108,4 @@ class TmuxPane {
   bool started_ = false;
 };
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -12,7 +12,7 @@
 
 #include "support/process.h"
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 // The error trap's general report: an empty line, the number, the abort line.
 inline std::vector<std::string> general_message(int number) {
@@ -53,4 +53,4 @@ inline std::string describe(const ProcessResult& run) {
   return text;
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

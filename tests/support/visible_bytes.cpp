@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace quarveld::testing {
+namespace quarveld::test {
 
 std::string visible(std::string_view bytes) {
   std::string out;
@@ -20,4 +20,4 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
-}  // namespace quarveld::testing
+}  // namespace quarveld::test

@@ -9,7 +9,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace quarveld {
 

@@ -1,6 +1,6 @@
 // Whole numbers: overflow at both ends of the 16-bit range, and rounding of
 // floating values half to even.
-#include "services/whole.h"
+#include "base/whole.h"
 #include "support/cases.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace quarveld {
 namespace {
 
-using testing::error_of;
+using test::error_of;
 
 TEST(Whole, ArithmeticRaisesOverflowAtBothEnds) {
   struct Case {

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "services/text.h"
-#include "services/whole.h"
+#include "base/text.h"
+#include "base/whole.h"
 
 namespace quarveld {
 

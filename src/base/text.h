@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace quarveld {
 

@@ -1,4 +1,4 @@
-#include "services/whole.h"
+#include "base/whole.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // RunConfig: the eleven settings of QUARVELD.CFG, by line.
 #pragma once
 
-#include "services/text.h"
-#include "services/whole.h"
+#include "base/text.h"
+#include "base/whole.h"
 
 namespace quarveld {
 
