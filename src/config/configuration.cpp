@@ -16,7 +16,11 @@ void load_configuration(RunState& run, BoardLock lock) {
   // opened by its own name, from the current directory itself, so that a
   // current directory whose name cannot be found again is no obstacle.
   s.files.open_input(Text(kConfigFileName), f);
-  if (lock == BoardLock::kHoldForTheRun) s.files.lock_for_run(f);
+  if (lock == BoardLock::kHoldForTheRun) {
+    s.files.lock_for_run(f);
+  } else {
+    s.files.keep_as_the_lock_does(f);
+  }
   s.console.print_line({"Loading CFG file records."});
 
   // Each number line is converted, and its range tested, before the next is read.

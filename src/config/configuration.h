@@ -21,7 +21,10 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Whether loading the configuration locks the board for the rest of the run.
 enum class BoardLock {
   kHoldForTheRun,  // a run: a second run on the same board gets 70
-  kNone,           // a check, which must never stop a run that starts meanwhile
+  // A check, which must never stop a run that starts meanwhile: it locks
+  // nothing, but keeps what the lock keeps, so that it needs as many files
+  // as a run does and meets a shortage of them where a run would.
+  kNone,
 };
 
 // Reads the file that run.config_path names.  With kHoldForTheRun it holds a

@@ -10,6 +10,7 @@
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
+#include "output/target_plan.h"
 
 namespace quarveld {
 
@@ -62,13 +63,22 @@ const char* listing_failure(int number) {
   }
 }
 
-// Why the target cannot be written, by the error number the run would end with.
-const char* target_failure(const PathFacts& facts) {
-  switch (facts.write_error) {
+// Why the target cannot be written, by the error number the run would end
+// with.  `appends`: the first pass appends, rather than rewrites.
+std::string target_failure(const TargetPlan& plan, bool appends) {
+  const PathFacts& facts = plan.write.facts;
+  if (plan.is_configuration) return "the board's own QUARVELD.CFG, which a run never writes";
+  if (plan.write.cut_refused) {
+    return appends ? "append-only (chattr +a), so a run cannot cut it at its closing Ctrl-Z"
+                   : "append-only (chattr +a), so a run cannot empty it in its first pass "
+                     "(always_append, line 7, is not 1)";
+  }
+  switch (plan.error()) {
     case err::kBadFileName:
       return "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)";
     case err::kPathNotFound:
-      return "its folder is not found";
+      return facts.dangling_link ? "a link to a file whose folder is not found"
+                                 : "its folder is not found";
     case err::kPathFileAccessError:
       if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
       if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
@@ -76,6 +86,8 @@ const char* target_failure(const PathFacts& facts) {
       return "read-only";
     case err::kPermissionDenied:
       return "on a read-only disk";
+    case err::kDiskNotReady:
+      return "on a drive that holds no medium";
     default:
       return "cannot be written";
   }
@@ -96,8 +108,9 @@ class Preflight {
   explicit Preflight(RunState& run) : run_(run), s_(run.services), c_(run.config) {}
 
   int check() {
-    // Looked up first, so that each listing can be told from it.
-    target_facts_ = s_.files.examine(c_.target_listing);
+    // Looked up first, so that each listing can be told from it.  The plan
+    // is the one the first pass of a run makes before it opens the target.
+    target_plan_ = plan_target(s_.files, c_.target_listing, target_start(c_, Whole(1)));
     check_numbers();
     check_folder();
     int highest = c_.highest_dir_number.value();
@@ -155,7 +168,7 @@ class Preflight {
     std::string path = c_.dir_folder.str() + name.str();
     std::string line = std::string(shown_number) + "  " + path + "  ";
     bool excluded = listing_excluded(c_, number);
-    if (target_facts_.id && names_the_target(name, path) && same_as_target_++ == 0) {
+    if (target_facts().id && names_the_target(name, path) && same_as_target_++ == 0) {
       target_as_listing_ = {number, path, excluded};
     }
     if (excluded) {
@@ -204,7 +217,7 @@ class Preflight {
       return false;
     }
     try {
-      return s_.files.examine(Text(path)).id == target_facts_.id;
+      return s_.files.examine(Text(path)).id == target_facts().id;
     } catch (const RunError&) {
       return false;  // a path too long to open is no file at all
     }
@@ -278,19 +291,26 @@ class Preflight {
 
   void check_target() {
     const Text& target = c_.target_listing;
-    const PathFacts& facts = target_facts_;
+    const PathFacts& facts = target_facts();
+    bool appends = c_.always_append == Whole(1);
     // An empty line 6 shows as "", so that the line does not read "Target : ".
     std::string line = "Target " + (target.empty() ? std::string("\"\"") : target.str()) + ": ";
-    if (facts.write_error != 0) {
+    if (target_plan_.error() != 0) {
       target_fine_ = false;
       note(Outcome::kAborts);
-      show(kAbortColour, line + with_error(target_failure(facts), "a run", facts.write_error) +
-                             " at its first write");
+      show(kAbortColour,
+           line + with_error(target_failure(target_plan_, appends), "a run", target_plan_.error()) +
+               " at its first write");
       return;
     }
-    bool appends = c_.always_append == Whole(1);
     switch (facts.kind) {
       case PathFacts::Kind::kMissing:
+        if (facts.dangling_link) {
+          show(kWarningColour, "Warning: target " + target.str() +
+                                   " is a link to a file that is not there: a run creates that "
+                                   "file; if it is on a disk that is not mounted, mount it first");
+          return;
+        }
         // In quotes, so that a blank at the end of line 6 shows.
         show(kWarningColour, "Warning: target \"" + target.str() +
                                  "\" is not there: a run creates it; if the board's listing is "
@@ -347,7 +367,8 @@ class Preflight {
   long excluded_ = 0;
   long ruled_listings_ = 0;
   std::string first_ruled_;  // the first listing with a rule, and the rule's line
-  PathFacts target_facts_;
+  const PathFacts& target_facts() const { return target_plan_.write.facts; }
+  TargetPlan target_plan_;
   // The first listing number whose file is the target, and how many are.
   struct TargetAsListing {
     Whole number;

@@ -32,6 +32,17 @@ Text form_config_path(Services& s) {
   return d + kConfigFileName;
 }
 
+// The line for standard error when the configuration file's path cannot be
+// formed, before the error trap is armed.
+std::string early_message(int number) {
+  std::string what =
+      number == err::kStringTooLong
+          ? "the current directory's path is too long: QUARVELD.CFG's path in it would be over "
+            "1006 characters"
+          : "the current directory cannot be read";
+  return "quarveld: " + what + " (error " + std::to_string(number) + ")";
+}
+
 void show_start_screen(Console& console) {
   console.set_colour(15);
   console.clear_screen();
@@ -109,10 +120,7 @@ int run_with_trap(Services& services, std::string* early_error, void (*armed)(Ru
       early_number = err::kOutOfMemory;
     }
     if (early_number != 0) {
-      if (early_error != nullptr) {
-        *early_error = "QUARVELD: the current directory cannot be read (error " +
-                       std::to_string(early_number) + ")";
-      }
+      if (early_error != nullptr) *early_error = early_message(early_number);
       services.files.close_all();
       return exit_status::kAborted;
     }

@@ -114,7 +114,7 @@ TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
   run.use_disk(std::move(disk));
 
   EXPECT_EQ(run.run(), 1);
-  EXPECT_EQ(run.early_error(), "QUARVELD: the current directory cannot be read (error 76)");
+  EXPECT_EQ(run.early_error(), "quarveld: the current directory cannot be read (error 76)");
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(run.row(r), "") << "row " << r;
   EXPECT_EQ(seen->opens, 0);
   EXPECT_EQ(board.read("OUT"), dos_lines({"OLD LINE"}));

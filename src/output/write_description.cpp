@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "output/target_plan.h"
 #include "services/run_state.h"
 
 namespace quarveld {
@@ -11,11 +12,10 @@ void write_description(RunState& run) {
   TextFiles& files = s.files;
   Whole f = files.free_file_number();
   run.current_path = run.config.target_listing;
-  if (run.config.always_append == Whole(1) || run.pass_number >= Whole(2)) {
-    files.open_append_shared(run.current_path, f);
-  } else {
-    files.open_output_shared(run.current_path, f);
-  }
+  // What the open meets is decided by the same plan that the check
+  // reports; a refusal it finds is raised before anything is opened.
+  TargetPlan plan = plan_target(files, run.current_path, target_start(run.config, run.pass_number));
+  files.open_as_planned(run.current_path, f, plan.write);
   s.console.print_line({"Writing File Desc."});
   // A log shows which listing this pass drew from before its block lands.
   s.console.show_now();

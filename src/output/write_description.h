@@ -1,7 +1,9 @@
 // Writing the description block to the target listing.
 //
 // The first pass of a run rewrites the target from empty unless
-// always_append is 1; every other pass appends.  Each line goes out as the
+// always_append is 1; every other pass appends.  The target's plan
+// (target_plan.h) is made first, and a refusal it finds, such as a target
+// that is QUARVELD.CFG itself, is raised before the target is opened.  Each line goes out as the
 // block holds it, followed by CR LF; afterwards all sixteen slots are empty.
 // The disk sets the block's room aside before its first byte is written, so a
 // full disk normally fails the write before anything of it reaches the

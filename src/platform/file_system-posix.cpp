@@ -19,6 +19,7 @@
 #include "base/run_error.h"
 #include "platform/file_system.h"
 #include "platform/path_lookup-posix.h"
+#include "platform/write_facts-posix.h"
 
 namespace quarveld {
 
@@ -246,6 +247,10 @@ class PosixFile : public File {
     return std::make_unique<DescriptorHold>(duplicate(fd_));
   }
 
+  std::unique_ptr<FileHold> keep_open() override {
+    return std::make_unique<DescriptorHold>(duplicate(fd_));
+  }
+
  private:
   int fd_;
 };
@@ -271,10 +276,11 @@ bool read_only(const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Whether this process may write to `path` (a file, or a folder to create a
-// file in): 0, or the error number of the refusal.
-int write_access_error(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+// Whether this process may use `path` as `mode` asks (R_OK, W_OK, X_OK):
+// 0, or the error number of the refusal.  A file is opened for reading and
+// writing; a file is created in a folder that may be written and searched.
+int access_error(const std::string& path, int mode) {
+  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return 0;
   return error_number(errno);
 }
 
@@ -375,10 +381,21 @@ class PosixFileSystem : public FileSystem {
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) {
       int saved = errno;
+      // A link whose file is missing: the open creates the file it names
+      // where that file's folder is there, as a shell's ">" does.
+      if (saved == ENOENT) {
+        if (std::optional<std::string> end = dangling_link_end(real)) {
+          facts.dangling_link = true;
+          facts.write_error = is_folder(parent_of(*end))
+                                  ? access_error(parent_of(*end), W_OK | X_OK)
+                                  : err::kPathNotFound;
+          return facts;
+        }
+      }
       facts.write_error = open_error_number(saved, real);
       // A missing file in a folder that exists is created by the open.
       if (facts.write_error == err::kFileNotFound) {
-        facts.write_error = write_access_error(parent_of(real));
+        facts.write_error = access_error(parent_of(real), W_OK | X_OK);
       }
       return facts;
     }
@@ -393,7 +410,12 @@ class PosixFileSystem : public FileSystem {
       facts.write_error = err::kPathFileAccessError;
     } else {
       facts.kind = S_ISREG(st.st_mode) ? PathFacts::Kind::kFile : PathFacts::Kind::kOther;
-      facts.write_error = read_only(st) ? err::kPathFileAccessError : write_access_error(real);
+      // The target this run created is written to the end, whatever its mode.
+      if (!created_here(st)) {
+        facts.write_error =
+            read_only(st) ? err::kPathFileAccessError : access_error(real, R_OK | W_OK);
+      }
+      facts.may_only_grow = S_ISREG(st.st_mode) && may_only_grow(real);
     }
     return facts;
   }
@@ -461,7 +483,18 @@ class PosixFileSystem : public FileSystem {
           created = true;
           return fd;
         }
-        if (errno == EEXIST) continue;
+        // A link whose file is missing is there, but opens as missing:
+        // the file it names is created, as a shell's ">" creates it.
+        if (errno == EEXIST && dangling_link_end(real)) {
+          fd = open_now(real, flags | O_CREAT);
+          if (fd >= 0) {
+            created = true;
+            return fd;
+          }
+          if (errno == ENOENT) throw RunError(err::kPathNotFound);
+        } else if (errno == EEXIST) {
+          continue;
+        }
       }
       throw RunError(open_error_number(errno, real));
     }

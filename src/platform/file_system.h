@@ -64,16 +64,28 @@ class File {
   // File is closed.  Raises 70 when another holder has the lock.  Null where
   // the disk has no locks.
   virtual std::unique_ptr<FileHold> hold_exclusively() { return nullptr; }
+  // Keeps what hold_exclusively keeps of the file, and locks nothing: for a
+  // check, which must need as many files as a run does and must never keep
+  // a run out.  Null where the lock keeps nothing.
+  virtual std::unique_ptr<FileHold> keep_open() { return nullptr; }
 };
 
 // What a path names, as found without opening, creating or changing
-// anything: for checks made before a run.
+// anything: what a writing open looks at before it opens, and what a check
+// reports.
 struct PathFacts {
   enum class Kind { kMissing, kFile, kFolder, kOther };
   Kind kind = Kind::kMissing;
   // The error number that open_for_writing would raise for the path, 0 when
-  // it would succeed (creating a missing file in a folder that exists).
+  // it would succeed (creating a missing file in a folder that exists, or a
+  // file that this disk created during the run).  The run raises it before
+  // it opens the target, so a check that reports it says what the run does.
   int write_error = 0;
+  // A file that may only grow (an append-only file): cutting it is refused.
+  bool may_only_grow = false;
+  // A link whose file is missing: the open creates the file that it names,
+  // where that file's folder is there.
+  bool dangling_link = false;
   // Which file the path names, the same for every path that opens the same
   // file (another spelling, a link): its volume and its number there.
   struct FileId {

@@ -84,12 +84,54 @@ std::optional<std::uint64_t> closing_ctrl_z(File& file) {
 }  // namespace
 
 void TextFiles::open_append_shared(const Text& path, Whole f) {
+  open_as_planned(path, f, plan_writing(path, WriteStart::kAppend));
+}
+
+void TextFiles::open_output_shared(const Text& path, Whole f) {
+  open_as_planned(path, f, plan_writing(path, WriteStart::kRewrite));
+}
+
+TextFiles::WritePlan TextFiles::plan_writing(const Text& path, WriteStart start) {
+  WritePlan plan{start, examine(path)};
+  plan.error = plan.facts.write_error;
+  if (plan.error != 0 || plan.facts.kind != PathFacts::Kind::kFile || !plan.facts.may_only_grow) {
+    return plan;
+  }
+  // A file that may only grow refuses every cut: the one that empties it,
+  // and the one at a closing Ctrl-Z, which only a look at its end tells.
+  bool cuts = start == WriteStart::kRewrite;
+  if (!cuts) {
+    try {
+      std::unique_ptr<File> file = disk_.open_for_reading(path.view(), Sharing::kReadWrite);
+      cuts = closing_ctrl_z(*file).has_value();
+    } catch (const RunError& e) {
+      plan.error = e.number();  // what it opens for writing, it must read too
+      return plan;
+    } catch (const std::bad_alloc&) {
+      plan.error = err::kOutOfMemory;
+      return plan;
+    }
+  }
+  if (cuts) {
+    plan.cut_refused = true;
+    plan.error = err::kPathFileAccessError;
+  }
+  return plan;
+}
+
+void TextFiles::open_as_planned(const Text& path, Whole f, const WritePlan& plan) {
+  check_open(path, f);
+  if (plan.error != 0) throw RunError(plan.error);
   File& file = open_writing(path, f);
   try {
-    // New lines go where a Ctrl-Z was; whatever followed it is cut away, so
-    // that no old text shows up behind them as listing lines.  Without one
-    // nothing is cut: another program may be appending at this moment.
-    if (std::optional<std::uint64_t> z = closing_ctrl_z(file)) file.truncate(*z);
+    if (plan.start == WriteStart::kRewrite) {
+      file.truncate(0);
+    } else if (std::optional<std::uint64_t> z = closing_ctrl_z(file)) {
+      // New lines go where a Ctrl-Z was; whatever followed it is cut away,
+      // so that no old text shows up behind them as listing lines.  Without
+      // one nothing is cut: another program may be appending at this moment.
+      file.truncate(*z);
+    }
   } catch (...) {
     close_file(f);
     throw;
@@ -102,16 +144,6 @@ bool TextFiles::last_line_unended(Whole f) {
   std::uint64_t end = closing_ctrl_z(*open->file).value_or(open->file->size());
   char last = '\n';
   return end > 0 && open->file->read_at(end - 1, &last, 1) == 1 && last != '\n';
-}
-
-void TextFiles::open_output_shared(const Text& path, Whole f) {
-  File& file = open_writing(path, f);
-  try {
-    file.truncate(0);
-  } catch (...) {
-    close_file(f);
-    throw;
-  }
 }
 
 TextFiles::OpenFile& TextFiles::input(Whole f) {
@@ -235,6 +267,11 @@ void TextFiles::close_file(Whole f) {
 void TextFiles::lock_for_run(Whole f) {
   run_lock_.reset();
   run_lock_ = input(f).file->hold_exclusively();
+}
+
+void TextFiles::keep_as_the_lock_does(Whole f) {
+  run_lock_.reset();
+  run_lock_ = input(f).file->keep_open();
 }
 
 void TextFiles::close_all() {

@@ -40,6 +40,27 @@ class TextFiles {
   // Opens for writing and makes the file empty.
   void open_output_shared(const Text& path, Whole f);
 
+  // How a writing open starts: at the file's end (open_append_shared), or
+  // emptying it (open_output_shared).
+  enum class WriteStart { kAppend, kRewrite };
+  // What opening `path` for writing would meet, found without opening it
+  // for writing, creating or cutting anything: what is there, and the error
+  // number the open would raise, 0 when it would succeed.  The writing
+  // opens raise that number before they open anything, so that a check
+  // reporting it says what a run does.
+  struct WritePlan {
+    WriteStart start = WriteStart::kAppend;
+    PathFacts facts;
+    int error = 0;
+    // The open must cut the file (to empty it, or at its Ctrl-Z), and the
+    // file may only grow: 75.
+    bool cut_refused = false;
+  };
+  WritePlan plan_writing(const Text& path, WriteStart start);
+  // Opens `path` for writing under f as `plan` (made for that path) says:
+  // raises the plan's error, else opens it as plan.start asks.
+  void open_as_planned(const Text& path, Whole f, const WritePlan& plan);
+
   // Whether a block appended to open file f would first end the file's last
   // line: its text, up to where appending starts (a Ctrl-Z among its last
   // 256 bytes, else its end), is not empty and does not end with LF.
@@ -99,6 +120,10 @@ class TextFiles {
   // locks the same file meanwhile (another run on the board) gets 70, and so
   // does this call when another holds the lock.
   void lock_for_run(Whole f);
+  // Keeps what lock_for_run keeps of input file f, until close_all, but
+  // locks nothing: a check needs as many files as a run does, and keeps no
+  // run out.
+  void keep_as_the_lock_does(Whole f);
 
   // Closes f; a number with no open file is ignored.
   void close_file(Whole f);
