@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/boards.h"
 #include "support/cases.h"
+#include "support/check_boards.h"
 #include "support/process.h"
 #include "support/program_run.h"
 #include "support/snapshot.h"
@@ -28,6 +30,7 @@ using test::config_lines;
 using test::continuation_line;
 using test::dos_lines;
 using test::entry_line;
+using test::kTwoEntries;
 using test::PrintTo;  // table cases print as their names
 using test::ProcessResult;
 using test::run_program;
@@ -35,6 +38,7 @@ using test::snapshot_differences;
 using test::take_snapshot;
 using test::TestBoard;
 using test::TmuxPane;
+using test::write_fine_board;
 
 // Checks `board`, with its output captured as a batch job's log is, and fails the test when the
 // check touched anything or told standard error anything but `errors`.
@@ -46,19 +50,6 @@ ProcessResult check_untouched(const TestBoard& board, const std::string& errors 
   EXPECT_EQ(r.errors, errors);
   EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "redirected output is plain text";
   return r;
-}
-
-const std::string kTwoEntries =
-    dos_lines({"Heron Point BBS   File Area #1", entry_line("ONE.ZIP", 10, "01-02-94", "One"),
-               continuation_line("more of one"), entry_line("TWO.ZIP", 20, "01-02-94", "Two")});
-
-// Listings DIR001 to DIR003 in DIRS, two entries each, target NEWUPLDS.
-void write_fine_board(const TestBoard& board) {
-  board.write_config(config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}));
-  for (const char* name : {"DIRS/DIR001", "DIRS/DIR002", "DIRS/DIR003"}) {
-    board.write(name, kTwoEntries);
-  }
-  board.write("NEWUPLDS", dos_lines({"old text"}));
 }
 
 TEST(Check, SampleBoardIsFitForARun) {
@@ -86,30 +77,7 @@ TEST(Check, SampleBoardIsFitForARun) {
             }));
 }
 
-// What is wrong with the board, the line that says so, the last line and
-// the status.
-struct BoardCase {
-  const char* name;
-  void (*spoil)(const TestBoard&);
-  const char* line;
-  const char* last_line;
-  int status;
-};
-
-// Lines that several of the boards below are checked for.
-const char* const kAllFine =
-    "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would complete.";
-const char* const kOneListingFails =
-    "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could abort.";
-const char* const kEveryListingFails =
-    "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could abort.";
-const char* const kTargetFails =
-    "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run could abort.";
-const char* const kDir003NotPlain =
-    "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading it is refused: "
-    "a run that picks it aborts (error 75)";
-const char* const kTargetNotAFile =
-    "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at its first write";
+using test::BoardCase;
 
 class CheckFinds : public ::testing::TestWithParam<BoardCase> {};
 
@@ -130,181 +98,8 @@ TEST_P(CheckFinds, TheLineAndTheStatusOfTheTrouble) {
   EXPECT_EQ(lines.back(), GetParam().last_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, CheckFinds,
-    ::testing::Values(
-        BoardCase{"nothing_wrong", [](const TestBoard&) {},
-                  "    2  DIRS/DIR002      2 entries  fine", kAllFine, 0},
-        BoardCase{"empty_listing",
-                  [](const TestBoard& b) { b.write("DIRS/DIR002", dos_lines({"Header only"})); },
-                  "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts",
-                  "Listings: 2 fine, 1 empty, 0 failing, 0 excluded; target fine: a run could "
-                  "halt.",
-                  2},
-        BoardCase{"missing_listing",
-                  [](const TestBoard& b) { std::filesystem::remove(b.at("DIRS/DIR002")); },
-                  "    2  DIRS/DIR002  not found: a run that picks it aborts (error 53)",
-                  kOneListingFails, 1},
-        BoardCase{"read_only_target",
-                  [](const TestBoard& b) { ::chmod(b.at("NEWUPLDS").c_str(), 0444); },
-                  "Target NEWUPLDS: read-only: a run aborts (error 75) at its first write",
-                  kTargetFails, 1},
-        BoardCase{"abort_wins_over_halt",
-                  [](const TestBoard& b) {
-                    b.write("DIRS/DIR001", "");
-                    std::filesystem::remove(b.at("DIRS/DIR003"));
-                  },
-                  "    1  DIRS/DIR001      0 entries  empty: a run that picks it halts",
-                  "Listings: 1 fine, 1 empty, 1 failing, 0 excluded; target fine: a run could "
-                  "abort.",
-                  1},
-        BoardCase{"listing_is_a_folder",
-                  [](const TestBoard& b) {
-                    std::filesystem::remove(b.at("DIRS/DIR003"));
-                    b.make_folder("DIRS/DIR003");
-                  },
-                  kDir003NotPlain, kOneListingFails, 1},
-        BoardCase{"listing_unreadable",
-                  [](const TestBoard& b) { ::chmod(b.at("DIRS/DIR003").c_str(), 0); },
-                  kDir003NotPlain, kOneListingFails, 1},
-        // Special files: the verdicts are the run's own (tests/surroundings_test.cpp).
-        BoardCase{"listing_is_a_pipe",
-                  [](const TestBoard& b) {
-                    std::filesystem::remove(b.at("DIRS/DIR003"));
-                    ::mkfifo(b.at("DIRS/DIR003").c_str(), 0644);
-                  },
-                  kDir003NotPlain, kOneListingFails, 1},
-        BoardCase{"target_is_a_pipe",
-                  [](const TestBoard& b) {
-                    std::filesystem::remove(b.at("NEWUPLDS"));
-                    ::mkfifo(b.at("NEWUPLDS").c_str(), 0644);
-                  },
-                  kTargetNotAFile, kTargetFails, 1},
-        BoardCase{"target_is_a_terminal",
-                  [](const TestBoard& b) {
-                    // A pseudo-terminal of the test's own, held open to the test's end.
-                    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-                    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-                    std::filesystem::remove(b.at("NEWUPLDS"));
-                    std::filesystem::create_symlink(::ptsname(master), b.at("NEWUPLDS"));
-                  },
-                  kTargetNotAFile, kTargetFails, 1},
-        BoardCase{"line_too_long",
-                  [](const TestBoard& b) {
-                    b.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 1, "01-02-94", "A"),
-                                                      std::string(1007, 'x')}));
-                  },
-                  "    1  DIRS/DIR001  a line over 1006 characters, or a path that long: a run "
-                  "that picks it aborts (error 15)",
-                  kOneListingFails, 1},
-        BoardCase{"too_many_entries",
-                  [](const TestBoard& b) {
-                    std::string line = entry_line("A.ZIP", 1, "01-02-94", "A") + "\r\n";
-                    std::string many;
-                    for (int i = 0; i < 32768; ++i) many += line;
-                    b.write("DIRS/DIR002", many);
-                  },
-                  "    2  DIRS/DIR002  more than 32767 entries: a run that picks it aborts "
-                  "(error 6)",
-                  kOneListingFails, 1},
-        BoardCase{"listing_folder_missing",
-                  [](const TestBoard& b) { std::filesystem::remove_all(b.at("DIRS")); },
-                  "    1  DIRS/DIR001  its folder is not found: a run that picks it aborts "
-                  "(error 76)",
-                  kEveryListingFails, 1},
-        BoardCase{"listings_found_without_regard_to_case",
-                  [](const TestBoard& b) {
-                    std::filesystem::rename(b.at("DIRS/DIR002"), b.at("DIRS/dir002"));
-                  },
-                  "    2  DIRS/DIR002      2 entries  fine", kAllFine, 0},
-        BoardCase{"exclusions",
-                  [](const TestBoard& b) {
-                    // DIR002 named twice, counted once.
-                    b.write_config(config_lines({.excluded = {2, 0, 0, 0, 2},
-                                                 .target = "NEWUPLDS",
-                                                 .highest = 3,
-                                                 .passes = 2,
-                                                 .stamp = 1}));
-                    std::filesystem::remove(b.at("DIRS/DIR002"));
-                  },
-                  "    2  DIRS/DIR002  excluded: never picked, not read",
-                  "Listings: 2 fine, 0 empty, 0 failing, 1 excluded; target fine: a run would "
-                  "complete.",
-                  0},
-        BoardCase{"nothing_can_be_picked",
-                  [](const TestBoard& b) {
-                    b.write_config(config_lines(
-                        {.target = "NEWUPLDS", .highest = 0, .passes = 2, .stamp = 1}));
-                  },
-                  "No DIR directory can be picked: a run halts in its first pass",
-                  "Listings: 0 fine, 0 empty, 0 failing, 0 excluded; target fine: a run could "
-                  "halt.",
-                  2},
-        BoardCase{"no_passes",
-                  [](const TestBoard& b) {
-                    b.write_config(config_lines(
-                        {.target = "NEWUPLDS", .highest = 3, .passes = 0, .stamp = 1}));
-                    std::filesystem::remove(b.at("DIRS/DIR001"));
-                  },
-                  "    1  DIRS/DIR001  not found: a run that picks it aborts (error 53)",
-                  "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: with no "
-                  "passes, a run would complete.",
-                  0},
-        BoardCase{"target_missing_is_created_by_a_run",
-                  [](const TestBoard& b) { std::filesystem::remove(b.at("NEWUPLDS")); },
-                  "Warning: target \"NEWUPLDS\" is not there: a run creates it; if the board's "
-                  "listing is meant, line 6 has a typo or a blank at its end",
-                  kAllFine, 0},
-        BoardCase{"target_appended_to",
-                  [](const TestBoard& b) {
-                    b.write_config(config_lines({.target = "NEWUPLDS",
-                                                 .always_append = 1,
-                                                 .highest = 3,
-                                                 .passes = 2,
-                                                 .stamp = 1}));
-                  },
-                  "Target NEWUPLDS: found; a run appends to it", kAllFine, 0},
-        BoardCase{"target_folder_missing",
-                  [](const TestBoard& b) {
-                    b.write_config(config_lines(
-                        {.target = "GONE/NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}));
-                  },
-                  "Target GONE/NEWUPLDS: its folder is not found: a run aborts (error 76) at its "
-                  "first write",
-                  kTargetFails, 1},
-        BoardCase{"target_is_a_folder",
-                  [](const TestBoard& b) {
-                    b.write_config(
-                        config_lines({.target = "DIRS", .highest = 3, .passes = 2, .stamp = 1}));
-                  },
-                  "Target DIRS: a folder: a run aborts (error 75) at its first write", kTargetFails,
-                  1},
-        BoardCase{"listing_folder_name_refused",
-                  [](const TestBoard& b) {
-                    b.write_config(config_lines(
-                        {.target = "NEWUPLDS", .highest = 3, .passes = 2, .folder = "DI?S"}));
-                  },
-                  "    1  DI?S/DIR001  not a usable file name (holding \"*\", \"?\" or a NUL "
-                  "byte): a run "
-                  "that picks it aborts (error 64)",
-                  kEveryListingFails, 1},
-        BoardCase{"target_empty",
-                  [](const TestBoard& b) {
-                    b.write_config(
-                        config_lines({.target = "", .highest = 3, .passes = 2, .stamp = 1}));
-                  },
-                  "Target \"\": not a usable file name (empty, or holding \"*\", \"?\" or a NUL "
-                  "byte): a run aborts (error 64) at its first write",
-                  kTargetFails, 1},
-        BoardCase{"target_name_refused",
-                  [](const TestBoard& b) {
-                    b.write_config(config_lines(
-                        {.target = "NEW*.TXT", .highest = 3, .passes = 2, .stamp = 1}));
-                  },
-                  "Target NEW*.TXT: not a usable file name (empty, or holding \"*\", \"?\" or a "
-                  "NUL byte): a "
-                  "run aborts (error 64) at its first write",
-                  kTargetFails, 1}));
+INSTANTIATE_TEST_SUITE_P(Boards, CheckFinds, ::testing::ValuesIn(test::check_boards()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A bad configuration ends the check as it ends a run: the same lines from
 // the error trap and its line on standard error, status 1, and nothing

@@ -10,8 +10,6 @@
 // own lines ("Selecting File # N of P.") tell which block each pass copied.
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -32,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "support/boards.h"
 #include "support/cases.h"
 #include "support/faulty_medium.h"
 #include "support/process.h"
@@ -49,14 +48,21 @@ using test::count_of;
 using test::describe;
 using test::dos_lines;
 using test::entry_line;
+using test::every_byte;
 using test::general_message;
 using test::joined;
+using test::lines_of_1006;
+using test::Listing;
+using test::listing_name;
+using test::listing_with_entries;
+using test::make_listing;
 using test::not_found_message;
 using test::PrintTo;  // table cases print as their names
 using test::ProcessOptions;
 using test::ProcessResult;
 using test::run_bash;
 using test::shell_quote;
+using test::small_listing;
 using test::StandardOutput;
 using test::tail;
 using test::TestBoard;
@@ -68,39 +74,8 @@ constexpr const char* kOldTarget = "OLDFILE.ZIP  earlier upload, kept unless rew
 // ---------------------------------------------------------------------------
 // Boards.
 
-// A listing's bytes and the block that the program copies for each entry.
-struct Listing {
-  std::string bytes;
-  std::vector<std::string> blocks;  // blocks[n - 1]: entry n's lines with CR LF
-};
-
-Listing make_listing(const std::vector<std::string>& header,
-                     const std::vector<std::vector<std::string>>& entries) {
-  Listing listing{dos_lines(header), {}};
-  for (const auto& lines : entries) {
-    listing.bytes += dos_lines(lines);
-    listing.blocks.push_back(dos_lines(lines));
-  }
-  return listing;
-}
-
-// A listing of three entries, whose first is the one every pass copies.
-Listing small_listing(const std::string& tag) {
-  return make_listing({"Heron Point BBS - file area " + tag, ""},
-                      {{entry_line("AREA" + tag + ".ZIP", 1000, "03-14-94", "First of area " + tag),
-                        continuation_line("area " + tag + " continued")},
-                       {entry_line("SECOND.ZIP", 2000, "03-15-94", "Second")},
-                       {entry_line("THIRD.ZIP", 3000, "03-16-94", "Third")}});
-}
-
 // The listings by the path the passes print, as "DIRS/DIR003".
 using Listings = std::map<std::string, Listing>;
-
-std::string listing_name(int number) {
-  char name[16];
-  std::snprintf(name, sizeof name, "DIR%03d", number);
-  return name;
-}
 
 // ---------------------------------------------------------------------------
 // Runs and transcripts.
@@ -259,7 +234,8 @@ class LoopDisk {
   }
   ~LoopDisk() {
     if (!mounted_) return;
-    for (const auto& entry : fs::directory_iterator(folder_)) may_only_grow(entry.path(), false);
+    for (const auto& entry : fs::directory_iterator(folder_))
+      test::set_append_only(entry.path(), false);
     if (::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
   }
   LoopDisk(const LoopDisk&) = delete;
@@ -271,17 +247,6 @@ class LoopDisk {
   }
 
   // Sets or clears the file's append-only flag (chattr +a).
-  static bool may_only_grow(const fs::path& path, bool on) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-
  private:
   std::string folder_;
   bool mounted_ = false;
@@ -318,7 +283,7 @@ TEST_P(FullLoopDiskTest, ReportsAndKeepsWhatItSays) {
   board.write("DIRS/DIR001", listings["DIRS/DIR001"].bytes);
   board.write("LOOP/NEWUPLDS", kOldTarget);
   if (c.append_only) {
-    ASSERT_TRUE(LoopDisk::may_only_grow(board.at("LOOP/NEWUPLDS"), true))
+    ASSERT_TRUE(test::set_append_only(board.at("LOOP/NEWUPLDS"), true))
         << "chattr +a refused: " << std::strerror(errno);
   }
   board.write_config(
@@ -529,17 +494,6 @@ TEST_P(RefusedListingTest, ReportsItAndKeepsTheBlocksOfTheEarlierPasses) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_TRUE(earlier_passes_ran) << "eight runs all met the bad listing in pass 1";
-}
-
-Listing listing_with_entries(int count) {
-  Listing listing;
-  listing.bytes.reserve(static_cast<std::size_t>(count) * 40);
-  for (int i = 1; i <= count; ++i) {
-    std::string line = entry_line("F" + std::to_string(i) + ".ZIP", i, "01-01-95", "") + "\r\n";
-    listing.bytes += line;
-    listing.blocks.push_back(line);
-  }
-  return listing;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -768,30 +722,6 @@ TEST_P(CopiedWholeTest, BlocksArriveByteForByte) {
   EXPECT_EQ(run.status, 0) << describe(run);
   EXPECT_EQ(written.passes, 2) << describe(run);
   EXPECT_EQ(board.read(kTarget), written.bytes());
-}
-
-Listing lines_of_1006() {
-  std::string entry = entry_line("FULL.ZIP", 1006, "01-01-95", "");
-  entry += std::string(1006 - entry.size(), 'e');
-  std::string more = continuation_line("");
-  more += std::string(1006 - more.size(), 'c');
-  return make_listing({"Limits"}, {{entry, more, more},
-                                   {entry_line("B.ZIP", 1, "01-01-95", "b")},
-                                   {entry_line("C.ZIP", 1, "01-01-95", "c")}});
-}
-
-Listing every_byte() {
-  std::string low;
-  std::string high;
-  for (int b = 0; b < 128; ++b) {
-    if (b != 0x0D && b != 0x1A) low.push_back(static_cast<char>(b));
-  }
-  for (int b = 128; b < 256; ++b) high.push_back(static_cast<char>(b));
-  std::string entry = entry_line("BYTES.ZIP", 254, "01-01-95", std::string("\0NUL\x80\xff", 6));
-  return make_listing({"Every byte"}, {{entry, continuation_line(low), continuation_line(high),
-                                        std::string(3, '\0'), low, high},
-                                       {entry_line("B.ZIP", 1, "01-01-95", "b")},
-                                       {entry_line("C.ZIP", 1, "01-01-95", "c")}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CopiedWholeTest,

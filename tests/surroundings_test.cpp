@@ -12,9 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +28,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/boards.h"
 #include "support/cases.h"
 #include "support/process.h"
 #include "support/program_run.h"
@@ -51,6 +50,10 @@ using test::dos_lines;
 using test::entry_line;
 using test::general_message;
 using test::joined;
+using test::make_fifo;
+using test::make_link;
+using test::make_loop;
+using test::make_socket;
 using test::not_found_message;
 using test::PrintTo;  // table cases print as their names
 using test::ProcessOptions;
@@ -166,33 +169,6 @@ TEST_P(RefusedTest, ReportedBeforeAnythingIsTouched) {
   EXPECT_EQ(tail(lines, 4), joined({c.last_good_line}, c.report)) << describe(run);
   EXPECT_EQ(count_of(lines, "Writing File Desc."), 0) << describe(run);
   EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
-}
-
-void make_fifo(const TestBoard& board, const std::string& relative) {
-  fs::remove(board.at(relative));
-  ASSERT_EQ(::mkfifo(board.at(relative).c_str(), 0644), 0) << std::strerror(errno);
-}
-void make_link(const TestBoard& board, const std::string& relative, const std::string& to) {
-  fs::remove(board.at(relative));
-  fs::create_symlink(to, board.at(relative));
-}
-// Two links that lead to each other.
-void make_loop(const TestBoard& board, const std::string& relative) {
-  make_link(board, relative, fs::path(relative).filename().string() + ".2");
-  make_link(board, relative + ".2", fs::path(relative).filename().string());
-}
-// A listening socket, as a BBS's door server might leave in its folder.
-void make_socket(const TestBoard& board, const std::string& relative) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = board.at(relative);
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-      << std::strerror(errno);
-  ::close(fd);  // the socket file stays
 }
 
 const char kNulTarget[] = "DIRS\\DIR001\0.NEW";
@@ -352,6 +328,36 @@ TEST(CurrentDirectory, NameHoldingABackslash) {
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(run.lines(), 3), not_found_message(board.at(folder) + "/QUARVELD.CFG"))
       << describe(run);
+}
+
+// A current directory so deep that QUARVELD.CFG's path in it, formed as
+// the messages show it, would be over 1006 characters: the run ends before
+// its start screen, with 15 and a line that says so on standard error.  One
+// byte less, and the run completes.
+TEST(CurrentDirectory, SoDeepThatTheConfigurationPathIsTooLong) {
+  TestBoard board;
+  const std::size_t longest = 1006 - std::string("/QUARVELD.CFG").size();
+  for (std::size_t length : {longest, longest + 1}) {
+    SCOPED_TRACE(length);
+    std::string folder = test::deep_folder(board, length);
+    ASSERT_EQ(board.at(folder).size(), length);
+    lay_out(board, folder);
+    board.write(folder + "/QUARVELD.CFG",
+                dos_lines(config_lines({.target = kTarget, .passes = 2})));
+    test::FolderSnapshot before = take_snapshot(board.path());
+    ProcessResult run = run_process({kBinary}, in_folder(board.at(folder)));
+    if (length == longest) {
+      EXPECT_EQ(run.status, 0) << describe(run);
+      EXPECT_EQ(board.read(folder + "/" + kTarget), blocks(2));
+    } else {
+      EXPECT_EQ(run.status, 1) << describe(run);
+      EXPECT_EQ(run.errors,
+                "quarveld: the current directory's path is too long: QUARVELD.CFG's path in it "
+                "would be over 1006 characters (error 15)\n");
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(snapshot_differences(before, take_snapshot(board.path())), "");
+    }
+  }
 }
 
 // The folder the run was started in is removed while it runs; every path

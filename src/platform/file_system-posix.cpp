@@ -286,12 +286,20 @@ int access_error(const std::string& path, int mode) {
 
 class PosixFolderIndex : public FolderIndex {
  public:
-  explicit PosixFolderIndex(std::vector<std::string> names) : names_(std::move(names)) {}
+  PosixFolderIndex(std::string folder, std::vector<std::string> names)
+      : folder_(std::move(folder)), names_(std::move(names)) {}
+  // A name the reading did not find may still open as written, as the open
+  // tries it first: on a file system that lists less than it holds (an
+  // automounter's folder, a medium that names its files only when asked).
   bool may_hold(std::string_view name) const override {
-    return std::binary_search(names_.begin(), names_.end(), folded_name(name));
+    if (std::binary_search(names_.begin(), names_.end(), folded_name(name))) return true;
+    std::string path = (folder_.empty() ? std::string(".") : folder_) + "/" + std::string(name);
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
   }
 
  private:
+  std::string folder_;
   std::vector<std::string> names_;  // folded and sorted
 };
 
@@ -426,7 +434,7 @@ class PosixFileSystem : public FileSystem {
     std::vector<std::string> names;
     // Reading refuses anything that is not a folder: no look before it.
     if (!folded_entries(real, names)) return nullptr;
-    return std::make_unique<PosixFolderIndex>(std::move(names));
+    return std::make_unique<PosixFolderIndex>(real, std::move(names));
   }
 
  private:

@@ -103,7 +103,8 @@ class FolderIndex {
  public:
   virtual ~FolderIndex() = default;
   // False when no entry of the folder answers to `name`, exactly or without
-  // regard to case, as the opens look names up.
+  // regard to case, as the opens look names up, and the name as written
+  // names nothing there either (a file system may list less than it holds).
   virtual bool may_hold(std::string_view name) const = 0;
 };
 

@@ -1,0 +1,44 @@
+// Test support: the boards of the check tests, each with the trouble it
+// holds and what the check says of it: for the check tests, and for the test
+// that the check and a run agree on each.
+#pragma once
+
+#include <vector>
+
+#include "support/test_board.h"
+
+namespace quarveld::test {
+
+// What is wrong with the board, the line that says so, the last line and
+// the status.
+struct BoardCase {
+  const char* name;
+  void (*spoil)(const TestBoard&);
+  const char* line;
+  const char* last_line;
+  int status;
+  // The listing that holds the trouble, when the others are fine: a run
+  // meets it only in a pass that draws that listing.  -1: troubles in more
+  // than one listing, which a run meets as the draw falls.
+  int only_in_listing = 0;
+};
+
+// Lines that several of the boards are checked for.
+const char* const kAllFine =
+    "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would complete.";
+const char* const kOneListingFails =
+    "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could abort.";
+const char* const kEveryListingFails =
+    "Listings: 0 fine, 0 empty, 3 failing, 0 excluded; target fine: a run could abort.";
+const char* const kTargetFails =
+    "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target failing: a run could abort.";
+const char* const kDir003NotPlain =
+    "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading it is refused: "
+    "a run that picks it aborts (error 75)";
+const char* const kTargetNotAFile =
+    "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at its first write";
+
+// The check tests' boards, each made from write_fine_board by its spoil.
+std::vector<BoardCase> check_boards();
+
+}  // namespace quarveld::test
