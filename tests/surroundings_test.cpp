@@ -228,6 +228,22 @@ INSTANTIATE_TEST_SUITE_P(
                 .folder = "LOOPS",
                 .last_good_line = "Directory LOOPS/DIR001 selected!",
                 .report = not_found_message("LOOPS/DIR001")},
+        // QUARVELD.CFG itself, by any name or link that reaches its file:
+        // writing it would leave the next run without its configuration.
+        Refused{.name = "ConfigurationAsTheTarget", .target = "QUARVELD.CFG"},
+        Refused{.name = "ConfigurationInOtherLettersAsTheTarget",
+                .target = "quarveld.cfg",
+                .always_append = 1},
+        Refused{.name = "LinkToTheConfigurationAsTheTarget",
+                .make = [](const TestBoard& b) { make_link(b, "UPLOADS/CFG", "../QUARVELD.CFG"); },
+                .target = "UPLOADS/CFG",
+                .always_append = 1},
+        Refused{.name = "HardLinkToTheConfigurationAsTheTarget",
+                .make =
+                    [](const TestBoard& b) {
+                      fs::create_hard_link(b.at("QUARVELD.CFG"), b.at("UPLOADS/CFG"));
+                    },
+                .target = "UPLOADS/CFG"},
         Refused{.name = "FileAsTheTargetsFolder",
                 .target = "DIRS\\DIR001\\NEWUPLDS",
                 .report = not_found_message("DIRS\\DIR001\\NEWUPLDS")}),

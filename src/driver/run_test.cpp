@@ -73,6 +73,26 @@ TEST(Run, OnePassCopiesTheEntry) {
             dos_lines({entry_line("A.ZIP", 100, "02-01-95", "first"), continuation_line("more")}));
 }
 
+// A target that is QUARVELD.CFG itself, by its name in any letters, is
+// refused with 75 before it is opened: the configuration keeps every byte,
+// in either mode of the first pass.
+TEST(Run, TargetThatIsTheConfigurationIsRefusedBeforeItIsOpened) {
+  for (const char* target : {"QUARVELD.CFG", "quarveld.cfg"}) {
+    for (int always_append : {0, 1}) {
+      SCOPED_TRACE(std::string(target) + ", always_append " + std::to_string(always_append));
+      TestBoard board;
+      board.write_config(config_lines({.target = target, .always_append = always_append}));
+      board.write("DIRS/DIR001", dos_lines({entry_line("A.ZIP", 100, "01-02-93", "first")}));
+      std::string config = board.read("QUARVELD.CFG");
+      InProcessRun run(board);
+      EXPECT_EQ(run.run(), 1);
+      EXPECT_EQ(run.row(14), "File description loaded -- 1 lines.");
+      EXPECT_EQ(run.row(16), "Zorvatex Runtime error # 75");
+      EXPECT_EQ(board.read("QUARVELD.CFG"), config);
+    }
+  }
+}
+
 // A disk whose current directory cannot be read, as when a folder above it
 // lost its permissions; every other call reaches the real disk.
 class UnreadableCurrentDirectory : public FileSystem {

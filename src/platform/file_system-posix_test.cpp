@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/file_system.h"
 #include "services/text_files.h"
+#include "support/append_only.h"
 #include "support/cases.h"
 #include "support/test_board.h"
 
@@ -159,6 +161,118 @@ TEST(PosixFileSystem, ANameFoundWithoutRegardToCaseFollowsTheDisk) {
   EXPECT_EQ(board.read("dirs/Dir001"), "lower\r\nmore\r\n");
   disk->open_for_writing("dirs\\NEW", Sharing::kReadWrite);
   EXPECT_EQ(board.read("dirs/NEW"), "");
+}
+
+}  // namespace
+}  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// What a writing open meets, as examine() finds it and the open then
+// does: a file that may only grow is told, so that a cut it would refuse is
+// known before the file is opened; a link whose file is missing names a
+// file that the open creates where its folder is, and a missing folder
+// there is 76.
+TEST(PosixFileSystem, AppendOnlyFileIsToldByItsFacts) {
+  TestBoard board;
+  board.write("GROWS", "old\r\n");
+  board.write("PLAIN", "old\r\n");
+  if (!test::set_append_only(board.at("GROWS"), true)) {
+    GTEST_SKIP() << "the append-only flag was refused: it needs root and a file system that has it";
+  }
+  auto disk = make_system_file_system(board.path());
+  PathFacts grows = disk->examine("GROWS");
+  PathFacts plain = disk->examine("PLAIN");
+  test::set_append_only(board.at("GROWS"), false);
+  EXPECT_TRUE(grows.may_only_grow);
+  EXPECT_EQ(grows.write_error, 0);
+  EXPECT_FALSE(plain.may_only_grow);
+}
+
+TEST(PosixFileSystem, LinkToAMissingFileIsCreatedWhereItsFolderIs) {
+  TestBoard board;
+  board.make_folder("ROTATED");
+  std::filesystem::create_symlink("ROTATED/NEWUPLDS", board.at("TARGET"));
+  std::filesystem::create_symlink("TARGET", board.at("CHAIN"));
+  std::filesystem::create_symlink("GONE/NEWUPLDS", board.at("UNMOUNTED"));
+  auto disk = make_system_file_system(board.path());
+  for (const char* link : {"TARGET", "CHAIN"}) {
+    SCOPED_TRACE(link);
+    PathFacts facts = disk->examine(link);
+    EXPECT_EQ(facts.kind, PathFacts::Kind::kMissing);
+    EXPECT_TRUE(facts.dangling_link);
+    EXPECT_EQ(facts.write_error, 0);
+  }
+  PathFacts unmounted = disk->examine("UNMOUNTED");
+  EXPECT_TRUE(unmounted.dangling_link);
+  EXPECT_EQ(unmounted.write_error, 76);
+  EXPECT_EQ(error_of([&] { disk->open_for_writing("UNMOUNTED", Sharing::kReadWrite); }), 76);
+
+  std::unique_ptr<File> file = disk->open_for_writing("CHAIN", Sharing::kReadWrite);
+  ASSERT_EQ(file->append("X\r\n", 3), 3u);
+  file.reset();
+  EXPECT_EQ(board.read("ROTATED/NEWUPLDS"), "X\r\n");
+  EXPECT_FALSE(disk->examine("TARGET").dangling_link);
+}
+
+// What the run's lock keeps, a check keeps too, without the lock: a run
+// that starts meanwhile still gets the lock.
+TEST(PosixFileSystem, KeepingOpenTakesADescriptorAndNoLock) {
+  TestBoard board;
+  board.write("QUARVELD.CFG", "0\r\n");
+  auto disk = make_system_file_system(board.path());
+  std::unique_ptr<File> checked = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
+  int before = ::dup(0);
+  ::close(before);
+  std::unique_ptr<FileHold> kept = checked->keep_open();
+  ASSERT_NE(kept, nullptr);
+  int after = ::dup(0);
+  ::close(after);
+  EXPECT_GT(after, before) << "keep_open took no descriptor";
+  checked.reset();
+  std::unique_ptr<File> run = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
+  EXPECT_EQ(error_of([&] { run->hold_exclusively(); }), 0);
+}
+
+}  // namespace
+}  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// A writing open's plan for a file that may only grow: a cut it would make
+// is refused with 75 before the file is opened, so the file keeps every
+// byte; appending without a cut goes ahead.
+TEST(TextFiles, PlanRefusesACutOfAFileThatMayOnlyGrow) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextFiles::WriteStart start;
+    int error;
+  } cases[] = {
+      {"emptied", "old\r\n", TextFiles::WriteStart::kRewrite, 75},
+      {"cut at its Ctrl-Z", "old\r\n\x1a", TextFiles::WriteStart::kAppend, 75},
+      {"appended to", "old\r\n", TextFiles::WriteStart::kAppend, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write("GROWS", c.bytes);
+    if (!test::set_append_only(board.at("GROWS"), true)) {
+      GTEST_SKIP() << "the append-only flag was refused: it needs root and a file system that "
+                      "has it";
+    }
+    auto disk = make_system_file_system(board.path());
+    TextFiles files(*disk);
+    TextFiles::WritePlan plan = files.plan_writing(Text("GROWS"), c.start);
+    EXPECT_EQ(plan.error, c.error);
+    EXPECT_EQ(plan.cut_refused, c.error != 0);
+    EXPECT_EQ(error_of([&] { files.open_as_planned(Text("GROWS"), Whole(1), plan); }), c.error);
+    files.close_all();
+    test::set_append_only(board.at("GROWS"), false);
+    EXPECT_EQ(board.read("GROWS"), c.bytes);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 //
 // Listings whose blocks are known, the special files a typo can put where a
 // file should be (a pipe, a socket, a link, two links that lead to each
-// other), a file that may only grow, and the check tests' fine board.
+// other), a file that may only grow, a deep folder, and the check tests'
+// fine board.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "support/append_only.h"
 #include "support/test_board.h"
 
 namespace quarveld::test {
@@ -40,10 +42,6 @@ void make_fifo(const TestBoard& board, const std::string& relative);
 void make_link(const TestBoard& board, const std::string& relative, const std::string& to);
 void make_loop(const TestBoard& board, const std::string& relative);
 void make_socket(const TestBoard& board, const std::string& relative);
-
-// Sets or clears the file's append-only flag (chattr +a); false when the
-// system refuses (not root, a file system without the flag).
-bool set_append_only(const std::string& path, bool on);
 
 // Makes a folder of `board` whose absolute path is `length` bytes long
 // (longer than the board's own) and gives its path relative to the board.

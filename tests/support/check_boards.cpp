@@ -148,6 +148,14 @@ std::vector<BoardCase> check_boards() {
                 "Target GONE/NEWUPLDS: its folder is not found: a run aborts (error 76) at its "
                 "first write",
                 kTargetFails, 1},
+      BoardCase{"target_is_quarveld_cfg",
+                [](const TestBoard& b) {
+                  b.write_config(config_lines(
+                      {.target = "quarveld.cfg", .highest = 3, .passes = 2, .stamp = 1}));
+                },
+                "Target quarveld.cfg: the board's own QUARVELD.CFG, which a run never writes: a "
+                "run aborts (error 75) at its first write",
+                kTargetFails, 1},
       BoardCase{
           "target_is_a_folder",
           [](const TestBoard& b) {
