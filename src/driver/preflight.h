@@ -6,7 +6,10 @@
 // number from 1 to highest_dir_number and the target.  Each listing that is
 // not excluded is read once, with the run's own counting reading, in constant
 // memory; the target is looked up, and read when it is there, but never
-// opened for writing, so nothing is written, created, cut or locked.  A
+// opened for writing, so nothing is written, created, cut or locked.  The
+// target's verdict is the plan that a run makes before it opens the target
+// (output/target_plan.h), and the lock's files are kept as a run keeps them,
+// so that the check and the run cannot disagree about either.  A
 // listing whose file is the target's (by any name or link) is found by the
 // file, as the disk tells it, not by the name.  One line per listing, one
 // for the folder and one for the target, then a line that sums it all up.

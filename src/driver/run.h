@@ -15,8 +15,10 @@ inline constexpr const char* kAttributionLine =
 
 // One whole run on `services`; gives the exit status: 0 completed, 1 aborted
 // by the error trap, 2 halted (empty listing, no listing can be picked), 130
-// ended by the break key.  When the current directory cannot be read, before
-// the trap is armed, writes one line to `early_error` and gives 1.
+// ended by the break key.  When the configuration file's path cannot be
+// formed, before the trap is armed (the current directory cannot be read, or
+// the path would be over 1006 characters), writes one line that says which
+// to `early_error` and gives 1.
 int run_quarveld(Services& services, std::string* early_error = nullptr);
 
 // What a run and a check share: forms the configuration path from the
