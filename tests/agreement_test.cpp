@@ -456,6 +456,11 @@ std::vector<Board> all_boards() {
   for (int files : {4, 5}) {
     Board b = plain("descriptors_limited_to_" + std::to_string(files), on_target(kTarget));
     b.launch = "ulimit -n " + std::to_string(files) + " && exec";
+    auto make = b.make;
+    b.make = [make](const TestBoard& board, Keep& keep) -> std::string {
+      if (QUARVELD_SANITIZED) return "the sanitizers' runtime needs file handles of its own";
+      return make(board, keep);
+    };
     add(b);
   }
   add(in_deep_folder("current_directory_of_993_bytes", 993));
