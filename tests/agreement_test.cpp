@@ -167,8 +167,9 @@ std::string no_root() {
   return ::geteuid() == 0 ? "" : "the tests do not run as root";
 }
 
-// The check tests' boards.  One whose trouble is in one listing only is
-// made with the other two excluded, so that every pass draws that one.
+// The check tests' boards, and those it warns of.  One whose trouble is in
+// one listing only is made with the other two excluded, so that every pass
+// draws that one.
 std::vector<Board> check_test_boards() {
   std::vector<Board> boards;
   for (const test::BoardCase& c : test::check_boards()) {
@@ -191,6 +192,14 @@ std::vector<Board> check_test_boards() {
                                               .passes = 2,
                                               .stamp = 1}));
            }
+           return std::string();
+         }});
+  }
+  for (const test::WarningCase& c : test::warning_cases()) {
+    boards.push_back(
+        {std::string("warning_") + c.name, [c](const TestBoard& board, Keep&) -> std::string {
+           test::write_fine_board(board);
+           c.spoil(board);
            return std::string();
          }});
   }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/boards.h"
+
 namespace quarveld::test {
 
 std::vector<BoardCase> check_boards() {
@@ -188,6 +190,130 @@ std::vector<BoardCase> check_boards() {
                 "NUL byte): a "
                 "run aborts (error 64) at its first write",
                 kTargetFails, 1}};
+}
+
+// The fine board's configuration with line `line` (from 1) replaced.
+void config_with(const TestBoard& b, int line, const std::string& text) {
+  auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+  lines[static_cast<std::size_t>(line - 1)] = text;
+  b.write_config(lines);
+}
+
+// The lines of `lines`, each ended by `line_end`.
+std::string ended(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + line_end;
+  return bytes;
+}
+
+extern const char* const kDoubledLineEnds;
+const char* const kDoubledLineEnds =
+    "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line end and an empty "
+    "line, so settings are read from the wrong lines; make them CR LF with sed -i "
+    "'s/\\r\\r*$/\\r/' QUARVELD.CFG";
+
+const std::string kRuledListing = dos_lines(
+    {"Heron Point BBS   File Area #2", std::string(78, '-'),
+     "Filename          Size Date      Description",
+     "------------ --------- -------- " + std::string(46, '-'),
+     entry_line("ONE.ZIP", 10, "01-02-94", "One"), entry_line("TWO.ZIP", 20, "01-02-94", "Two")});
+
+std::vector<WarningCase> warning_cases() {
+  return {
+      {"lf_only_line_ends",
+       [](const TestBoard& b) {
+         std::string bytes;
+         for (const std::string& line :
+              config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1})) {
+           bytes += line + "\n";
+         }
+         b.write("QUARVELD.CFG", bytes);
+       },
+       "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
+       "make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG",
+       1},
+      // The LF-only remedy made twice over.  Line 9, the passes, now reads
+      // as excluded_dir_5: 0.
+      {"cr_cr_lf_line_ends",
+       [](const TestBoard& b) {
+         b.write("QUARVELD.CFG",
+                 ended(config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}),
+                       "\r\r\n"));
+       },
+       kDoubledLineEnds, 0},
+      {"byte_order_mark",
+       [](const TestBoard& b) {
+         config_with(b, 1,
+                     "\xEF\xBB\xBF"
+                     "0");
+       },
+       "Warning: QUARVELD.CFG starts with a UTF-8 byte-order mark; a run skips it, other "
+       "programs may not: remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG",
+       0},
+      {"word_for_a_number", [](const TestBoard& b) { config_with(b, 10, "yes"); },
+       "Warning: QUARVELD.CFG line 10 (stamp_today) holds \"yes\", not a number: it reads as 0; "
+       "write the number meant",
+       0},
+      {"long_word_for_a_number",
+       [](const TestBoard& b) {
+         config_with(b, 2, "DIR004 is the sysop area: never pick it, ever");
+       },
+       "Warning: QUARVELD.CFG line 2 (excluded_dir_2) holds \"DIR004 is the sysop area: never "
+       "pick it,...\", not a number: it reads as 0; write the number meant",
+       0},
+      {"rewriting_a_target_with_entries",
+       [](const TestBoard& b) { b.write("NEWUPLDS", kTwoEntries + kTwoEntries); },
+       "Warning: target NEWUPLDS holds 4 entries and always_append (line 7) is 0: the first "
+       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       0},
+      {"rewriting_a_target_of_one_entry",
+       [](const TestBoard& b) {
+         b.write("NEWUPLDS", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One")}));
+       },
+       "Warning: target NEWUPLDS holds 1 entry and always_append (line 7) is 0: the first "
+       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       0},
+      {"target_with_a_blank_at_its_end", [](const TestBoard& b) { config_with(b, 6, "NEWUPLDS "); },
+       "Warning: target \"NEWUPLDS \" is not there: a run creates it; if the board's listing is "
+       "meant, line 6 has a typo or a blank at its end",
+       0},
+      {"target_without_a_last_line_end",
+       [](const TestBoard& b) {
+         config_with(b, 7, "1");
+         b.write("NEWUPLDS", "old text\r\nNO END");
+       },
+       "Warning: target NEWUPLDS ends in a line without CR LF: a run ends that line before its "
+       "first block; look at what wrote it last",
+       0},
+      {"target_is_a_listing_picked_from",
+       [](const TestBoard& b) {
+         b.write_config(config_lines(
+             {.target = "DIRS/DIR002", .always_append = 1, .highest = 3, .passes = 2}));
+       },
+       "Warning: target DIRS/DIR002 is listing 2 (DIRS/DIR002), which is not excluded: a run "
+       "copies entries into a listing it picks from, and may copy them again; exclude 2 in one "
+       "of lines 1 to 5, or point line 6 at a listing of its own",
+       0},
+      {"target_is_an_excluded_listing",
+       [](const TestBoard& b) {
+         b.write_config(config_lines({.excluded = {0, 0, 3, 0, 0},
+                                      .target = "dirs/dir003",
+                                      .always_append = 1,
+                                      .highest = 3,
+                                      .passes = 2}));
+       },
+       "Warning: target dirs/dir003 is listing 3 (DIRS/DIR003), which is excluded: a run never "
+       "picks from it, but copies entries into it",
+       0},
+      {"header_rules_said_once",
+       [](const TestBoard& b) {
+         b.write("DIRS/DIR002", kRuledListing);
+         b.write("DIRS/DIR003", kRuledListing);
+       },
+       "Warning: DIRS/DIR002 line 2 is a rule of dashes that the PC version counted and copied "
+       "as an entry (2 listings have such lines); this version never does",
+       0},
+  };
 }
 
 }  // namespace quarveld::test

@@ -3,6 +3,7 @@
 // that the check and a run agree on each.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "support/test_board.h"
@@ -40,5 +41,26 @@ const char* const kTargetNotAFile =
 
 // The check tests' boards, each made from write_fine_board by its spoil.
 std::vector<BoardCase> check_boards();
+
+// What a run would do otherwise than the sysop meant: each trouble alone on
+// the fine board gives its one warning line, with the remedy, and changes
+// nothing else of the report: the status stays what a run would end with.
+struct WarningCase {
+  const char* name;
+  void (*spoil)(const TestBoard&);
+  std::string warning;
+  int status;
+};
+
+// The fine board's configuration with line `line` (from 1) replaced.
+void config_with(const TestBoard& b, int line, const std::string& text);
+// The lines of `lines`, each ended by `line_end`.
+std::string ended(const std::vector<std::string>& lines, const std::string& line_end);
+extern const char* const kDoubledLineEnds;
+// A listing whose header has a rule of dashes and dashed column underlines.
+extern const std::string kRuledListing;
+// The check tests' boards with one trouble to warn of, each made from
+// write_fine_board by its spoil, and the warning.
+std::vector<WarningCase> warning_cases();
 
 }  // namespace quarveld::test
