@@ -345,6 +345,33 @@ std::vector<Board> all_boards() {
   add(on_medium("medium_failing_reading_the_listing", false, 0, EIO));
   add(on_medium("medium_without_a_disk_for_the_target", true, ENOMEDIUM, 0));
   add(on_medium("medium_healthy", false, 0, 0));
+  add({"listing_damaged_on_the_disk", [](const TestBoard& board, Keep& keep) -> std::string {
+         board.write(kTarget, kOldTarget);
+         auto disk = std::make_shared<test::DamagedDisk>(board, "LOOP", "DIR001",
+                                                         test::small_listing("1").bytes);
+         if (!disk->refusal().empty()) return disk->refusal();
+         keep.push_back(disk);
+         board.write_config(config_lines(in_folder("LOOP")));
+         return std::string();
+       }});
+  add({"folder_above_it_not_searchable",
+       [](const TestBoard& board, Keep&) -> std::string {
+         if (!no_root().empty() || !test::program_available("setpriv")) {
+           return "becoming another user needs root and setpriv";
+         }
+         board.write("LOCKED/RUN/DIRS/DIR001", test::small_listing("1").bytes);
+         board.write("LOCKED/RUN/" + std::string(kTarget), kOldTarget);
+         board.write("LOCKED/RUN/QUARVELD.CFG",
+                     dos_lines(config_lines({.target = kTarget, .passes = 2})));
+         for (const char* writable : {"LOCKED/RUN", "LOCKED/RUN/UPLOADS"}) {
+           fs::permissions(board.at(writable), fs::perms::all);
+         }
+         fs::permissions(board.at("LOCKED/RUN/" + std::string(kTarget)), fs::perms::all);
+         fs::permissions(board.path(), static_cast<fs::perms>(0755));
+         fs::permissions(board.at("LOCKED"), static_cast<fs::perms>(0700));
+         return std::string();
+       },
+       "exec setpriv --reuid=65534 --regid=65534 --clear-groups", "LOCKED/RUN"});
 
   // The fault tests' texts at their limits.
   add(long_listing_folder("listing_path_of_1006", {199, 199, 199, 199, 199}, true));

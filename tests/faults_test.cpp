@@ -524,30 +524,10 @@ INSTANTIATE_TEST_SUITE_P(
 // folder, its listing's inode checksum spoiled with debugfs, and mounted
 // through a loop device.
 TEST(Listing, DamagedOnTheDiskIsAMediaError) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop device needs root";
-  for (const char* tool : {"mkfs.ext4", "debugfs"}) {
-    if (!test::program_available(tool)) GTEST_SKIP() << tool << " (e2fsprogs) is not installed";
-  }
   TestBoard board;
-  board.write("SEED/DIR001", small_listing("1").bytes);
   board.write(kTarget, kOldTarget);
-  board.make_folder("LOOP");
-  std::string image = shell_quote(board.at("loop.img"));
-  ProcessResult made =
-      run_bash("truncate -s 4M " + image + " && mkfs.ext4 -q -F -b 1024 -d " +
-               shell_quote(board.at("SEED")) + " " + image +
-               " && debugfs -w -R 'sif /DIR001 checksum 0xdead' " + image + " 2>&1");
-  if (!made.exited || made.status != 0) GTEST_SKIP() << "making the disk failed: " << made.output;
-  ProcessResult mounted = run_bash("mount -o loop " + image + " " + shell_quote(board.at("LOOP")));
-  if (!mounted.exited || mounted.status != 0) {
-    GTEST_SKIP() << "mounting a loop device was refused: " << mounted.errors;
-  }
-  struct Unmount {
-    std::string folder;
-    ~Unmount() {
-      if (::umount2(folder.c_str(), 0) != 0) ::umount2(folder.c_str(), MNT_DETACH);
-    }
-  } unmount{board.at("LOOP")};
+  test::DamagedDisk disk(board, "LOOP", "DIR001", small_listing("1").bytes);
+  if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
   board.write_config(config_lines({.target = kTarget, .passes = 3, .folder = "LOOP"}));
 
   ProcessResult run = run_in(board);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "support/process.h"
 
 namespace quarveld::test {
 
@@ -40,7 +43,10 @@ Listing listing_with_entries(int count) {
   Listing listing;
   listing.bytes.reserve(static_cast<std::size_t>(count) * 40);
   for (int i = 1; i <= count; ++i) {
-    std::string line = entry_line("F" + std::to_string(i) + ".ZIP", i, "01-01-95", "") + "\r\n";
+    std::string name = "F";
+    name.append(std::to_string(i)).append(".ZIP");
+    std::string line = entry_line(name, i, "01-01-95", "");
+    line.append("\r\n");
     listing.bytes += line;
     listing.blocks.push_back(line);
   }
@@ -105,6 +111,42 @@ void make_socket(const TestBoard& board, const std::string& relative) {
   ::close(fd);  // the socket file stays
 }
 
+DamagedDisk::DamagedDisk(const TestBoard& board, const std::string& folder, const std::string& name,
+                         const std::string& bytes)
+    : folder_(board.at(folder)) {
+  if (::geteuid() != 0) {
+    refusal_ = "mounting a loop device needs root";
+    return;
+  }
+  for (const char* tool : {"mkfs.ext4", "debugfs"}) {
+    if (!program_available(tool)) {
+      refusal_ = std::string(tool) + " (e2fsprogs) is not installed";
+      return;
+    }
+  }
+  board.write("SEED/" + name, bytes);
+  board.make_folder(folder);
+  std::string image = shell_quote(board.at("loop.img"));
+  ProcessResult made =
+      run_bash("truncate -s 4M " + image + " && mkfs.ext4 -q -F -b 1024 -d " +
+               shell_quote(board.at("SEED")) + " " + image + " && debugfs -w -R 'sif /" + name +
+               " checksum 0xdead' " + image + " 2>&1");
+  if (!made.exited || made.status != 0) {
+    refusal_ = "making the disk failed: " + made.output;
+    return;
+  }
+  ProcessResult mounted = run_bash("mount -o loop " + image + " " + shell_quote(folder_));
+  if (!mounted.exited || mounted.status != 0) {
+    refusal_ = "mounting a loop device was refused: " + mounted.errors;
+    return;
+  }
+  mounted_ = true;
+}
+
+DamagedDisk::~DamagedDisk() {
+  if (mounted_ && ::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
 std::string deep_folder(const TestBoard& board, std::size_t length) {
   std::string relative;
   std::size_t at = board.path().size();
@@ -112,7 +154,8 @@ std::string deep_folder(const TestBoard& board, std::size_t length) {
     std::size_t left = length - at - 1;
     // Names of up to 200 bytes; none left of length 0 for the last.
     std::size_t name_length = left == 201 ? 100 : std::min<std::size_t>(200, left);
-    relative += (relative.empty() ? "" : "/") + std::string(name_length, 'D');
+    if (!relative.empty()) relative.push_back('/');
+    relative.append(name_length, 'D');
     at += 1 + name_length;
   }
   board.make_folder(relative);

@@ -43,6 +43,26 @@ void make_link(const TestBoard& board, const std::string& relative, const std::s
 void make_loop(const TestBoard& board, const std::string& relative);
 void make_socket(const TestBoard& board, const std::string& relative);
 
+// A disk whose file `name` (holding `bytes`) fails its checksum, as a
+// damaged medium leaves it: an ext4 image of the board, the file's inode
+// spoiled with debugfs, mounted through a loop device on `folder` of the
+// board, and unmounted when the DamagedDisk goes.  Needs root and e2fsprogs;
+// refusal() says why not, or "" when it is mounted.
+class DamagedDisk {
+ public:
+  DamagedDisk(const TestBoard& board, const std::string& folder, const std::string& name,
+              const std::string& bytes);
+  ~DamagedDisk();
+  DamagedDisk(const DamagedDisk&) = delete;
+  DamagedDisk& operator=(const DamagedDisk&) = delete;
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
+
 // Makes a folder of `board` whose absolute path is `length` bytes long
 // (longer than the board's own) and gives its path relative to the board.
 std::string deep_folder(const TestBoard& board, std::size_t length);
