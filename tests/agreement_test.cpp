@@ -82,7 +82,7 @@ struct Ending {
 };
 
 Ending ending_of(ProcessResult result) {
-  Ending e{std::move(result)};
+  Ending e{std::move(result), {}, false};
   static const std::regex named(R"(\(error (\d+)\)|Runtime error # (\d+) )");
   for (const std::string* text : {&e.result.output, &e.result.errors}) {
     for (std::sregex_iterator it(text->begin(), text->end(), named), end; it != end; ++it) {
@@ -354,6 +354,34 @@ std::vector<Board> all_boards() {
          board.write_config(config_lines(in_folder("LOOP")));
          return std::string();
        }});
+  add({"listing_folder_on_a_drive_without_a_disk",
+       [](const TestBoard& board, Keep& keep) -> std::string {
+         if (!no_root().empty()) return "mounting a FUSE file system needs root";
+         board.make_folder("MEDIUM");
+         board.write(kTarget, kOldTarget);
+         auto medium = std::make_shared<test::FaultyMedium>(
+             board.at("MEDIUM"), std::vector<test::FaultyMedium::File>{
+                                     {.name = "DIRS", .bytes = {}, .lookup_error = ENOMEDIUM}});
+         if (!medium->refusal().empty()) return medium->refusal();
+         keep.push_back(medium);
+         board.write_config(config_lines(in_folder("MEDIUM/DIRS")));
+         return std::string();
+       }});
+  add({"listing_folder_behind_a_folder_that_may_not_be_searched",
+       [](const TestBoard& board, Keep&) -> std::string {
+         if (!no_root().empty() || !test::program_available("setpriv")) {
+           return "becoming another user needs root and setpriv";
+         }
+         board.write("LOCKED/DIRS/DIR001", test::small_listing("1").bytes);
+         board.write(kTarget, kOldTarget);
+         board.write_config(config_lines(in_folder("LOCKED/DIRS")));
+         fs::permissions(board.path(), static_cast<fs::perms>(0755));
+         fs::permissions(board.at("LOCKED"), static_cast<fs::perms>(0700));
+         fs::permissions(board.at("UPLOADS"), fs::perms::all);
+         fs::permissions(board.at(kTarget), static_cast<fs::perms>(0666));
+         return std::string();
+       },
+       "exec setpriv --reuid=65534 --regid=65534 --clear-groups"});
   add({"folder_above_it_not_searchable",
        [](const TestBoard& board, Keep&) -> std::string {
          if (!no_root().empty() || !test::program_available("setpriv")) {

@@ -152,10 +152,9 @@ class Preflight {
       // The opens refuse every listing's name before they reach the disk.
       show(kAbortColour, line + "not a usable folder name");
     } else {
-      // No listing can be opened below it: each open would say the folder
-      // is missing.
-      folder_missing_ = true;
-      // Each listing's own line tells what a run would do about it.
+      // Each listing's own line tells what a run would do about it, found
+      // by the run's own open: a missing folder, a drive without a medium
+      // and a folder that may not be searched each fail it their own way.
       show(kAbortColour,
            line + (facts.kind == PathFacts::Kind::kMissing ? "not found" : "not a folder"));
     }
@@ -179,7 +178,6 @@ class Preflight {
     Whole f = s_.files.free_file_number();
     try {
       run_.current_path = Text(path);
-      if (folder_missing_) throw RunError(err::kPathNotFound);
       if (folder_index_ != nullptr && !folder_index_->may_hold(name.view())) {
         throw RunError(err::kFileNotFound);
       }
@@ -213,7 +211,7 @@ class Preflight {
   // Whether the listing at `path` is the target's file, as the opens find
   // both: the same file by another spelling or through a link.
   bool names_the_target(const Text& name, const std::string& path) {
-    if (folder_missing_ || (folder_index_ != nullptr && !folder_index_->may_hold(name.view()))) {
+    if (folder_index_ != nullptr && !folder_index_->may_hold(name.view())) {
       return false;
     }
     try {
@@ -359,7 +357,6 @@ class Preflight {
   bool aborts_ = false;
   bool halts_ = false;
   bool target_fine_ = true;
-  bool folder_missing_ = false;
   std::unique_ptr<FolderIndex> folder_index_;
   long fine_ = 0;
   long empty_ = 0;
