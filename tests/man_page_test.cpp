@@ -120,6 +120,25 @@ TEST(ManPage, NamesEveryOptionSettingErrorNumberAndStatus) {
   }
 }
 
+// Every option the usage text names is one the program takes, and the page's
+// OPTIONS tell of it.
+TEST(ManPage, OptionsAreThoseOfTheUsageText) {
+  std::string options = section(read_file(QUARVELD_MAN_PAGE), ".SH OPTIONS");
+  ASSERT_FALSE(options.empty());
+  std::string usage = usage_text();
+  std::set<std::string> named;
+  static const std::regex option(R"((?:^|[\s\[|,])(--?[a-z]+|/\?)(?=[\s\]|,]))");
+  for (std::sregex_iterator i(usage.begin(), usage.end(), option), end; i != end; ++i) {
+    named.insert((*i)[1]);
+  }
+  EXPECT_EQ(named, (std::set<std::string>{"--check", "--help", "--version", "-h", "/?"})) << usage;
+  for (const std::string& o : named) {
+    std::string_view argument = o;
+    EXPECT_NE(parse_options({&argument, 1}).command, Command::kRefused) << o;
+    EXPECT_NE(options.find(in_roff(o)), std::string::npos) << o << " in OPTIONS";
+  }
+}
+
 // ERROR NUMBERS lists exactly the numbers the program can raise: a number
 // added to base/run_error.h fails here until the page tells what it means.
 TEST(ManPage, ErrorNumbersAreExactlyThoseOfTheProgram) {
