@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -96,15 +97,20 @@ class WineRun : public ::testing::Test {
   std::string environment_;
 };
 
+// Line `number` (1 to 11) of the board's QUARVELD.CFG set to `value`.
+void set_config_line(const TestBoard& board, int number, const std::string& value) {
+  std::string config = board.read("QUARVELD.CFG");
+  std::size_t at = 0;
+  for (int line = 1; line < number; ++line) at = config.find("\r\n", at) + 2;
+  config.replace(at, config.find("\r\n", at) - at, value);
+  board.write("QUARVELD.CFG", config);
+}
+
 // A copy of the sample board, made to run `passes` passes.
 void copy_sample_board(const TestBoard& board, const std::string& passes) {
   std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
                         std::filesystem::copy_options::recursive);
-  std::string config = board.read("QUARVELD.CFG");
-  std::size_t line9 = 0;
-  for (int line = 1; line < 9; ++line) line9 = config.find("\r\n", line9) + 2;
-  config.replace(line9, config.find("\r\n", line9) - line9, passes);
-  board.write("QUARVELD.CFG", config);
+  set_config_line(board, 9, passes);
 }
 
 // Colour 7 on black is the console's own look: Wine shows it in the
@@ -217,6 +223,88 @@ TEST_F(WineRun, RedirectedRunWritesTheSameTargetAndTranscriptAsOnLinux) {
   std::string target = windows_board.read("UPLOADS/NEWUPLDS");
   EXPECT_EQ(target, linux_board.read("UPLOADS/NEWUPLDS"));
   EXPECT_GE(target.size(), 5u * 60u) << visible(target);
+}
+
+// A target that Windows takes for a device is judged by its name, by the
+// check and the run alike: NUL takes the blocks, as /dev/null does on
+// Linux; the console, the printer and the ports (the modem) are refused
+// with 75 before anything is opened, in any folder and with any extension.
+TEST_F(WineRun, ADeviceAsTheTargetIsJudgedByItsName) {
+  const struct {
+    const char* target;
+    bool taken;
+  } cases[] = {
+      {"CON", false},  {"CONOUT$", false}, {"PRN", false},  {"AUX", false},
+      {"COM1", false}, {"COM9", false},    {"LPT1", false}, {"UPLOADS\\CON.LST", false},
+      {"NUL", true},   {"nul.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    TestBoard board;
+    copy_sample_board(board, "2");
+    set_config_line(board, 6, c.target);
+    std::string listing_before = board.read("UPLOADS/NEWUPLDS");
+    ProcessOptions options;
+    options.time_limit = kRunTimeLimit;
+    options.working_directory = board.path();
+    std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+    auto check = test::run_bash(program + " --check", options);
+    auto run = test::run_bash(program, options);
+    ASSERT_TRUE(check.exited && run.exited) << check.describe() << " " << run.describe();
+
+    std::string target_line = "Target " + std::string(c.target) + ": ";
+    target_line += c.taken ? "not a plain file; a run writes to it all the same"
+                           : "a pipe, a socket, a terminal or a device: a run aborts (error 75)";
+    EXPECT_NE(check.output.find(target_line), std::string::npos) << visible(check.output);
+    EXPECT_EQ(check.status, c.taken ? 0 : 1) << visible(check.output);
+    EXPECT_EQ(run.status, c.taken ? 0 : 1) << visible(run.output);
+    std::string said =
+        c.taken ? "QUARVELD.EXE Completed Successfully!" : "Zorvatex Runtime error # 75 ";
+    EXPECT_NE(run.output.find(said), std::string::npos) << visible(run.output);
+    // No file of the device's name was made, and the board's upload
+    // listing is as it was.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.at("UPLOADS")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), listing_before);
+  }
+}
+
+// Listings and a target some 700 characters down the folders: far beyond
+// the 260 of a plain Windows path, within the 1006 of a configured path.
+TEST_F(WineRun, ListingsAndTargetSevenHundredCharactersDownTheFolders) {
+  TestBoard board;
+  copy_sample_board(board, "3");
+  std::string deep;
+  for (char c = 'A'; c < 'A' + 11; ++c) deep += std::string(60, c) + "\\";
+  std::string linux_deep = deep;
+  for (char& ch : linux_deep) {
+    if (ch == '\\') ch = '/';
+  }
+  std::filesystem::create_directories(board.at(linux_deep));
+  std::filesystem::rename(board.at("DIRS"), board.at(linux_deep + "DIRS"));
+  std::string target = board.path() + "/" + linux_deep + "NEWUPLDS";
+  // The target absolute, as the Windows program sees the test folder: on
+  // Wine's drive Z.
+  std::string windows_target = "Z:" + with_backslashes(target);
+  set_config_line(board, 6, windows_target);
+  set_config_line(board, 11, deep + "DIRS");
+  ASSERT_GT(windows_target.size(), 700u);
+  ASSERT_LE(windows_target.size(), 1006u);
+
+  ProcessOptions options;
+  options.time_limit = kRunTimeLimit;
+  options.working_directory = board.path();
+  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  auto check = test::run_bash(program + " --check", options);
+  EXPECT_TRUE(check.exited && check.status == 0) << check.describe() << visible(check.output);
+  auto run = test::run_bash(program, options);
+  ASSERT_TRUE(run.exited && run.status == 0) << run.describe() << visible(run.output);
+  EXPECT_NE(run.output.find("Directory " + deep + "DIRS\\DIR00"), std::string::npos)
+      << visible(run.output);
+  std::ifstream written(target, std::ios::binary);
+  std::string blocks((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_GE(blocks.size(), 3u * 60u) << visible(blocks);
 }
 
 // The blocks of the sample board's listings by the file name of their entry
