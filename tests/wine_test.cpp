@@ -130,6 +130,27 @@ std::string with_backslashes(std::string text) {
   return text;
 }
 
+// Text with each LF that ends a line as CR LF, as Windows ends lines of text.
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Whether every line of `text` ends with CR LF: no LF without its CR, no CR
+// doubled, and the last line ended too.
+bool ends_every_line_with_crlf(const std::string& text) {
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) return false;
+  for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', lf + 1)) {
+    if (lf == 0 || text[lf - 1] != '\r') return false;
+    if (lf >= 2 && text[lf - 2] == '\r') return false;
+  }
+  return true;
+}
+
 TEST_F(WineRun, OnePassShowsTheSameScreenInTheSameColoursAsOnLinux) {
   TestBoard linux_board;
   TestBoard windows_board;
@@ -219,7 +240,8 @@ TEST_F(WineRun, RedirectedRunWritesTheSameTargetAndTranscriptAsOnLinux) {
   ASSERT_TRUE(on_windows.exited && on_windows.status == 0)
       << on_windows.describe() << on_windows.errors;
 
-  EXPECT_EQ(on_windows.output, with_backslashes(on_linux.output));
+  // Windows lines of text end with CR LF, Linux ones with LF.
+  EXPECT_EQ(visible(on_windows.output), visible(with_crlf(with_backslashes(on_linux.output))));
   std::string target = windows_board.read("UPLOADS/NEWUPLDS");
   EXPECT_EQ(target, linux_board.read("UPLOADS/NEWUPLDS"));
   EXPECT_GE(target.size(), 5u * 60u) << visible(target);
@@ -305,6 +327,58 @@ TEST_F(WineRun, ListingsAndTargetSevenHundredCharactersDownTheFolders) {
   std::ifstream written(target, std::ios::binary);
   std::string blocks((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
   EXPECT_GE(blocks.size(), 3u * 60u) << visible(blocks);
+}
+
+// Every line of text the program writes to standard output and standard
+// error ends with CR LF on Windows: the answers to --help and --version, the
+// refusal of an argument, the check's report, a run's transcript and the
+// line on standard error that tells why a run ended.  --help names the
+// keys that end a run on Windows, and the manual in the zip.
+TEST_F(WineRun, EveryLineOfTextEndsWithCrLf) {
+  TestBoard board;
+  copy_sample_board(board, "2");
+  ProcessOptions options;
+  options.time_limit = kRunTimeLimit;
+  options.working_directory = board.path();
+  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+
+  auto help = test::run_bash(program + " --help", options);
+  auto version = test::run_bash(program + " --version", options);
+  auto refused = test::run_bash(program + " --dry-run", options);
+  auto check = test::run_bash(program + " --check", options);
+  auto run = test::run_bash(program, options);
+  set_config_line(board, 11, "MISSING");
+  auto aborted = test::run_bash(program + " >run.log", options);
+  ASSERT_TRUE(help.exited && version.exited && refused.exited && check.exited && run.exited &&
+              aborted.exited);
+
+  const struct {
+    const char* what;
+    const std::string& text;
+  } texts[] = {
+      {"--help", help.output},         {"--version", version.output},
+      {"the refusal", refused.errors}, {"--check", check.output},
+      {"the transcript", run.output},  {"the standard-error line", aborted.errors},
+  };
+  for (const auto& t : texts) {
+    EXPECT_TRUE(ends_every_line_with_crlf(t.text)) << t.what << ": " << visible(t.text);
+  }
+  EXPECT_EQ(version.output, "quarveld " QUARVELD_VERSION "\r\n");
+  EXPECT_EQ(refused.status, 64);
+  EXPECT_EQ(refused.errors, "quarveld: unknown argument '--dry-run'; see quarveld --help\r\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\r\nQUARVELD.EXE Completed Successfully!\r\n"), std::string::npos);
+  EXPECT_EQ(aborted.status, 1);
+  EXPECT_EQ(aborted.errors.rfind("quarveld: File MISSING\\DIR00", 0), 0u) << aborted.errors;
+  EXPECT_NE(aborted.errors.find(" not found!\r\n"), std::string::npos) << aborted.errors;
+
+  // Windows' words: its keys, no POSIX signals, the manual beside the program.
+  EXPECT_NE(help.output.find("130 ended by Ctrl+C or Ctrl+Break"), std::string::npos)
+      << help.output;
+  for (const char* posix : {"SIGHUP", "SIGQUIT", "SIGTERM", "129", "131", "143", "quarveld(1)"}) {
+    EXPECT_EQ(help.output.find(posix), std::string::npos) << posix;
+  }
+  EXPECT_NE(help.output.find("quarveld.txt"), std::string::npos) << help.output;
 }
 
 // The blocks of the sample board's listings by the file name of their entry
