@@ -381,6 +381,68 @@ TEST_F(WineRun, EveryLineOfTextEndsWithCrLf) {
   EXPECT_NE(help.output.find("quarveld.txt"), std::string::npos) << help.output;
 }
 
+// The Task Scheduler's example: a task that starts the nightly script in the
+// board's folder every day, and the script, which runs the check, runs the
+// board only when the check found nothing, tells each status by name in
+// quarveld.log and ends with the status of its last step.
+TEST_F(WineRun, TheNightlyTaskTellsEachStatusApart) {
+  std::string examples = std::string(QUARVELD_EXAMPLES) + "/windows/";
+  std::ifstream xml(examples + "quarveld-nightly.xml", std::ios::binary);
+  std::string task((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+  for (const char* part : {"<CalendarTrigger>", "<DaysInterval>1</DaysInterval>",
+                           "quarveld-nightly.cmd</Command>", "<WorkingDirectory>"}) {
+    EXPECT_NE(task.find(part), std::string::npos) << part;
+  }
+
+  const struct {
+    const char* name;
+    int line;
+    std::string value;
+    int status;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"a fine board",
+       9,
+       "2",
+       0,
+       {"quarveld check found nothing that could halt or abort a run: status 0\r\n",
+        "quarveld run completed: status 0\r\n"}},
+      {"a missing listing folder",
+       11,
+       "MISSING",
+       1,
+       {"quarveld check found what would abort a run: status 1, no run made\r\n"}},
+      {"no listing to pick",
+       8,
+       "0",
+       2,
+       {"quarveld check found what would halt a run: status 2, no run made\r\n"}},
+  };
+  std::string program =
+      "Z:" + with_backslashes(std::filesystem::absolute(QUARVELD_WINDOWS_BINARY).string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    copy_sample_board(board, "2");
+    set_config_line(board, c.line, c.value);
+    std::filesystem::copy_file(examples + "quarveld-nightly.cmd", board.at("quarveld-nightly.cmd"));
+    ProcessOptions options;
+    options.time_limit = kRunTimeLimit;
+    options.working_directory = board.path();
+    auto night = test::run_bash(
+        environment_ + "QUARVELD=" + shell_quote(program) + " wine cmd /c quarveld-nightly.cmd",
+        options);
+    ASSERT_TRUE(night.exited) << night.describe();
+    EXPECT_EQ(night.status, c.status);
+    std::string log = board.read("quarveld.log");
+    for (const std::string& line : c.told) {
+      EXPECT_NE(log.find(line), std::string::npos) << line << " in:\n" << visible(log);
+    }
+    EXPECT_EQ(log.find("quarveld run") != std::string::npos, c.status == 0) << visible(log);
+    EXPECT_EQ(log.rfind("==== ", 0), 0u) << visible(log);
+  }
+}
+
 // The blocks of the sample board's listings by the file name of their entry
 // line: the continuation lines that must follow it in a copied block (the
 // first 14 of a longer one).
