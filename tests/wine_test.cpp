@@ -1,6 +1,8 @@
 // The Windows program, quarveld.exe, under Wine: in an 80x25 terminal pane
 // and with its output redirected, against the Linux program of the same
-// source, both at one frozen moment so that both draw the same sequence.
+// source, both at one frozen moment so that both draw the same sequence;
+// and Windows' own rules: device names, long paths, CR LF line ends, the
+// words of --help and the nightly task of the zip.
 //
 // Needs the Windows build (cmake --workflow --preset windows), Wine,
 // faketime and tmux; each test says which one is missing and skips.
