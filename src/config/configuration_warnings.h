@@ -8,6 +8,7 @@
 //     line, so that the settings after one are read from the wrong lines;
 //   - a UTF-8 byte-order mark in front of line 1 (skipped by a run, but not
 //     by every program that may read the file);
+//   - fewer than the eleven lines a run reads (error 62);
 //   - a number line that is not empty and does not start with a number: it
 //     reads as 0 (`yes` for always_append rewrites the target).
 // The file is opened as the loading opens it, by its name in the current
@@ -22,6 +23,11 @@
 #include "services/text_files.h"
 
 namespace quarveld {
+
+// Put in a warning before a command that the report keeps whole: where the
+// line is wrapped, the command starts a line of its own rather than being
+// cut (a blank when the warning is shown on one line).
+inline constexpr char kCommandFollows = '\n';
 
 std::vector<std::string> configuration_warnings(TextFiles& files);
 

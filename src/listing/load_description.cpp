@@ -54,7 +54,7 @@ void load_description(RunState& run) {
   s.files.close_file(kCountingFile);
   s.console.print_line({"Directory contains", number_text(count), " files!"});
   if (count == Whole(0)) {
-    halt_run(run, "File directory selected was empty--Program Halted!");
+    halt_on_empty_listing(run, "File directory selected was empty--Program Halted!");
   }
 
   Whole selected = draw_entry(run, count);
