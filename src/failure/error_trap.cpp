@@ -157,13 +157,13 @@ void halt_run(RunState& run, std::string_view message, std::string_view why) {
   s.end_run(exit_status::kHalted);
 }
 
-void halt_on_empty_listing(RunState& run, std::string_view message) {
+void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends) {
   Services& s = run.services;
   s.console.print_line({message});
   std::string why;
   try {
     why = std::string(run.listing_path.view()) + " has ";
-    if (has_lf_line_ends(s, run.listing_path)) {
+    if (lf_line_ends) {
       why += lf_words(run, run.listing_path);
     } else {
       why += pointed(run, "no entry line");

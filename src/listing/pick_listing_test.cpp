@@ -218,7 +218,9 @@ TEST(PickListing, HaltsWhenNoListingCanBePicked) {
                                                "No DIR directory can be picked--Program Halted!"};
     EXPECT_EQ(h.display.lines, expected) << "highest " << c.highest;
     EXPECT_EQ(h.display.reports,
-              std::vector<std::string>{"quarveld: No DIR directory can be picked--Program Halted!"})
+              std::vector<std::string>{"quarveld: No DIR directory can be picked--Program Halted! -- "
+                                       "highest_dir_number is below 1, or every listing up to "
+                                       "it is excluded; see quarveld --check"})
         << "highest " << c.highest;
   }
 }
