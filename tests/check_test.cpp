@@ -55,7 +55,8 @@ ProcessResult check_untouched(const TestBoard& board, const std::string& errors 
 std::vector<std::string> report_lines(const ProcessResult& r) {
   std::vector<std::string> joined;
   for (const std::string& line : r.lines()) {
-    EXPECT_TRUE(line.size() <= 80 || line.find(' ', line.find_first_not_of(' ')) == std::string::npos)
+    EXPECT_TRUE(line.size() <= 80 ||
+                line.find(' ', line.find_first_not_of(' ')) == std::string::npos)
         << "wider than 80 columns: " << line;
     std::size_t text = line.find_first_not_of(' ');
     if (!joined.empty() && text != std::string::npos && text >= 6) {
@@ -544,10 +545,10 @@ TEST_P(CheckWarns, OfTheTroubleInOneLine) {
   TestBoard board;
   write_fine_board(board);
   c.spoil(board);
-  std::string errors = c.status == 1 ? "quarveld: Zorvatex Runtime error # 62 on " + board.path() +
-                                           "/QUARVELD.CFG -- " + with_folder(c.error_words, board) +
-                                           "\n"
-                                     : "";
+  std::string errors = c.status == 1
+                           ? "quarveld: Zorvatex Runtime error # 62 on " + board.path() +
+                                 "/QUARVELD.CFG -- " + with_folder(c.error_words, board) + "\n"
+                           : "";
   ProcessResult r = check_untouched(board, errors);
   EXPECT_EQ(r.status, c.status) << r.output;
   std::vector<std::string> warnings;
@@ -915,15 +916,15 @@ TEST(Check, ShortConfigurationIsCounted) {
     auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2});
     lines.resize(static_cast<std::size_t>(kept));
     board.write_config(lines);
-    ProcessResult r = check_untouched(
-        board, "quarveld: Zorvatex Runtime error # 62 on " + board.path() +
-                   "/QUARVELD.CFG -- fewer than 11 lines, or LF-only line ends\n");
+    ProcessResult r =
+        check_untouched(board, "quarveld: Zorvatex Runtime error # 62 on " + board.path() +
+                                   "/QUARVELD.CFG -- fewer than 11 lines, or LF-only line ends\n");
     EXPECT_EQ(r.status, 1);
     std::string had = kept == 1 ? "1 line" : std::to_string(kept) + " lines";
-    EXPECT_EQ(warnings_of(r), std::vector<std::string>{
-                                  "Warning: QUARVELD.CFG has " + had +
-                                  "; a run reads 11, one setting each, and ends with error 62 "
-                                  "when there are fewer: add the missing settings"})
+    EXPECT_EQ(warnings_of(r),
+              std::vector<std::string>{"Warning: QUARVELD.CFG has " + had +
+                                       "; a run reads 11, one setting each, and ends with error 62 "
+                                       "when there are fewer: add the missing settings"})
         << r.output;
   }
 }
@@ -934,7 +935,8 @@ TEST(Check, ShortConfigurationIsCounted) {
 TEST(Check, LinesFitTheScreen) {
   TestBoard board;
   // A listing's path of 78 characters: too long to stand under the text.
-  const std::string folder = "LISTINGS_OF_THE_HERON_POINT_BOARD_KEPT_SINCE_1994_BY_ITS_SYSOP_IN_SEATTLE";
+  const std::string folder =
+      "LISTINGS_OF_THE_HERON_POINT_BOARD_KEPT_SINCE_1994_BY_ITS_SYSOP_IN_SEATTLE";
   board.write_config(
       config_lines({.target = "NEWUPLDS", .highest = 2, .passes = 2, .folder = folder}));
   board.write(folder + "/DIR001", kTwoEntries);

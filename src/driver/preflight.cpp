@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "config/configuration.h"
@@ -57,11 +58,17 @@ std::string rules_note(long rules) {
 }
 
 // What a listing saved with LF-only line ends gets, when the run reads it
-// as one long line: a line too long (error 15), or no entry at all.
-std::string lf_listing_line(const std::string& path, bool too_long) {
+// as one long line: a line too long (error 15, no count), no entry at all,
+// or one entry that is the whole listing.
+std::string lf_listing_line(const std::string& path, std::optional<Whole> count) {
   std::string line = "LF-only line ends, which a run reads as one line";
-  line += too_long ? " (a run that picks it aborts, error 15); "
-                   : " with no entry (a run that picks it halts); ";
+  if (!count) {
+    line += " (a run that picks it aborts, error 15); ";
+  } else if (*count == Whole(0)) {
+    line += " with no entry (a run that picks it halts); ";
+  } else {
+    line += ", copied whole as one entry; ";
+  }
   return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
 }
 
@@ -208,7 +215,7 @@ class Preflight {
       s_.files.open_input_shared(run_.current_path, f);
       ListingReading reading;
       Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
-      bool lf_only = count == Whole(0) && s_.files.lf_line_ends(f);
+      bool lf_only = count <= Whole(1) && s_.files.lf_line_ends(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
@@ -216,9 +223,13 @@ class Preflight {
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
-        show(kHaltColour, line + (lf_only ? lf_listing_line(path, false)
-                                          : shown_count + ("empty: a run that picks it halts" +
-                                                           note_of_rules)));
+        show(kHaltColour,
+             line + (lf_only ? lf_listing_line(path, Whole(0))
+                             : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
+      } else if (lf_only) {
+        // The one long line looks like an entry: a run copies it all.
+        ++fine_;
+        show(kWarningColour, line + lf_listing_line(path, Whole(1)));
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
@@ -228,10 +239,9 @@ class Preflight {
       s_.files.close_file(f);
       ++failing_;
       note(Outcome::kAborts);
-      show(kAbortColour,
-           line + (lf_only ? lf_listing_line(path, true)
-                           : with_error(listing_failure(e.number()), "a run that picks it",
-                                        e.number())));
+      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt)
+                                         : with_error(listing_failure(e.number()),
+                                                      "a run that picks it", e.number())));
     }
   }
 

@@ -17,7 +17,6 @@ namespace quarveld {
 
 inline constexpr std::size_t kReportWidth = 80;
 
-std::vector<std::string> wrap_report_line(std::string_view line,
-                                          std::size_t width = kReportWidth);
+std::vector<std::string> wrap_report_line(std::string_view line, std::size_t width = kReportWidth);
 
 }  // namespace quarveld

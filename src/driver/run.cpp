@@ -66,8 +66,8 @@ void one_pass(RunState& run) {
 // on standard error too, where a batch job's log or mail shows it.
 void report_no_passes(Services& s, const RunState& run) {
   try {
-    s.console.report_end("quarveld: entries_per_run (line 9 of " + run.config_path.str() +
-                         ") is " + std::to_string(run.config.entries_per_run.value()) +
+    s.console.report_end("quarveld: entries_per_run (line 9 of " + run.config_path.str() + ") is " +
+                         std::to_string(run.config.entries_per_run.value()) +
                          ": the run copied nothing; see quarveld --check");
   } catch (const std::bad_alloc&) {
   }

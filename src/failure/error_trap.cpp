@@ -130,8 +130,7 @@ void error_trap(RunState& run, int error_number) {
   // was at; each line says what the number means and where to look next.
   std::string why;
   try {
-    bool line_ends =
-        error_number == err::kStringTooLong || error_number == err::kInputPastEnd;
+    bool line_ends = error_number == err::kStringTooLong || error_number == err::kInputPastEnd;
     if (line_ends && has_lf_line_ends(s, run.current_path)) {
       why = lf_words(run, run.current_path);
     } else {
@@ -144,8 +143,8 @@ void error_trap(RunState& run, int error_number) {
   } else {
     Text number = number_text(Whole(error_number));
     bool path = !run.current_path.empty();
-    report_end(s, {"Zorvatex Runtime error #", number, path ? " on " : "", run.current_path,
-                   " -- ", why});
+    report_end(
+        s, {"Zorvatex Runtime error #", number, path ? " on " : "", run.current_path, " -- ", why});
   }
   s.end_run(exit_status::kAborted);
 }

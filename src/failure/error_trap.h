@@ -33,7 +33,6 @@ struct RunState;
 
 // The same for the listing picked, which has no entry line: standard error
 // names it, and its line ends when they are LF only (`lf_line_ends`).
-[[noreturn]] void halt_on_empty_listing(RunState& run, std::string_view message,
-                                        bool lf_line_ends);
+[[noreturn]] void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends);
 
 }  // namespace quarveld

@@ -28,9 +28,10 @@ Remedy remedy_for(TextFault fault, std::string_view path) {
               "type " + file + " | more /p > " + copy + " && move /y " + copy + " " + file};
     }
     case TextFault::kDoubledCr:
-      return {"make them CR LF: open it in Notepad, delete the empty line after each setting, "
-              "and save it",
-              ""};
+      return {
+          "make them CR LF: open it in Notepad, delete the empty line after each setting, "
+          "and save it",
+          ""};
     case TextFault::kByteOrderMark:
       return {"remove it: open it in Notepad and save it with Save As, encoding ANSI", ""};
   }
