@@ -47,19 +47,18 @@ std::vector<std::string> wrap_report_line(std::string_view line, std::size_t wid
   std::size_t indent = indent_of(pieces, width);
   std::vector<std::string> lines;
   std::string current;
-  bool first = true;
+  bool alone = false;  // the line holds a piece too long to stand under the text
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
-    bool starts_line = first && i == 0;
-    if (starts_line || current.size() + p.gap.size() + p.text.size() <= width) {
+    if (i == 0 || (!alone && current.size() + p.gap.size() + p.text.size() <= width)) {
       current.append(p.gap);
       current.append(p.text);
       continue;
     }
     lines.push_back(current);
-    first = false;
-    // A piece that does not fit under the others starts at the margin.
-    current.assign(indent + p.text.size() <= width ? indent : 0, ' ');
+    // A piece that does not fit under the others stands alone at the margin.
+    alone = indent + p.text.size() > width;
+    current.assign(alone ? 0 : indent, ' ');
     current.append(p.text);
   }
   if (!current.empty() || lines.empty()) lines.push_back(current);
