@@ -15,7 +15,8 @@ TEST(Remedies, ShellOneLiners) {
   };
   const Case cases[] = {
       {TextFault::kLfLineEnds, "DIRS/DIR001", "make them CR LF with sed -i 's/$/\\r/' DIRS/DIR001"},
-      {TextFault::kLfLineEnds, "DIRS\\DIR001", "make them CR LF with sed -i 's/$/\\r/' DIRS/DIR001"},
+      {TextFault::kLfLineEnds, "DIRS\\DIR001",
+       "make them CR LF with sed -i 's/$/\\r/' DIRS/DIR001"},
       {TextFault::kLfLineEnds, "MY DIRS/it's",
        "make them CR LF with sed -i 's/$/\\r/' 'MY DIRS/it'\\''s'"},
       {TextFault::kDoubledCr, "QUARVELD.CFG",
