@@ -265,3 +265,58 @@ TEST(SysopBoard, RunWithoutPassesSaysSoOnStandardError) {
 
 }  // namespace
 }  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// The first command of the README, examples/run_sample_board.sh, says that
+// it builds, lets CMake's progress through, and on a failed build shows the
+// build's errors and runs nothing.  CMake is stood in for by a script that
+// reports as CMake does, so that the repository's own build is left alone.
+TEST(SampleBoardScript, SaysItBuildsAndShowsTheBuildsErrors) {
+  const struct {
+    const char* name;
+    const char* fake_cmake;  // the stand-in's body
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the build fails",
+       "if [ \"$1\" = --build ]; then\n"
+       "  echo '[ 50%] Building CXX object CMakeFiles/quarveld.dir/src/driver/main.cpp.o'\n"
+       "  echo 'main.cpp:1:1: error: expected declaration' >&2\n"
+       "  exit 2\n"
+       "fi\n"
+       "echo '-- Configuring done'\n",
+       {"Building quarveld in ", "[ 50%] Building CXX object",
+        "main.cpp:1:1: error: expected declaration", "The build failed (its errors are above)"}},
+      {"the configuring fails",
+       "echo 'CMake Error: Could not find CMAKE_CXX_COMPILER' >&2\n"
+       "exit 1\n",
+       {"Building quarveld in ", "CMake Error: Could not find CMAKE_CXX_COMPILER",
+        "Configuring the build failed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard tools;
+    tools.write("cmake", std::string("#!/bin/sh\n") + c.fake_cmake);
+    ProcessResult chmod = test::run_process({"chmod", "+x", tools.at("cmake")});
+    ASSERT_EQ(chmod.status, 0);
+    ProcessResult r = test::run_bash("PATH=" + tools.path() + ":$PATH bash " +
+                                     test::shell_quote(std::string(QUARVELD_EXAMPLES) +
+                                                       "/run_sample_board.sh") +
+                                     " 2>&1");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 1) << r.output;
+    std::size_t at = 0;
+    for (const std::string& text : c.shown) {
+      std::size_t found = r.output.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << text << "\", in order, in:\n" << r.output;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(r.output.find("ended with exit status"), std::string::npos) << "nothing was run";
+    EXPECT_EQ(r.output.find("-- Configuring done"), std::string::npos)
+        << "CMake's report of a configuring that worked is not shown";
+  }
+}
+
+}  // namespace
+}  // namespace quarveld
