@@ -345,8 +345,8 @@ TEST_F(TrapRun, EndsOfTheRunToldOnStandardError) {
        dos_lines({"no entries here"}),
        one_pass_lines(),
        2,
-       {"quarveld: File directory selected was empty--Program Halted! -- DIRS/DIR001 has no entry "
-        "line; see quarveld --check"}},
+       {"quarveld: File directory selected was empty--Program Halted! -- " +
+        test::shown("DIRS/DIR001") + " has no entry line; see quarveld --check"}},
       {"nothing to pick",
        "",
        {"1", "0", "0", "0", "0", "OUT", "0", "1", "1", "0", "DIRS"},

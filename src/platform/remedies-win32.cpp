@@ -12,7 +12,10 @@ std::string prompt_word(std::string_view path) {
   if (!path.empty() && path.find_first_of(" &|<>^()%!,;=") == std::string_view::npos) {
     return std::string(path);
   }
-  return "\"" + std::string(path) + "\"";
+  std::string word(1, '"');
+  word.append(path);
+  word.push_back('"');
+  return word;
 }
 
 }  // namespace
@@ -28,9 +31,10 @@ Remedy remedy_for(TextFault fault, std::string_view path) {
               "type " + file + " | more /p > " + copy + " && move /y " + copy + " " + file};
     }
     case TextFault::kDoubledCr:
+      // A new Notepad file ends its lines with CR LF.
       return {
-          "make them CR LF: open it in Notepad, delete the empty line after each setting, "
-          "and save it",
+          "make them CR LF: copy its settings into a new Notepad file, without the empty "
+          "lines between them, and save that over it",
           ""};
     case TextFault::kByteOrderMark:
       return {"remove it: open it in Notepad and save it with Save As, encoding ANSI", ""};
