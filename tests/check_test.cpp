@@ -818,8 +818,8 @@ namespace {
 // A listing saved by a Linux editor: the fine board's listing with LF
 // line ends.  `entries` of them, so that it can be made longer than the
 // longest line a run reads.
-std::string lf_listing(int entries) {
-  std::string bytes = "Heron Point BBS   File Area #1\n";
+std::string lf_listing(int entries, bool header = true) {
+  std::string bytes = header ? "Heron Point BBS   File Area #1\n" : "";
   for (int i = 0; i < entries; ++i) {
     bytes += entry_line("F" + std::to_string(i) + ".ZIP", 10, "01-02-94", "An entry") + "\n";
   }
@@ -834,6 +834,7 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     int entries;
     const char* line;
     int status;
+    bool header = true;
   } cases[] = {
       {"short: no entry", 2,
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line with no entry (a "
@@ -843,19 +844,26 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line (a run that picks "
        "it aborts, error 15); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
        1},
+      // Its first line is an entry's: the one line counts as one entry.
+      {"no header: one entry", 2,
+       "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line, copied whole as "
+       "one entry; make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
     write_fine_board(board);
-    board.write("DIRS/DIR002", lf_listing(c.entries));
+    board.write("DIRS/DIR002", lf_listing(c.entries, c.header));
     ProcessResult r = check_untouched(board);
     EXPECT_EQ(r.status, c.status) << r.output;
     std::vector<std::string> lines = report_lines(r);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
-    // The command stands whole on one line of the screen.
+    // The command stands whole on one line of the screen, at its end.
     std::vector<std::string> shown = r.lines();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "       sed -i 's/$/\\r/' DIRS/DIR002"),
+    const std::string command = "sed -i 's/$/\\r/' DIRS/DIR002";
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [&](const std::string& l) { return l.ends_with(" " + command); }),
               shown.end())
         << r.output;
 
