@@ -990,3 +990,30 @@ TEST(Check, RulesOfDashesAreANoteOnTheListingsLine) {
 
 }  // namespace
 }  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// The error trap's lines in the check fit the screen too: a missing
+// QUARVELD.CFG in a folder of a long path gets that path on a line of its
+// own, while a run's lines stay as they are.
+TEST(Check, TrapsLinesFitTheScreen) {
+  TestBoard board;
+  const std::string folder = "a_rather_long_folder_name_for_a_board/kept_by_its_sysop_since_1994";
+  board.make_folder(folder);
+  test::ProcessOptions options;
+  options.working_directory = board.at(folder);
+  ProcessResult r = test::run_process({QUARVELD_BINARY, "--check"}, options);
+  EXPECT_EQ(r.status, 1);
+  const std::string path = board.at(folder) + "/QUARVELD.CFG";
+  ASSERT_GT(path.size(), 80u);
+  EXPECT_EQ(r.lines(),
+            (std::vector<std::string>{"", "File", path, "     not found!", "Program Aborted!"}));
+  ProcessResult run = test::run_process({QUARVELD_BINARY}, options);
+  EXPECT_EQ(run.status, 1);
+  ASSERT_GE(run.lines().size(), 2u);
+  EXPECT_EQ(run.lines()[run.lines().size() - 2], "File " + path + " not found!");
+}
+
+}  // namespace
+}  // namespace quarveld

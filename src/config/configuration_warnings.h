@@ -20,14 +20,10 @@
 #include <vector>
 
 #include "base/text.h"
+#include "services/report_lines.h"
 #include "services/text_files.h"
 
 namespace quarveld {
-
-// Put in a warning before a command that the report keeps whole: where the
-// line is wrapped, the command starts a line of its own rather than being
-// cut (a blank when the warning is shown on one line).
-inline constexpr char kCommandFollows = '\n';
 
 std::vector<std::string> configuration_warnings(TextFiles& files);
 

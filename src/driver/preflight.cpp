@@ -7,12 +7,12 @@
 
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
-#include "driver/report_lines.h"
 #include "driver/run.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
 #include "platform/remedies.h"
+#include "services/report_lines.h"
 
 namespace quarveld {
 

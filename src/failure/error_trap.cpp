@@ -6,6 +6,7 @@
 
 #include "platform/remedies.h"
 #include "services/numbers.h"
+#include "services/report_lines.h"
 #include "services/run_state.h"
 
 namespace quarveld {
@@ -113,7 +114,14 @@ void error_trap(RunState& run, int error_number) {
   bool not_found = error_number == err::kFileNotFound || error_number == err::kPathNotFound;
   try {
     s.console.print_line();
-    if (not_found) {
+    if (not_found && run.checking) {
+      // The check's lines fit the screen, a long path's too.
+      for (const std::string& part :
+           wrap_report_line("File " + run.current_path.str() + " not found!")) {
+        s.console.print_line({std::string_view(part)});
+      }
+      s.console.print_line({"Program Aborted!"});
+    } else if (not_found) {
       s.console.print_line({"File ", run.current_path, " not found!"});
       s.console.print_line({"Program Aborted!"});
     } else {

@@ -17,6 +17,11 @@ namespace quarveld {
 
 inline constexpr std::size_t kReportWidth = 80;
 
+// Put in a line before a command that the report keeps whole: where the
+// line is wrapped, the command starts a line of its own rather than being
+// cut (a blank when the line is shown whole).
+inline constexpr char kCommandFollows = '\n';
+
 std::vector<std::string> wrap_report_line(std::string_view line, std::size_t width = kReportWidth);
 
 }  // namespace quarveld

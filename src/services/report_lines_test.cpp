@@ -1,13 +1,11 @@
 // The check's lines fitted to the screen: wrapped at a blank, carried on
 // under the first line's text, a command kept whole, a long word alone.
-#include "driver/report_lines.h"
+#include "services/report_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "config/configuration_warnings.h"
 
 namespace quarveld {
 namespace {

@@ -1,6 +1,4 @@
-#include "driver/report_lines.h"
-
-#include "config/configuration_warnings.h"
+#include "services/report_lines.h"
 
 namespace quarveld {
 
