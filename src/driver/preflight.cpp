@@ -215,7 +215,7 @@ class Preflight {
       s_.files.open_input_shared(run_.current_path, f);
       ListingReading reading;
       Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
-      bool lf_only = count <= Whole(1) && s_.files.lf_line_ends(f);
+      bool lf_only = count <= Whole(1) && lf_line_ends(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
