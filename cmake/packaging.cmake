@@ -63,21 +63,36 @@ function(quarveld_gzip source gz)
   endif()
 endfunction()
 
-# The manual page carries the project's version; the plain page stays in the
-# build folder for groff and the tests.
+# The manual page carries the project's version and the folders it is
+# installed to; the plain page in the build folder, for groff and the tests,
+# names the prefix the build was configured with.  The installed page is
+# made again by the install, for the prefix it installs to.
+include(GNUInstallDirs)
+set(QUARVELD_FULL_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
+set(QUARVELD_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/quarveld)
 set(page ${PROJECT_BINARY_DIR}/man/quarveld.1)
 configure_file(man/quarveld.1.in ${page} @ONLY)
-quarveld_gzip(${page} ${page}.gz)
 configure_file(cmake/debian/changelog ${PROJECT_BINARY_DIR}/doc/changelog COPYONLY)
 quarveld_gzip(${PROJECT_BINARY_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 
 install(TARGETS quarveld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The terms (Debian's machine-readable form) and the history of versions.
 install(FILES README.md cmake/debian/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/README.md examples/crontab DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(DIRECTORY examples/board examples/systemd DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY examples/board DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The manual page, the crontab line and the systemd units, which name the
+# program's and the documents' folders, made for the prefix of the install.
+install(CODE "
+  set(QUARVELD_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(QUARVELD_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(QUARVELD_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(QUARVELD_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(QUARVELD_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(QUARVELD_GZIP \"${QUARVELD_GZIP}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_configured.cmake\")
+")
 
 # Packaging reads the installed files only; it never builds.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

@@ -177,6 +177,16 @@ std::string file_bytes(const std::string& path) {
   return bytes.str();
 }
 
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // The manual page man reads is the page of this build, and the changelog's
 // latest entry is for this version (a new version needs an entry of its own).
 TEST_F(DebianPackage, CompressedManualPageAndChangelogAreThoseOfThisVersion) {
@@ -190,7 +200,17 @@ TEST_F(DebianPackage, CompressedManualPageAndChangelogAreThoseOfThisVersion) {
   ASSERT_EQ(page.status, 0) << page.errors;
   std::string configured = file_bytes(QUARVELD_MAN_PAGE);
   ASSERT_FALSE(configured.empty()) << QUARVELD_MAN_PAGE;
+  // The build's page names the folders of the prefix it was configured
+  // with; the package's names where the package puts the files.
+  configured = replaced(configured, QUARVELD_CONFIGURED_DOCDIR, "/usr/share/doc/quarveld");
+  configured = replaced(configured, QUARVELD_CONFIGURED_PROGRAM, "/usr/bin/quarveld");
   EXPECT_TRUE(page.output == configured) << "the packaged page differs from " << QUARVELD_MAN_PAGE;
+  EXPECT_NE(page.output.find("\n.I /usr/share/doc/quarveld/\n"), std::string::npos);
+  for (const char* unit : {"quarveld.service", "crontab"}) {
+    std::string path = std::string("usr/share/doc/quarveld/examples/") +
+                       (std::string(unit) == "crontab" ? "" : "systemd/") + unit;
+    EXPECT_NE(unpacked.read(path).find("/usr/bin/quarveld"), std::string::npos) << path;
+  }
 
   ProcessResult changelog =
       run_process({"gzip", "-dc", unpacked.at("usr/share/doc/quarveld/changelog.gz")});

@@ -62,6 +62,17 @@ void one_pass(RunState& run) {
   write_description(run);
 }
 
+// A run whose entries_per_run is below 1 completes without copying: said
+// on standard error too, where a batch job's log or mail shows it.
+void report_no_passes(Services& s, const RunState& run) {
+  try {
+    s.console.report_end("quarveld: entries_per_run (line 9 of " + run.config_path.str() + ") is " +
+                         std::to_string(run.config.entries_per_run.value()) +
+                         ": the run copied nothing; see quarveld --check");
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void run_armed(RunState& run) {
   Services& s = run.services;
   show_start_screen(s.console);
@@ -84,6 +95,7 @@ void run_armed(RunState& run) {
   s.console.print_line();
   s.console.print_line({"QUARVELD.EXE Completed Successfully!"});
   s.console.set_colour(14);
+  if (passes < Whole(1)) report_no_passes(s, run);
   s.end_run(exit_status::kCompleted);
 }
 

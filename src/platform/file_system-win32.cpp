@@ -6,7 +6,9 @@
 // directory unless they are absolute.  Their bytes are the PC character set.
 // The configuration is opened with the system's default sharing (others may
 // read it meanwhile), the listings and the target letting others read and
-// write them.
+// write them.  A name that is not there as written is looked up in its
+// folder as DOS compares names (see dos_upper), as on POSIX systems: the
+// system's own comparison knows é from É, but not â from A.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/cp437.h"
 #include "platform/device_names-win32.h"
 #include "platform/file_system.h"
 #include "platform/win32.h"
@@ -316,16 +319,83 @@ std::wstring upper_case(std::wstring name) {
   return name;
 }
 
+// A name as DOS compares it, for a name in the PC character set; empty for
+// one that has a character outside it.
+std::wstring dos_key(std::wstring_view name) {
+  std::string bytes;
+  if (!win32::to_pc_bytes(name, bytes)) return {};
+  return win32::from_pc_bytes(dos_upper(bytes));
+}
+
+// Whether `path` (PC bytes) names something on the disk.
+bool on_disk(const std::string& path) {
+  return ::GetFileAttributesW(win32::long_form(win32::from_pc_bytes(path)).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+// The entry of `folder` (PC bytes, ending in a separator or a drive's ":",
+// or empty: the current folder) that DOS would take for `name`: the first
+// in byte order when several would do; empty when none would.
+std::string dos_match(const std::string& folder, std::string_view name) {
+  std::string key = dos_upper(name);
+  WIN32_FIND_DATAW found{};
+  HANDLE search =
+      ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(folder + "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  std::string best;
+  do {
+    std::string bytes;
+    if (win32::to_pc_bytes(found.cFileName, bytes) && dos_upper(bytes) == key &&
+        (best.empty() || bytes < best)) {
+      best = bytes;
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return best;
+}
+
+// `path` with each name that is not there as written replaced by the entry
+// of its folder that DOS would take for it; once a name has none, the rest
+// is kept as written, so a file that is created gets the name it was given.
+// A path that is there as written, and a network path, are left alone.
+std::string dos_lookup(const std::string& path) {
+  if (path.empty() || on_disk(path)) return path;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return path;
+  std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  while (start < path.size() && separator(path[start])) ++start;
+  std::string result = path.substr(0, start);
+  while (start < path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !separator(path[end])) ++end;
+    std::string name = path.substr(start, end - start);
+    if (name != "." && name != ".." && !on_disk(result + name)) {
+      std::string match = dos_match(result, name);
+      if (match.empty()) return result + path.substr(start);
+      name = match;
+    }
+    result += name;
+    if (end < path.size()) result += path[end++];
+    while (end < path.size() && separator(path[end])) result += path[end++];
+    start = end;
+  }
+  return result;
+}
+
+// Knows every name of one folder both ways a name can be found: as the
+// system compares names, and as the lookup above does.
 class Win32FolderIndex : public FolderIndex {
  public:
   explicit Win32FolderIndex(std::vector<std::wstring> names) : names_(std::move(names)) {}
   bool may_hold(std::string_view name) const override {
     if (name.find('\0') != std::string_view::npos) return false;
-    return std::binary_search(names_.begin(), names_.end(), upper_case(win32::from_pc_bytes(name)));
+    std::wstring wide = win32::from_pc_bytes(name);
+    return std::binary_search(names_.begin(), names_.end(), upper_case(wide)) ||
+           std::binary_search(names_.begin(), names_.end(), dos_key(wide));
   }
 
  private:
-  std::vector<std::wstring> names_;  // upper case, sorted
+  std::vector<std::wstring> names_;  // each name upper case, and as DOS compares it; sorted
 };
 
 class Win32FileSystem : public FileSystem {
@@ -438,6 +508,8 @@ class Win32FileSystem : public FileSystem {
     std::vector<std::wstring> names;
     do {
       names.push_back(upper_case(found.cFileName));
+      std::wstring key = dos_key(found.cFileName);
+      if (!key.empty()) names.push_back(std::move(key));
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     std::sort(names.begin(), names.end());
@@ -483,7 +555,7 @@ class Win32FileSystem : public FileSystem {
     for (std::size_t i = full.find(':'); i != std::string::npos; i = full.find(':', i + 1)) {
       if (i != 1) throw RunError(err::kBadFileName);
     }
-    return win32::from_pc_bytes(full);
+    return win32::from_pc_bytes(dos_lookup(full));
   }
 
   // A relative path taken from the test folder when one is given.

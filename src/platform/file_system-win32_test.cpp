@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,38 @@ TEST(Win32FileSystem, HighBytesOfAPathNameThePcCharacters) {
   EXPECT_EQ(file->read(buffer, sizeof buffer), 5u);
   EXPECT_EQ(std::string(buffer, 5), "entry");
   EXPECT_EQ(win32::from_pc_bytes("\x82\x94\xe1"), L"\u00e9\u00f6\u00df");
+}
+
+// A name that is not there as written is found as DOS finds it: é (0x82)
+// finds É, and a small letter without a capital of its own finds the plain
+// capital (î, 0x8C, finds I), as on POSIX systems; the folder index agrees
+// with the opens, and a file created gets the name as written below the
+// folder found.
+TEST(Win32FileSystem, NamesAreFoundAsDosFoldsThem) {
+  TestBoard board;
+  namespace fs = std::filesystem;
+  const fs::path root(board.path());
+  fs::create_directories(root / L"CAF\u00c9");
+  fs::create_directories(root / L"DIRS");
+  { std::ofstream(root / L"CAF\u00c9" / L"DIR001") << "one"; }
+  { std::ofstream(root / L"DIRS" / L"DIR002") << "two"; }
+  auto disk = make_system_file_system(board.path());
+  for (const char* path :
+       {"caf\x82\\dir001", "CAF\x90\\DIR001", "D\x8CRS\\D\x8CR002", "d\xA1rs\\dir002"}) {
+    SCOPED_TRACE(path);
+    auto file = disk->open_for_reading(path, Sharing::kReadWrite);
+    char buffer[8];
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(disk->examine(path).kind, PathFacts::Kind::kFile);
+  }
+  auto index = disk->index_folder("DIRS");
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(index->may_hold("D\x8CR002"));
+  EXPECT_TRUE(index->may_hold("dir002"));
+  EXPECT_FALSE(index->may_hold("DIR003"));
+  EXPECT_EQ(error_of([&] { disk->open_for_reading("D\x8CRS\\DIR003", Sharing::kReadWrite); }), 53);
+  { auto made = disk->open_for_writing("D\x8CRS\\NEW\x83", Sharing::kReadWrite); }
+  EXPECT_TRUE(fs::exists(root / L"DIRS" / L"NEW\u00e2"));
 }
 
 TEST(Win32FileSystem, NamesNoFileCanHoldAre64) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/path_lookup-posix.h"
 
 namespace quarveld {
@@ -16,8 +17,9 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Names are matched as DOS matches them (see dos_upper).
 char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {

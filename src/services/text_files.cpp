@@ -158,6 +158,13 @@ std::size_t TextFiles::read_bytes(Whole f, std::uint64_t offset, char* buffer, s
   return got;
 }
 
+bool TextFiles::lf_line_ends(Whole f) {
+  char start[4096];
+  std::string_view text(start, read_bytes(f, 0, start, sizeof start));
+  text = text.substr(0, text.find('\x1A'));
+  return text.find('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos;
+}
+
 // The room for the bytes is set aside first, so that a disk without room
 // fails the write before any of them reach the file.
 void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {

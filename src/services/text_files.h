@@ -66,6 +66,10 @@ class TextFiles {
   // disk, line ends and Ctrl-Z included: for a look at how its lines end.
   // Fewer only at the file's end.  The line reading stays where it was.
   std::size_t read_bytes(Whole f, std::uint64_t offset, char* buffer, std::size_t size);
+  // Whether input file f has lines ended by LF alone, as a Linux editor
+  // saves them: its first 4096 bytes (up to a Ctrl-Z) hold an LF and no CR.
+  // A run reads such a file as one long line.
+  bool lf_line_ends(Whole f);
   // Hands the following lines of input file f to `take` until it gives false
   // or the file ends: read_line_view in one sweep, for whole readings.
   template <class Take>
