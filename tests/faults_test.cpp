@@ -292,8 +292,8 @@ class LoopDisk {
 // bytes can never be cut, so a block that stopped part of the way could
 // never be taken back.  Where the disk sets the block's room aside first,
 // nothing of the failing block reaches it; where it cannot, the cut back is
-// refused, and that refusal is what the run reports, not a 61 that hides a
-// target ending in part of a block.  The last case, a plain target on the
+// refused and the part of the block stays, while the run still reports the
+// full disk that caused it (61).  The last case, a plain target on the
 // disk without room set aside, shows that the cut back still works there.
 struct FullLoopDisk {
   const char* name;
@@ -346,7 +346,7 @@ TEST_P(FullLoopDiskTest, ReportsAndKeepsWhatItSays) {
 INSTANTIATE_TEST_SUITE_P(
     DiskFull, FullLoopDiskTest,
     ::testing::Values(FullLoopDisk{"AppendOnlyTargetRoomSetAside", true, true, 61, false},
-                      FullLoopDisk{"AppendOnlyTargetNoRoomSetAside", false, true, 75, true},
+                      FullLoopDisk{"AppendOnlyTargetNoRoomSetAside", false, true, 61, true},
                       FullLoopDisk{"PlainTargetNoRoomSetAside", false, false, 61, false}),
     [](const ::testing::TestParamInfo<FullLoopDisk>& info) { return info.param.name; });
 

@@ -397,8 +397,8 @@ TEST(CurrentDirectory, FolderAboveItNotSearchable) {
 
 // ---------------------------------------------------------------------------
 // A target that the run itself creates under a umask that takes every write
-// bit away: it has no write permission, but this run made it, so the run
-// writes it to the end.  The file keeps the mode the umask gave it.
+// bit away: this run made it, so it gives the file its owner's write bit,
+// and the run, and the next one, write it.
 
 struct CreatedUnderUmask {
   const char* name;
@@ -408,7 +408,7 @@ struct CreatedUnderUmask {
 
 class CreatedUnderUmaskTest : public ::testing::TestWithParam<CreatedUnderUmask> {};
 
-TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
+TEST_P(CreatedUnderUmaskTest, TheRunGivesItsNewTargetTheOwnersWriteBit) {
   const CreatedUnderUmask& c = GetParam();
   std::string why = c.as_nobody ? cannot_run_as_nobody() : "";
   if (!why.empty()) GTEST_SKIP() << why;
@@ -427,14 +427,13 @@ TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
   EXPECT_EQ(board.read(kTarget), blocks(3));
   struct stat st {};
   ASSERT_EQ(::stat(board.at(kTarget).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-  // The next run did not create it: to that run it is read-only.
+  // The next run finds a file its owner may write.
   run = run_bash("umask 0222 && " + (c.as_nobody ? as_nobody(program) : program),
                  in_folder(board.path()));
-  EXPECT_EQ(run.status, 1) << describe(run);
-  EXPECT_EQ(tail(run.lines(), 3), general_message(75)) << describe(run);
-  EXPECT_EQ(board.read(kTarget), blocks(3));
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(board.read(kTarget), blocks(c.always_append == 1 ? 6 : 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Surroundings, CreatedUnderUmaskTest,

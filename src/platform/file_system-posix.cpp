@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/descriptor-posix.h"
 #include "platform/file_system.h"
 #include "platform/path_lookup-posix.h"
 
@@ -84,6 +86,12 @@ int error_number(int system_error) {
   }
 }
 
+// The error number for a failed close: a disk that writes late reports
+// there what it could not write.
+int close_error_number(int system_error) {
+  return system_error == ENOSPC || system_error == EDQUOT ? err::kDiskFull : err::kDeviceIoError;
+}
+
 // The error number for a failed open: a missing file and a missing folder
 // are told apart by looking at the folder.  A socket cannot be opened at all;
 // it is refused as any other thing that is not a file.
@@ -100,12 +108,25 @@ int open_error_number(int system_error, const std::string& path) {
 // it can be said without opening the device: opening a serial line raises
 // its modem lines.
 bool is_terminal_device(dev_t device) {
-  std::FILE* devices = std::fopen("/proc/devices", "r");
-  if (devices == nullptr) return false;
+  Descriptor devices(::open("/proc/devices", O_RDONLY | O_CLOEXEC));
+  if (!devices) return false;
+  std::string all;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(devices.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(chunk, static_cast<std::size_t>(n));
+  }
+  devices.close();
   bool characters = false;
   bool terminal = false;
-  char line[128];
-  while (!terminal && std::fgets(line, sizeof line, devices) != nullptr) {
+  std::size_t start = 0;
+  while (!terminal && start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    start = end + 1;
     std::string_view text(line);
     if (text.starts_with("Character devices:")) {
       characters = true;
@@ -114,14 +135,13 @@ bool is_terminal_device(dev_t device) {
     if (text.starts_with("Block devices:")) break;
     unsigned number = 0;
     char name[96] = {};
-    if (!characters || std::sscanf(line, "%u %95s", &number, name) != 2) continue;
+    if (!characters || std::sscanf(line.c_str(), "%u %95s", &number, name) != 2) continue;
     if (number != major(device)) continue;
     std::string_view driver(name);
     terminal = driver.starts_with("tty") || driver.starts_with("/dev/tty") || driver == "pts" ||
                driver == "/dev/console" || driver == "console" || driver == "/dev/ptmx" ||
                driver == "/dev/vc/0" || driver.starts_with("hvc");
   }
-  std::fclose(devices);
   return terminal;
 }
 
@@ -132,9 +152,9 @@ struct stat status_of(int fd) {
 }
 
 // A second descriptor of the same open file, closed on exec.
-int duplicate(int fd) {
-  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) throw RunError(error_number(errno));
+Descriptor duplicate(int fd) {
+  Descriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) throw RunError(error_number(errno));
   return copy;
 }
 
@@ -142,23 +162,34 @@ int duplicate(int fd) {
 // belongs to the open file, so it lasts while any descriptor of it is open.
 class DescriptorHold : public FileHold {
  public:
-  explicit DescriptorHold(int fd) : fd_(fd) {}
-  ~DescriptorHold() override { ::close(fd_); }
-  DescriptorHold(const DescriptorHold&) = delete;
-  DescriptorHold& operator=(const DescriptorHold&) = delete;
+  DescriptorHold(Descriptor fd, std::optional<FileId> id) : fd_(std::move(fd)), id_(id) {}
+  std::optional<FileId> id() const override { return id_; }
 
  private:
-  int fd_;
+  Descriptor fd_;
+  std::optional<FileId> id_;
 };
+
+// Which file on a disk `st` describes; nothing for anything but a file.
+std::optional<FileId> file_id(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Takes the lock of `fd` that only one open file at a time can have: 70
+// when another has it; null on a file system without locks.
+std::unique_ptr<FileHold> hold(const Descriptor& fd) {
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
+    return nullptr;  // a file system without locks: the run goes on without
+  }
+  return std::make_unique<DescriptorHold>(duplicate(fd.get()), file_id(status_of(fd.get())));
+}
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-
-  int descriptor() const { return fd_; }
+  explicit PosixFile(Descriptor fd) : descriptor_(std::move(fd)), fd_(descriptor_.get()) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -237,27 +268,27 @@ class PosixFile : public File {
     }
   }
 
-  std::unique_ptr<FileHold> hold_exclusively() override {
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
-      return nullptr;  // a file system without locks: the run goes on without
-    }
-    return std::make_unique<DescriptorHold>(duplicate(fd_));
+  std::unique_ptr<FileHold> hold_exclusively() override { return hold(descriptor_); }
+
+  std::optional<FileId> id() override { return file_id(status_of(fd_)); }
+
+  void close() override {
+    if (int failure = descriptor_.close()) throw RunError(close_error_number(failure));
   }
 
  private:
-  int fd_;
+  Descriptor descriptor_;
+  int fd_;  // the descriptor's number, for the calls
 };
 
 // Opens without waiting: a pipe with no writer or a line with no carrier
 // would otherwise hold the run for ever.  Whoever calls checks what was
 // opened and then lets the file wait again, as files normally do.  Gives the
-// descriptor, or -1 with errno set.
-int open_now(const std::string& real, int flags) {
+// descriptor, or none with errno set.
+Descriptor open_now(const std::string& real, int flags) {
   for (;;) {
     int fd = ::open(real.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
+    if (fd >= 0 || errno != EINTR) return Descriptor(fd);
   }
 }
 
@@ -292,11 +323,6 @@ class PosixFolderIndex : public FolderIndex {
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
-  ~PosixFileSystem() override {
-    for (const Created& c : created_) ::close(c.fd);
-  }
-  PosixFileSystem(const PosixFileSystem&) = delete;
-  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   std::string current_directory() override {
     if (!root_.empty()) return root_;
@@ -317,14 +343,13 @@ class PosixFileSystem : public FileSystem {
   // whatever sharing is asked for.
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing) override {
     std::string real;
-    int fd = open_found(path, O_RDONLY, real);
-    if (fd < 0) throw RunError(open_error_number(errno, real));
-    auto file = std::make_unique<PosixFile>(fd);
+    Descriptor fd = open_found(path, O_RDONLY, real);
+    if (!fd) throw RunError(open_error_number(errno, real));
     // Only a regular file is read: a pipe, a terminal or a device would
     // make the run wait for input, or read the keyboard.  A regular file
     // never waits, so it keeps the flag it was opened with.
-    if (!S_ISREG(status_of(fd).st_mode)) throw RunError(err::kPathFileAccessError);
-    return file;
+    if (!S_ISREG(status_of(fd.get()).st_mode)) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<PosixFile>(std::move(fd));
   }
 
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing) override {
@@ -332,37 +357,25 @@ class PosixFileSystem : public FileSystem {
     constexpr int kFlags = O_RDWR | O_APPEND;
     std::string real;
     bool created = false;
-    int fd = open_found(path, kFlags, real);
-    try {
-      if (fd < 0) fd = open_or_create(real, kFlags, created);
-    } catch (const RunError& e) {
-      // Refused: it may be the target this run created without write
-      // permission, which it still writes.
-      if (e.number() == err::kPathFileAccessError) fd = reopen_created(real);
-      if (fd < 0) throw;
-    }
-    auto file = std::make_unique<PosixFile>(fd);
-    struct stat st = status_of(fd);
+    Descriptor fd = open_found(path, kFlags, real);
+    if (!fd) fd = open_or_create(real, kFlags, created);
+    struct stat st = status_of(fd.get());
     if (S_ISREG(st.st_mode)) {
-      // Read-only, but not to this run when the run created it: a umask
-      // may have given the new file no write bit at all.
-      if (read_only(st)) {
-        if (created) {
-          keep_created(fd, st);
-        } else if (!created_here(st)) {
-          throw RunError(err::kPathFileAccessError);
-        }
+      if (created) {
+        give_owner_write(fd, st);
+      } else if (read_only(st)) {
+        throw RunError(err::kPathFileAccessError);
       }
     } else if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
-               ::isatty(fd)) {
+               ::isatty(fd.get())) {
       // A pipe fails the next pass's open and a terminal would receive the
       // listings' raw bytes; neither is a listing.
       throw RunError(err::kPathFileAccessError);
     } else {
       // A device: let it wait again, as files normally do.
-      stop_not_waiting(fd, kFlags);
+      stop_not_waiting(fd.get(), kFlags);
     }
-    return file;
+    return std::make_unique<PosixFile>(std::move(fd));
   }
 
   PathFacts examine(std::string_view path) override {
@@ -376,9 +389,18 @@ class PosixFileSystem : public FileSystem {
     if (::stat(real.c_str(), &st) != 0) {
       int saved = errno;
       facts.write_error = open_error_number(saved, real);
-      // A missing file in a folder that exists is created by the open.
+      // A missing file in a folder that exists is created by the open; so
+      // is the file a link names, where the link's folder exists.
       if (facts.write_error == err::kFileNotFound) {
-        facts.write_error = write_access_error(parent_of(real));
+        std::string folder = parent_of(real);
+        if (std::optional<std::string> named = dangling_link(real)) {
+          folder = parent_of(*named);
+          if (!is_folder(folder)) {
+            facts.write_error = err::kPathNotFound;
+            return facts;
+          }
+        }
+        facts.write_error = write_access_error(folder);
       }
       return facts;
     }
@@ -407,15 +429,33 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixFolderIndex>(std::move(names));
   }
 
- private:
-  // A file this disk created without any write permission (under a umask
-  // that takes every write bit away), and a descriptor that still writes it.
-  struct Created {
-    dev_t device;
-    ino_t inode;
-    int fd;
-  };
+  // A folder is locked through a descriptor of its own, opened for
+  // reading; the lock stays with the folder when its files are renamed,
+  // replaced or removed.
+  std::unique_ptr<FileHold> hold_current_directory() override {
+    std::string here = root_.empty() ? "." : root_;
+    Descriptor folder;
+    for (;;) {
+      folder = Descriptor(::open(here.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (folder || errno != EINTR) break;
+    }
+    if (!folder) throw RunError(error_number(errno));
+    return hold(folder);
+  }
 
+  // Only a regular file is opened for its lock: opening a device may do
+  // something (a serial line raises its modem lines).
+  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
+    if (!nameable(path)) return nullptr;
+    std::string real = resolve_path(path, root_);
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    Descriptor fd = open_now(real, O_RDONLY);
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    return hold(fd);
+  }
+
+ private:
   // No file name here can hold a NUL byte; the system would read the path
   // only up to it and open another file.
   static bool nameable(std::string_view path) { return path.find('\0') == std::string_view::npos; }
@@ -424,16 +464,16 @@ class PosixFileSystem : public FileSystem {
   // regard to case finds it.  The lookup's answer is kept for the path it
   // was made for and tried first the next time, so that a pass's second
   // opening of a listing looks nothing up; a kept answer that no longer
-  // opens is looked up again.  Gives the descriptor, or -1 with errno set
+  // opens is looked up again.  Gives the descriptor, or none with errno set
   // and `real` the path that failed.
-  int open_found(std::string_view path, int flags, std::string& real) {
+  Descriptor open_found(std::string_view path, int flags, std::string& real) {
     if (!nameable(path)) throw RunError(err::kBadFileName);
     real = written_path(path, root_);
-    int fd = open_now(real, flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    Descriptor fd = open_now(real, flags);
+    if (fd || errno != ENOENT) return fd;
     if (found_.written == real) {
       fd = open_now(found_.real, flags);
-      if (fd >= 0 || errno != ENOENT) {
+      if (fd || errno != ENOENT) {
         real = found_.real;
         return fd;
       }
@@ -441,25 +481,53 @@ class PosixFileSystem : public FileSystem {
     std::string looked_up = resolve_path(path, root_);
     if (looked_up == real) {
       errno = ENOENT;
-      return -1;
+      return Descriptor();
     }
     found_ = {real, looked_up};
     real = looked_up;
     return open_now(real, flags);
   }
 
+  // The file a symbolic link at `path` names, when the link is there and
+  // that file is not; nothing otherwise.
+  static std::optional<std::string> dangling_link(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    std::string named(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), named.data(), named.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= named.size()) return std::nullopt;
+    named.resize(static_cast<std::size_t>(n));
+    if (!named.empty() && named.front() != '/') {
+      std::size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos) named.insert(0, path.substr(0, slash + 1));
+    }
+    return named;
+  }
+
   // Opens the file, creating it when it is missing: the one case where this
   // open is the one that made it.  When another program creates it first,
-  // that file is opened.
-  static int open_or_create(const std::string& real, int flags, bool& created) {
-    for (;;) {
-      int fd = open_now(real, flags);
-      if (fd >= 0) return fd;
-      if (errno == ENOENT) {
+  // that file is opened.  A symbolic link whose file is missing has that
+  // file created, as a shell's ">" does; where the link's folder is
+  // missing, that is 76.  Another program that creates and removes the file
+  // again and again gets a few tries, never an endless loop.
+  static Descriptor open_or_create(const std::string& real, int flags, bool& created) {
+    constexpr int kTries = 8;
+    for (int attempt = 1;; ++attempt) {
+      Descriptor fd = open_now(real, flags);
+      if (fd) return fd;
+      if (errno == ENOENT && attempt <= kTries) {
         fd = open_now(real, flags | O_CREAT | O_EXCL);
-        if (fd >= 0) {
+        if (fd) {
           created = true;
           return fd;
+        }
+        if (errno == EEXIST && dangling_link(real)) {
+          fd = open_now(real, flags | O_CREAT);
+          if (fd) {
+            created = true;
+            return fd;
+          }
+          if (errno == ENOENT) throw RunError(err::kPathNotFound);
         }
         if (errno == EEXIST) continue;
       }
@@ -467,30 +535,18 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  // The file this disk created that `st` describes, or null.
-  const Created* created_as(const struct stat& st) const {
-    for (const Created& c : created_) {
-      if (c.device == st.st_dev && c.inode == st.st_ino) return &c;
+  // A file this run created is its own to write: when the umask gave it no
+  // write permission for its owner, the owner gets it, so that the run's
+  // later passes (and later runs) can open it again.  Where the file system
+  // keeps no such bits the file stays as it is.
+  static void give_owner_write(const Descriptor& fd, const struct stat& st) {
+    if ((st.st_mode & S_IWUSR) != 0) return;
+    if (::fchmod(fd.get(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+      // A file system without permission bits: nothing to give.
     }
-    return nullptr;
-  }
-  bool created_here(const struct stat& st) const { return created_as(st) != nullptr; }
-
-  void keep_created(int fd, const struct stat& st) {
-    created_.push_back(Created{st.st_dev, st.st_ino, duplicate(fd)});
-  }
-
-  // A new descriptor of the file at `real` when it is one this disk created
-  // and may no longer open by name; -1 otherwise.
-  int reopen_created(const std::string& real) const {
-    struct stat st {};
-    if (created_.empty() || ::stat(real.c_str(), &st) != 0) return -1;
-    const Created* c = created_as(st);
-    return c != nullptr ? duplicate(c->fd) : -1;
   }
 
   std::string root_;
-  std::vector<Created> created_;
   // The last path that needed the lookup, as written and as found.
   struct Found {
     std::string written;
