@@ -673,6 +673,54 @@ INSTANTIATE_TEST_SUITE_P(Listing, MediumFaultTest,
                            return info.param.name;
                          });
 
+// A target on a disk that writes late and reports only when the target is
+// closed that the block could not be kept (a full network disk, a quota):
+// the close's answer is the run's error, before "File Description
+// Written!!" (61 for no room, 57 for any other failure).  Without a fault
+// the same medium takes the blocks, so the cases can fail only for theirs.
+struct LateFailure {
+  const char* name;
+  int close_error;
+  int status;
+  int number;
+};
+
+class LateFailureTest : public ::testing::TestWithParam<LateFailure> {};
+
+TEST_P(LateFailureTest, TheTargetsCloseIsLookedAt) {
+  const LateFailure& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs root";
+  TestBoard board;
+  board.make_folder("MEDIUM");
+  Listing listing = small_listing("1");
+  board.write("DIRS/DIR001", listing.bytes);
+  test::FaultyMedium medium(board.at("MEDIUM"),
+                            {{.name = "NEWUPLDS", .bytes = "", .close_error = c.close_error}});
+  if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
+  board.write_config(config_lines({.target = "MEDIUM/NEWUPLDS", .always_append = 1, .passes = 2}));
+
+  ProcessResult run = run_in(board, StandardOutput::kToFile, std::chrono::seconds(20));
+  std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(run.status, c.status) << describe(run);
+  EXPECT_GE(medium.writes(), 1) << "the block never reached the medium";
+  if (c.number != 0) {
+    EXPECT_EQ(tail(lines, 4), joined({"Writing File Desc."}, general_message(c.number)))
+        << describe(run);
+    EXPECT_EQ(count_of(lines, "File Description Written!!"), 0) << describe(run);
+  } else {
+    EXPECT_EQ(count_of(lines, "File Description Written!!"), 2) << describe(run);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Target, LateFailureTest,
+                         ::testing::Values(LateFailure{"NoFault", 0, 0, 0},
+                                           LateFailure{"NoRoom", ENOSPC, 1, 61},
+                                           LateFailure{"QuotaReached", EDQUOT, 1, 61},
+                                           LateFailure{"DeviceFailure", EIO, 1, 57}),
+                         [](const ::testing::TestParamInfo<LateFailure>& info) {
+                           return info.param.name;
+                         });
+
 // The folder of the listings is missing: every listing of the run is in it,
 // so this fails in pass 1.
 TEST(Listing, FolderMissing) {

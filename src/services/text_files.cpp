@@ -53,7 +53,7 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
     auto entry = std::make_unique<OpenFile>(
         OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
     File& file = *entry->file;
-    if (target_locking_) hold_target(file);
+    if (target_locking_) hold_target(file, path);
     place(f, std::move(entry));
     return file;
   } catch (const std::bad_alloc&) {
@@ -259,10 +259,13 @@ void TextFiles::lock_target(const Text& path) {
   }
 }
 
-void TextFiles::hold_target(File& file) {
+// The lock is taken through a path of its own, not through `file`, so that
+// what holds it leaves the file as free to others (to rename or remove it)
+// as a closed one.
+void TextFiles::hold_target(File& file, const Text& path) {
   std::optional<FileId> id = file.id();
   if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return;
-  std::unique_ptr<FileHold> lock = file.hold_exclusively();
+  std::unique_ptr<FileHold> lock = disk_.hold_file(path.view());
   target_lock_ = std::move(lock);
 }
 

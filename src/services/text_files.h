@@ -146,8 +146,9 @@ class TextFiles {
   // Closes f without looking at the close, when another failure is the one
   // being reported.
   void drop_file(Whole f);
-  // Locks `file` as the run's target unless it is the file locked already.
-  void hold_target(File& file);
+  // Locks `file`, just opened at `path`, as the run's target unless it is
+  // the file locked already.
+  void hold_target(File& file, const Text& path);
 
   FileSystem& disk_;
   std::size_t read_buffer_size_;
