@@ -224,29 +224,6 @@ class PosixFile : public File {
 
   std::uint64_t size() override { return static_cast<std::uint64_t>(status_of(fd_).st_size); }
 
-  // Another program's append is copied into the file a page at a time, its
-  // length growing with each page, so half done it ends on a page boundary.
-  // An end anywhere else, or an LF, is the file's own; a byte other than LF
-  // on a boundary is looked at again, for up to about 20 ms, until the end
-  // moves on.
-  int last_byte(std::uint64_t end) override {
-    static const std::uint64_t page = [] {
-      long p = ::sysconf(_SC_PAGESIZE);
-      return p > 0 ? static_cast<std::uint64_t>(p) : std::uint64_t{4096};
-    }();
-    constexpr int kLooks = 20;
-    for (int look = 1;; ++look) {
-      if (look > 1) end = size();
-      char byte = 0;
-      if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
-      if (byte == '\n' || end % page != 0 || look == kLooks) {
-        return static_cast<unsigned char>(byte);
-      }
-      timespec pause{0, 1'000'000};
-      ::nanosleep(&pause, nullptr);
-    }
-  }
-
   void truncate(std::uint64_t length) override {
     // A device such as /dev/full has no length to cut.
     if (!S_ISREG(status_of(fd_).st_mode)) return;

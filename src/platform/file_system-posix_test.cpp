@@ -36,64 +36,6 @@ TEST(PosixFileSystem, CurrentDirectoryIsAnAbsolutePath) {
   EXPECT_TRUE(here == "/" || here.back() != '/') << here;
 }
 
-// The last byte, as a block's line end is judged by: an end on a page
-// boundary is looked at again before it is taken, but taken all the same
-// when it stays (a file that really ends there without LF).
-TEST(PosixFileSystem, LastByteOfAFile) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  ASSERT_GT(page, 1);
-  const auto pages = static_cast<std::size_t>(page);
-  const struct {
-    const char* name;
-    std::string bytes;
-    int last;
-  } cases[] = {
-      {"empty", "", -1},
-      {"ends with LF", "A\r\n", '\n'},
-      {"ends with CR", "A\r", '\r'},
-      {"ends mid-line", "A\r\nNO END", 'D'},
-      {"high byte", "\xC4", 0xC4},
-      {"mid-line on a page boundary", std::string(pages, 'x'), 'x'},
-      {"LF on a page boundary", std::string(pages - 1, 'x') + "\n", '\n'},
-  };
-  TestBoard board;
-  auto disk = make_system_file_system(board.path());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    board.write("T", c.bytes);
-    auto file = disk->open_for_writing("T", Sharing::kReadWrite);
-    EXPECT_EQ(file->last_byte(file->size()), c.last);
-  }
-}
-
-// The length given is where the first look goes; only an end that may be
-// another program's append half done sends it to look again at the file as
-// it now stands.
-TEST(PosixFileSystem, LastByteLooksAgainOnlyAtAnEndThatMayBeHalfDone) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  ASSERT_GT(page, 1);
-  const auto pages = static_cast<std::size_t>(page);
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::uint64_t end;  // the length as looked up before
-    int last;
-  } cases[] = {
-      {"the end given is believed", "AB\r\nNO END", 4, '\n'},
-      {"mid-line, not on a page boundary", "AB\r\nCD\r\n", 5, 'C'},
-      {"mid-line on a page boundary, grown since", std::string(pages, 'x') + "\r\n",
-       static_cast<std::uint64_t>(pages), '\n'},
-  };
-  TestBoard board;
-  auto disk = make_system_file_system(board.path());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    board.write("T", c.bytes);
-    auto file = disk->open_for_writing("T", Sharing::kReadWrite);
-    EXPECT_EQ(file->last_byte(c.end), c.last);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Whole runs on this disk.
 

@@ -56,13 +56,14 @@ class File {
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
   // The file's last byte (0 to 255), or -1 when it is empty; `end` is its
-  // length as just looked up.  Another program's append may show half done
-  // for a moment; a system that can tell such a moment looks again, at the
-  // length as it then stands, until the file's end is its own.
+  // length as looked up before.  An end in the middle of a line may be
+  // another program's line that is being appended: it is looked at once
+  // more, at the length as it now stands.
   virtual int last_byte(std::uint64_t end) {
-    char byte = 0;
-    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
-    return static_cast<unsigned char>(byte);
+    int last = byte_before(end);
+    if (last < 0 || last == '\n') return last;
+    std::uint64_t now = size();
+    return now > end ? byte_before(now) : last;
   }
   // Has the disk set room aside for `size` bytes from offset `from` on,
   // without changing the file's length, so that writing them there cannot
@@ -85,6 +86,13 @@ class File {
   // writing it afterwards is not allowed, and destroying it closes nothing
   // more.  A File that is destroyed without close() is closed unlooked at.
   virtual void close() {}
+
+ private:
+  int byte_before(std::uint64_t end) {
+    char byte = 0;
+    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
+    return static_cast<unsigned char>(byte);
+  }
 };
 
 // What a path names, as found without opening, creating or changing
