@@ -67,6 +67,18 @@ std::string find_ignoring_case(const std::string& folder, std::string_view name)
 
 }  // namespace
 
+std::string parent_folder(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string folded_name(std::string_view name) {
   std::string out(name);
   for (char& c : out) c = fold(c);
