@@ -144,16 +144,26 @@ class HandleHold : public FileHold {
 // rename it or remove it and make it anew.  The name lives while a handle
 // of the object is open.
 std::unique_ptr<FileHold> hold_by_name(const wchar_t* kind, FileId id) {
-  wchar_t name[96];
-  ::swprintf(name, sizeof name / sizeof name[0], L"Global\\quarveld-%ls-%016llx-%016llx", kind,
-             static_cast<unsigned long long>(id.volume), static_cast<unsigned long long>(id.file));
-  Handle lock(::CreateMutexW(nullptr, FALSE, name));
-  DWORD error = ::GetLastError();
-  // A name another user made, which this one may not open, is held too.
-  if (!lock && error == ERROR_ACCESS_DENIED) throw RunError(err::kPermissionDenied);
-  if (!lock) return nullptr;
-  if (error == ERROR_ALREADY_EXISTS) throw RunError(err::kPermissionDenied);
-  return std::make_unique<NamedHold>(std::move(lock), id);
+  // The names of all sessions first, so that a scheduled run and one at the
+  // console meet; the session's own where this user may not make those.
+  for (const wchar_t* space : {L"Global", L"Local"}) {
+    wchar_t name[128];
+    ::swprintf(name, sizeof name / sizeof name[0], L"%ls\\quarveld-%ls-%016llx-%016llx", space,
+               kind, static_cast<unsigned long long>(id.volume),
+               static_cast<unsigned long long>(id.file));
+    Handle lock(::CreateMutexW(nullptr, FALSE, name));
+    DWORD error = ::GetLastError();
+    if (lock) {
+      if (error == ERROR_ALREADY_EXISTS) throw RunError(err::kPermissionDenied);
+      return std::make_unique<NamedHold>(std::move(lock), id);
+    }
+    if (error != ERROR_ACCESS_DENIED) return nullptr;
+    // Refused: another user's run may hold the name, or this user may make
+    // no name for all sessions.  A name that is there is held.
+    Handle there(::OpenMutexW(SYNCHRONIZE, FALSE, name));
+    if (there || ::GetLastError() == ERROR_ACCESS_DENIED) throw RunError(err::kPermissionDenied);
+  }
+  return nullptr;
 }
 
 // A byte far beyond any end of file is locked, so that the lock keeps other
