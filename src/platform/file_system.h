@@ -143,10 +143,11 @@ class FileSystem {
   // terminal, a device), 64 for a name no file can have.
   virtual std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) = 0;
   // Opens a file for writing, creating it empty (with the name as written)
-  // when it is missing: 76 and 64 as above, 75 when it is a folder, a pipe,
-  // a socket or a terminal, or read-only (unless this disk created it during
-  // the run), 70 on a write-protected disk.  A device that is not a
-  // terminal (the null device) may be written.
+  // when it is missing, and the file a symbolic link names when that is
+  // missing: 76 and 64 as above, 75 when it is a folder, a pipe, a socket
+  // or a terminal, or read-only, 70 on a write-protected disk.  A file this
+  // open creates is writable to its owner, whatever the umask.  A device
+  // that is not a terminal (the null device) may be written.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
   // Looks the path up as the opens do, and touches nothing: no file is
   // opened, created, cut or locked, and no time stamp changes.
