@@ -16,7 +16,7 @@ void load_configuration(RunState& run, BoardLock lock) {
   // opened by its own name, from the current directory itself, so that a
   // current directory whose name cannot be found again is no obstacle.
   s.files.open_input(Text(kConfigFileName), f);
-  if (lock == BoardLock::kHoldForTheRun) s.files.lock_for_run(f);
+  if (lock == BoardLock::kHoldForTheRun) s.files.lock_board(f);
   s.console.print_line({"Loading CFG file records."});
 
   // Each number line is converted, and its range tested, before the next is read.
@@ -38,6 +38,9 @@ void load_configuration(RunState& run, BoardLock lock) {
   c.dir_folder = s.files.read_line(f);
 
   s.files.close_file(f);
+  // Another board's run may write the same target (its own QUARVELD.CFG
+  // naming it, by another spelling or through a link).
+  if (lock == BoardLock::kHoldForTheRun) s.files.lock_target(c.target_listing);
   s.console.print_line({"CFG file records loaded!"});
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/device_names-win32.h"
 #include "platform/file_system.h"
+#include "platform/handle-win32.h"
 #include "platform/win32.h"
 
 namespace quarveld {
@@ -189,18 +191,100 @@ std::wstring long_form(const std::wstring& path) {
 
 namespace {
 
+using win32::Handle;
+
 [[noreturn]] void raise_last_error() {
   throw RunError(win32::error_number(::GetLastError()));
+}
+
+// Which file on a disk `handle` is open on: the volume's serial number and
+// the file's index on it.
+std::optional<FileId> file_id(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// A named object kept for the file it stands for.
+class NamedHold : public FileHold {
+ public:
+  NamedHold(Handle lock, FileId id) : lock_(std::move(lock)), id_(id) {}
+  std::optional<FileId> id() const override { return id_; }
+
+ private:
+  Handle lock_;
+  FileId id_;
+};
+
+// A handle kept open for the lock it carries.
+class HandleHold : public FileHold {
+ public:
+  explicit HandleHold(Handle handle) : handle_(std::move(handle)), id_(file_id(handle_.get())) {}
+  std::optional<FileId> id() const override { return id_; }
+
+ private:
+  Handle handle_;
+  std::optional<FileId> id_;
+};
+
+// A lock that is a named object of the system, named after the file it
+// stands for, so that it keeps nothing of the file open: others may still
+// rename it or remove it and make it anew.  The name lives while a handle
+// of the object is open.
+std::unique_ptr<FileHold> hold_by_name(const wchar_t* kind, FileId id) {
+  // The names of all sessions first, so that a scheduled run and one at the
+  // console meet; the session's own where this user may not make those.
+  for (const wchar_t* space : {L"Global", L"Local"}) {
+    wchar_t name[128];
+    ::swprintf(name, sizeof name / sizeof name[0], L"%ls\\quarveld-%ls-%016llx-%016llx", space,
+               kind, static_cast<unsigned long long>(id.volume),
+               static_cast<unsigned long long>(id.file));
+    Handle lock(::CreateMutexW(nullptr, FALSE, name));
+    DWORD error = ::GetLastError();
+    if (lock) {
+      if (error == ERROR_ALREADY_EXISTS) throw RunError(err::kPermissionDenied);
+      return std::make_unique<NamedHold>(std::move(lock), id);
+    }
+    if (error != ERROR_ACCESS_DENIED) return nullptr;
+    // Refused: another user's run may hold the name, or this user may make
+    // no name for all sessions.  A name that is there is held.
+    Handle there(::OpenMutexW(SYNCHRONIZE, FALSE, name));
+    if (there || ::GetLastError() == ERROR_ACCESS_DENIED) throw RunError(err::kPermissionDenied);
+  }
+  return nullptr;
+}
+
+// A byte far beyond any end of file is locked, so that the lock keeps other
+// runs out without keeping anybody from reading the file.
+constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+// Locks `handle`'s file, which the hold then keeps open: 70 when another
+// handle holds the lock; null where the file system has no locks.
+std::unique_ptr<FileHold> hold(Handle handle) {
+  OVERLAPPED where = at(kLockOffset);
+  if (!::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &where)) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return nullptr;
+    throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied : win32::error_number(error));
+  }
+  return std::make_unique<HandleHold>(std::move(handle));
 }
 
 // Reads and writes say where they go, so the handle's own file pointer is
 // never relied on: reading keeps its position here, writing goes to the end.
 class Win32File : public File {
  public:
-  Win32File(HANDLE handle, bool on_disk) : handle_(handle), on_disk_(on_disk) {}
-  ~Win32File() override { ::CloseHandle(handle_); }
-  Win32File(const Win32File&) = delete;
-  Win32File& operator=(const Win32File&) = delete;
+  Win32File(Handle handle, bool on_disk)
+      : owned_(std::move(handle)), handle_(owned_.get()), on_disk_(on_disk) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     std::size_t n = read_at(position_, buffer, size);
@@ -243,9 +327,8 @@ class Win32File : public File {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
-  // A byte far beyond any end of file is locked, so that the lock keeps
-  // other runs out without keeping anybody from reading the file.  It lives
-  // with a second handle of the file, which the hold keeps open.
+  // The lock lives with a second handle of the file, which the hold keeps
+  // open.
   std::unique_ptr<FileHold> hold_exclusively() override {
     if (!on_disk_) return nullptr;
     HANDLE kept = INVALID_HANDLE_VALUE;
@@ -253,15 +336,16 @@ class Win32File : public File {
     if (!::DuplicateHandle(process, handle_, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       raise_last_error();
     }
-    OVERLAPPED where = at(kLockOffset);
-    if (!::LockFileEx(kept, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
-      DWORD error = ::GetLastError();
-      ::CloseHandle(kept);
-      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return nullptr;
-      throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied
-                                               : win32::error_number(error));
-    }
-    return std::make_unique<HandleHold>(kept);
+    return hold(Handle(kept));
+  }
+
+  std::optional<FileId> id() override { return on_disk_ ? file_id(handle_) : std::nullopt; }
+
+  void close() override {
+    DWORD failure = owned_.close();
+    if (failure == 0) return;
+    bool no_room = failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+    throw RunError(no_room ? err::kDiskFull : err::kDeviceIoError);
   }
 
   void truncate(std::uint64_t length) override {
@@ -274,40 +358,17 @@ class Win32File : public File {
   }
 
  private:
-  static constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
-
-  // A handle kept open for the lock it carries.
-  class HandleHold : public FileHold {
-   public:
-    explicit HandleHold(HANDLE handle) : handle_(handle) {}
-    ~HandleHold() override { ::CloseHandle(handle_); }
-    HandleHold(const HandleHold&) = delete;
-    HandleHold& operator=(const HandleHold&) = delete;
-
-   private:
-    HANDLE handle_;
-  };
-
-  static OVERLAPPED at(std::uint64_t offset) {
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return where;
-  }
-
-  HANDLE handle_;
+  Handle owned_;
+  HANDLE handle_;  // the owned handle, for the calls
   bool on_disk_;
   std::uint64_t position_ = 0;
 };
 
-// Closes a handle unless it is handed on.
-struct HandleGuard {
-  HANDLE handle;
-  ~HandleGuard() {
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-  }
-  HANDLE release() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+// A search of a folder's entries, closed however the reading ends.
+struct EndSearch {
+  void operator()(HANDLE search) const { ::FindClose(search); }
 };
+using Search = std::unique_ptr<void, EndSearch>;
 
 DWORD share_mode(Sharing sharing) {
   return sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
@@ -339,9 +400,10 @@ bool on_disk(const std::string& path) {
 std::string dos_match(const std::string& folder, std::string_view name) {
   std::string key = dos_upper(name);
   WIN32_FIND_DATAW found{};
-  HANDLE search =
+  HANDLE first =
       ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(folder + "*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return {};
+  if (first == INVALID_HANDLE_VALUE) return {};
+  Search search(first);
   std::string best;
   do {
     std::string bytes;
@@ -349,8 +411,7 @@ std::string dos_match(const std::string& folder, std::string_view name) {
         (best.empty() || bytes < best)) {
       best = bytes;
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (::FindNextFileW(search.get(), &found));
   return best;
 }
 
@@ -430,10 +491,9 @@ class Win32FileSystem : public FileSystem {
     if (win32::device_named(wide) != win32::Device::kNone) {
       throw RunError(err::kPathFileAccessError);
     }
-    HandleGuard file{
-        open(win32::long_form(wide), GENERIC_READ, share_mode(sharing), OPEN_EXISTING)};
-    if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
-    return std::make_unique<Win32File>(file.release(), true);
+    Handle file = open(win32::long_form(wide), GENERIC_READ, share_mode(sharing), OPEN_EXISTING);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(std::move(file), true);
   }
 
   // A file on a disk, or NUL in any folder; any other device (the console,
@@ -443,26 +503,24 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override {
     std::wstring wide = given_path(path);
     switch (win32::device_named(wide)) {
-      case win32::Device::kNull: {
+      case win32::Device::kNull:
         // The null device itself, whatever folder the name was given in.
-        HandleGuard null{
-            open(L"NUL", GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_EXISTING)};
-        return std::make_unique<Win32File>(null.release(), false);
-      }
+        return std::make_unique<Win32File>(
+            open(L"NUL", GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_EXISTING), false);
       case win32::Device::kOther:
         throw RunError(err::kPathFileAccessError);
       case win32::Device::kNone:
         break;
     }
-    HandleGuard file{open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE, share_mode(sharing),
-                          OPEN_ALWAYS)};
-    if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
+    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE, share_mode(sharing),
+                       OPEN_ALWAYS);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.handle, &info)) raise_last_error();
+    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
     // The system refuses this itself, but not where the superuser's
     // permissions stand in for the attribute (Wine run as root).
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
-    return std::make_unique<Win32File>(file.release(), true);
+    return std::make_unique<Win32File>(std::move(file), true);
   }
 
   PathFacts examine(std::string_view path) override {
@@ -493,7 +551,7 @@ class Win32FileSystem : public FileSystem {
       facts.kind = PathFacts::Kind::kFile;
       if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = err::kPathFileAccessError;
     }
-    if (attributes != INVALID_FILE_ATTRIBUTES) facts.id = file_id(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES) facts.id = id_of(wide);
     return facts;
   }
 
@@ -502,42 +560,66 @@ class Win32FileSystem : public FileSystem {
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
     pattern += '*';
     WIN32_FIND_DATAW found{};
-    HANDLE search =
+    HANDLE first =
         ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(pattern)).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return nullptr;
+    if (first == INVALID_HANDLE_VALUE) return nullptr;
+    Search search(first);
     std::vector<std::wstring> names;
     do {
       names.push_back(upper_case(found.cFileName));
       std::wstring key = dos_key(found.cFileName);
       if (!key.empty()) names.push_back(std::move(key));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
+    search.reset();
     std::sort(names.begin(), names.end());
     return std::make_unique<Win32FolderIndex>(std::move(names));
   }
 
+  // A folder has no byte ranges to lock: its lock is a named object
+  // named after the folder's number on its volume, which no renaming of a
+  // file in it changes.
+  std::unique_ptr<FileHold> hold_current_directory() override {
+    std::wstring here = root_.empty() ? std::wstring(L".") : win32::from_pc_bytes(root_);
+    std::optional<FileId> id = id_of(here);
+    if (!id) return nullptr;
+    return hold_by_name(L"board", *id);
+  }
+
+  // Locked by name too: a handle kept open would keep the file from being
+  // removed and made anew by another program.
+  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
+    std::wstring wide;
+    try {
+      wide = win32::long_form(given_path(path));
+    } catch (const RunError&) {
+      return nullptr;
+    }
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return nullptr;
+    }
+    std::optional<FileId> id = id_of(wide);
+    if (!id) return nullptr;
+    return hold_by_name(L"target", *id);
+  }
+
  private:
-  static HANDLE open(const std::wstring& wide, DWORD access, DWORD share, DWORD disposition) {
-    HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) raise_last_error();
+  static Handle open(const std::wstring& wide, DWORD access, DWORD share, DWORD disposition) {
+    Handle handle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) raise_last_error();
     return handle;
   }
 
   // The volume's serial number and the file's index on it, asked through a
   // handle that may neither read nor write, which other programs' share
   // modes never refuse and which changes no time stamp.
-  static std::optional<PathFacts::FileId> file_id(const std::wstring& wide) {
-    HANDLE handle =
-        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-    ::CloseHandle(handle);
-    if (!known) return std::nullopt;
-    return PathFacts::FileId{info.dwVolumeSerialNumber,
-                             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  static std::optional<FileId> id_of(const std::wstring& wide) {
+    Handle handle(::CreateFileW(wide.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return std::nullopt;
+    return file_id(handle.get());
   }
 
   static bool on_disk(HANDLE handle) {

@@ -366,6 +366,49 @@ TEST(Win32FileSystem, OneHolderOfTheLockAtATime) {
   EXPECT_NE(second->hold_exclusively(), nullptr);
 }
 
+// The board's lock is on its folder: a save that renames a new
+// QUARVELD.CFG over the old one changes nothing of it.
+TEST(Win32FileSystem, OneHolderOfTheCurrentDirectoryAtATime) {
+  TestBoard board;
+  board.write("QUARVELD.CFG", "settings");
+  board.write("QUARVELD.NEW", "edited");
+  auto first = make_system_file_system(board.path());
+  auto second = make_system_file_system(board.path());
+  std::unique_ptr<FileHold> held = first->hold_current_directory();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  std::wstring edited = std::filesystem::path(board.at("QUARVELD.NEW")).wstring();
+  std::wstring config = std::filesystem::path(board.at("QUARVELD.CFG")).wstring();
+  ASSERT_TRUE(::MoveFileExW(edited.c_str(), config.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  held.reset();
+  EXPECT_NE(second->hold_current_directory(), nullptr);
+}
+
+// A target locked by one run is locked to every path that names it, and
+// the lock keeps nothing of it open: it may be removed and made anew.
+TEST(Win32FileSystem, AFileIsLockedWhateverPathNamesIt) {
+  TestBoard board;
+  board.write("UPLOADS/NEWUPLDS", "A\r\n");
+  auto disk = make_system_file_system(board.path());
+  std::unique_ptr<FileHold> held = disk->hold_file("UPLOADS\\NEWUPLDS");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->id(), disk->open_for_reading("UPLOADS\\NEWUPLDS", Sharing::kReadWrite)->id());
+  for (const char* other :
+       {"uploads\\newuplds", "UPLOADS\\..\\UPLOADS\\NEWUPLDS", "UPLOADS/NEWUPLDS"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(error_of([&] { make_system_file_system(board.path())->hold_file(other); }), 70);
+  }
+  EXPECT_EQ(disk->hold_file("MISSING"), nullptr);
+  EXPECT_EQ(disk->hold_file("UPLOADS"), nullptr) << "a folder is no file to lock";
+
+  ASSERT_TRUE(std::filesystem::remove(board.at("UPLOADS/NEWUPLDS")));
+  board.write("UPLOADS/NEWUPLDS", "B\r\n");
+  EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "B\r\n");
+  held.reset();
+  EXPECT_NE(disk->hold_file("uploads\\newuplds"), nullptr);
+}
+
 TEST(Win32FileSystem, ReadOnlyAttributeIs75) {
   TestBoard board;
   board.write("RO", "KEEP");
