@@ -4,6 +4,9 @@
 // without changing it; --help and --version answer and touch nothing.
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,26 @@ int answer(const std::string& text) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
+// Memory kept back from the start, for a run that runs out of it: given
+// back when an allocation first fails, so that the failure can still be
+// raised, reported by the error trap and the terminal given back.
+void* g_kept_back = nullptr;
+constexpr std::size_t kKeptBack = 16 * 1024;
+
+void give_memory_back() {
+  std::free(g_kept_back);
+  g_kept_back = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+// The error trap's line on standard error, for a failure before there is a
+// console to report it on.
+int abort_before_the_console(int error_number) {
+  std::fprintf(stderr, "quarveld: Zorvatex Runtime error # %d\n", error_number);
+  return quarveld::exit_status::kAborted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,17 +69,34 @@ int main(int argc, char** argv) {
   }
 
   quarveld::prepare_process();
+  g_kept_back = std::malloc(kKeptBack);
+  if (g_kept_back == nullptr) return abort_before_the_console(quarveld::err::kOutOfMemory);
+  std::set_new_handler(give_memory_back);
 
-  auto disk = quarveld::make_system_file_system();
-  auto clock = quarveld::make_system_clock();
+  // The platform's parts, each given back (the terminal's settings, for
+  // one) by its owner however the run ends.
+  std::unique_ptr<quarveld::FileSystem> disk;
+  std::unique_ptr<quarveld::Clock> clock;
+  std::unique_ptr<quarveld::Display> display;
+  std::unique_ptr<quarveld::BreakKey> break_key;
+  std::unique_ptr<quarveld::Services> services;
   bool check = options.command == quarveld::Command::kCheck;
-  auto display = check ? quarveld::make_report_display() : quarveld::make_standard_output_display();
-  auto break_key = quarveld::make_interrupt_break_key();
-  quarveld::Services services({*disk, *clock, *display, *break_key});
+  try {
+    disk = quarveld::make_system_file_system();
+    clock = quarveld::make_system_clock();
+    display = check ? quarveld::make_report_display() : quarveld::make_standard_output_display();
+    break_key = quarveld::make_interrupt_break_key();
+    services = std::make_unique<quarveld::Services>(
+        quarveld::Platform{*disk, *clock, *display, *break_key});
+  } catch (const quarveld::RunError& e) {
+    return abort_before_the_console(e.number());
+  } catch (const std::bad_alloc&) {
+    return abort_before_the_console(quarveld::err::kOutOfMemory);
+  }
 
   std::string early_error;
-  int status = check ? quarveld::check_quarveld(services, &early_error)
-                     : quarveld::run_quarveld(services, &early_error);
+  int status = check ? quarveld::check_quarveld(*services, &early_error)
+                     : quarveld::run_quarveld(*services, &early_error);
   if (!early_error.empty()) std::fprintf(stderr, "%s\n", early_error.c_str());
   return status;
 }
