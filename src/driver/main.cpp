@@ -82,10 +82,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<quarveld::Services> services;
   bool check = options.command == quarveld::Command::kCheck;
   try {
+    // The break key first, so that a signal that comes once the display
+    // has taken the terminal ends the run like any other.
+    break_key = quarveld::make_interrupt_break_key();
     disk = quarveld::make_system_file_system();
     clock = quarveld::make_system_clock();
     display = check ? quarveld::make_report_display() : quarveld::make_standard_output_display();
-    break_key = quarveld::make_interrupt_break_key();
     services = std::make_unique<quarveld::Services>(
         quarveld::Platform{*disk, *clock, *display, *break_key});
   } catch (const quarveld::RunError& e) {
