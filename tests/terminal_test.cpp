@@ -809,10 +809,17 @@ TEST_F(TerminalRun, NoRoomForAnotherProcessStillCompletes) {
       test::run_bash("exec setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
                      shell_quote(QUARVELD_BINARY));
   if (reach.status != 0) GTEST_SKIP() << "the user nobody cannot reach " << QUARVELD_BINARY;
-  std::string command =
-      "stty -a > stty.before; setpriv --reuid=65534 --regid=65534 --clear-groups "
-      "prlimit --nproc=1 " +
-      shell_quote(QUARVELD_BINARY) + " 2> errors; s=$?; stty -a > stty.after; exit $s";
+    // LeakSanitizer looks for leaks from a thread of its own at the end,
+    // which this limit refuses: the sanitizers' build runs without it here.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string sanitizers = "ASAN_OPTIONS=detect_leaks=0 ";
+#else
+  const std::string sanitizers;
+#endif
+  std::string command = "stty -a > stty.before; " + sanitizers +
+                        "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 " +
+                        shell_quote(QUARVELD_BINARY) +
+                        " 2> errors; s=$?; stty -a > stty.after; exit $s";
   int status = tmux_.run_to_end(board.path(), "sh -c " + shell_quote(command));
   EXPECT_EQ(status, 0) << tmux_.capture_text() << board.read("errors");
   EXPECT_EQ(board.read("errors"), "");
