@@ -62,8 +62,10 @@ int open_terminal_again() {
 }  // namespace
 
 StandardOutput::StandardOutput(bool terminal) : terminal_(terminal) {
+  // The check's report on a terminal writes through a descriptor of its
+  // own too, so that a stopped terminal cannot hold its end either.
+  if (::isatty(STDOUT_FILENO) == 1) terminal_fd_ = open_terminal_again();
   if (!terminal_) return;
-  terminal_fd_ = open_terminal_again();
   looking_after_ = true;
   watch_job_control();
   look_after_echo();
@@ -78,7 +80,7 @@ void StandardOutput::write(std::string_view bytes) {
   bool written = false;
   if (terminal_fd_ >= 0) {
     written = write_all(terminal_fd_, bytes);
-  } else if (terminal_) {
+  } else if (::isatty(STDOUT_FILENO) == 1) {
     // A write that blocks may still wait while the terminal is stopped, but
     // never starts without room.
     written = wait_until_writable(STDOUT_FILENO) && write_all(STDOUT_FILENO, bytes);

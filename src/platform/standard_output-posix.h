@@ -18,7 +18,9 @@ namespace quarveld::posix {
 
 class StandardOutput : public TerminalSink {
  public:
-  // `terminal`: standard output is a terminal, which the sink looks after.
+  // `terminal`: standard output is a terminal, which the sink looks after
+  // (the echo, job control); its writes to a terminal never wait for ever
+  // either way.
   explicit StandardOutput(bool terminal);
   ~StandardOutput() override;
   StandardOutput(const StandardOutput&) = delete;
