@@ -112,24 +112,23 @@ int run_quarveld(Services& services, std::string* early_error) {
 int run_with_trap(Services& services, std::string* early_error, void (*armed)(RunState&)) {
   RunState run(services);
   try {
-    int early_number = 0;
     try {
-      run.config_path = form_config_path(services);
-    } catch (const RunError& e) {
-      early_number = e.number();
-    } catch (const std::bad_alloc&) {
-      early_number = err::kOutOfMemory;
-    }
-    if (early_number != 0) {
-      if (early_error != nullptr) {
-        *early_error = "QUARVELD: the current directory cannot be read (error " +
-                       std::to_string(early_number) + ")";
+      int early_number = 0;
+      try {
+        run.config_path = form_config_path(services);
+      } catch (const RunError& e) {
+        early_number = e.number();
       }
-      services.files.close_all();
-      return exit_status::kAborted;
-    }
-    // From here on every failure goes to the error trap.
-    try {
+      if (early_number != 0) {
+        if (early_error != nullptr) {
+          *early_error = "QUARVELD: the current directory cannot be read (error " +
+                         std::to_string(early_number) + ")";
+        }
+        services.files.close_all();
+        return exit_status::kAborted;
+      }
+      // From here on every failure goes to the error trap; so does memory
+      // running out at any moment of the run, the forming of that path too.
       armed(run);
     } catch (const RunError& e) {
       error_trap(run, e.number());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -77,10 +78,15 @@ TEST(Run, OnePassCopiesTheEntry) {
 // lost its permissions; every other call reaches the real disk.
 class UnreadableCurrentDirectory : public FileSystem {
  public:
-  explicit UnreadableCurrentDirectory(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
+  // `no_memory`: the look runs out of memory instead.
+  explicit UnreadableCurrentDirectory(std::unique_ptr<FileSystem> real, bool no_memory = false)
+      : real_(std::move(real)), no_memory_(no_memory) {}
   char separator() const override { return real_->separator(); }
   bool is_separator(char c) const override { return real_->is_separator(c); }
-  std::string current_directory() override { throw RunError(err::kPathNotFound); }
+  std::string current_directory() override {
+    if (no_memory_) throw std::bad_alloc();
+    throw RunError(err::kPathNotFound);
+  }
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override {
     ++opens;
     return real_->open_for_reading(path, sharing);
@@ -101,7 +107,26 @@ class UnreadableCurrentDirectory : public FileSystem {
 
  private:
   std::unique_ptr<FileSystem> real_;
+  bool no_memory_;
 };
+
+// Memory that runs out at the run's first step, as it may at any other,
+// ends the run through the error trap with error 7, the configuration
+// untouched.
+TEST(Run, NoMemoryForTheConfigurationsPathGoesToTheErrorTrap) {
+  TestBoard board;
+  board.write_config(config_lines({}));
+  InProcessRun run(board);
+  auto disk = std::make_unique<UnreadableCurrentDirectory>(std::move(run.disk()), true);
+  UnreadableCurrentDirectory* seen = disk.get();
+  run.use_disk(std::move(disk));
+
+  EXPECT_EQ(run.run(), 1);
+  EXPECT_EQ(run.early_error(), "");
+  EXPECT_EQ(run.row(2), "Zorvatex Runtime error # 7");
+  EXPECT_EQ(run.row(3), "Program Aborted! -->QUARVELD.EXE.");
+  EXPECT_EQ(seen->opens, 0);
+}
 
 TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
   TestBoard board;

@@ -42,7 +42,7 @@ class TranscriptDisplay : public Display {
 
   void line_written(std::string_view line, LineKind kind) override;
   void refresh(const Screen&) override {}
-  void show_now() override { hand_over(); }
+  void show_now(const Screen&) override { hand_over(); }
   void finish(const Screen&) override;
   void report_end(std::string_view line) override;
 

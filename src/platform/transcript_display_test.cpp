@@ -85,7 +85,7 @@ TEST(TranscriptDisplay, LinesGoOutTogetherAtTheMomentsALogsReaderNeedsThem) {
     say("Directory DIRS/DIR001 selected!");
     say("Selecting File # 1 of DIRS/DIR001.");
     say("Writing File Desc.");
-    display.show_now();
+    display.show_now(Screen());
     say("File Description Written!!");
     say("");
   };
