@@ -81,6 +81,31 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quarveld_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+# Every time stamp in the package is the last commit's time (or the
+# SOURCE_DATE_EPOCH the builder gives), so that two packages of one commit are
+# the same bytes.  Outside a git checkout without SOURCE_DATE_EPOCH, the time
+# of the top CMakeLists.txt stands in.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(QUARVELD_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE QUARVELD_SOURCE_DATE_EPOCH
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # A new commit changes the time: configure again then.
+    if(EXISTS ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+    endif()
+  endif()
+  if(NOT QUARVELD_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt QUARVELD_SOURCE_DATE_EPOCH "%s" UTC)
+  endif()
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/CPackTime.cmake
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${QUARVELD_SOURCE_DATE_EPOCH})\nendif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackTime.cmake)
 if(NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the dependencies, from the binary itself
 else()
@@ -95,8 +120,10 @@ else()
   endif()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUARVELD_DEB_ARCHITECTURE})
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/CPackCrossDepends.cmake CONTENT
-"# Written by cmake/packaging.cmake: the Debian package's dependencies, from
-# the program for ${QUARVELD_DEB_ARCHITECTURE} and its libraries in ${QUARVELD_TARGET_ROOT}.
+"# Written by cmake/packaging.cmake: the package's time stamps, and its
+# dependencies, from the program for ${QUARVELD_DEB_ARCHITECTURE} and its libraries in
+# ${QUARVELD_TARGET_ROOT}.
+include(\"${PROJECT_BINARY_DIR}/CPackTime.cmake\")
 if(CPACK_GENERATOR STREQUAL \"DEB\")
   set(scratch \"\${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps\")
   file(REMOVE_RECURSE \"\${scratch}\")

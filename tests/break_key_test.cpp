@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
 #include "support/tmux.h"
@@ -272,9 +273,7 @@ TEST_P(EndOfJobSignalTest, LeavesTheTerminalAsTheInterruptKeyDoes) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndOfJobSignalTest,
                          ::testing::Values(EndOfJob{"Terminate", SIGTERM},
                                            EndOfJob{"HangUp", SIGHUP}, EndOfJob{"Quit", SIGQUIT}),
-                         [](const ::testing::TestParamInfo<EndOfJob>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // The terminal window is closed, or the SSH session drops, during a run:
 // the pane's shell goes, the system sends SIGHUP to the program, and the run

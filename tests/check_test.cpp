@@ -534,7 +534,7 @@ TEST_P(CheckWarns, OfTheTroubleInOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Troubles, CheckWarns, ::testing::ValuesIn(warning_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // Number lines that hold a number, or nothing, are not warned of.
 TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
@@ -781,7 +781,7 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckOnATerminal,
                          ::testing::Values(TerminalCase{"coloured", "TERM=xterm", 10},
                                            TerminalCase{"no_color", "TERM=xterm NO_COLOR=1", -1},
                                            TerminalCase{"dumb_terminal", "TERM=dumb", -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 }  // namespace
 }  // namespace quarveld

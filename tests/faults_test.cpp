@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FullLoopDisk{"AppendOnlyTargetRoomSetAside", true, true, 61, false},
                       FullLoopDisk{"AppendOnlyTargetNoRoomSetAside", false, true, 75, true},
                       FullLoopDisk{"PlainTargetNoRoomSetAside", false, false, 61, false}),
-    [](const ::testing::TestParamInfo<FullLoopDisk>& info) { return info.param.name; });
+    test::case_name);
 
 // /dev/full takes nothing: the first line of the first block fails.  The
 // cut back that follows a failed write does nothing on a device.
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    0,
                                    {"File Description Written!!", "", "",
                                     "QUARVELD.EXE Completed Successfully!"}}),
-    [](const ::testing::TestParamInfo<DeviceTarget>& info) { return info.param.name; });
+    test::case_name);
 
 // ---------------------------------------------------------------------------
 // Targets that cannot be opened.  The target's path and its mode are fixed
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedTarget{"WithAStar", "UPLOADS/NEW*", 1, false, general_message(64)},
                       RefusedTarget{"WithAQuestionMark", "UPLOADS/NEWUPLD?", 0, false,
                                     general_message(64)}),
-    [](const ::testing::TestParamInfo<RefusedTarget>& info) { return info.param.name; });
+    test::case_name);
 
 // ---------------------------------------------------------------------------
 // A listing that cannot be read, among good ones.  Which listing a pass
@@ -562,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(
                          b.write(path, listing_with_entries(32768).bytes);
                        },
                        true, general_message(6)}),
-    [](const ::testing::TestParamInfo<RefusedListing>& info) { return info.param.name; });
+    test::case_name);
 
 // A listing whose inode on the disk fails its checksum, as a damaged medium
 // leaves it: the system says "bad message", which is a media error (72), not
@@ -669,9 +669,7 @@ INSTANTIATE_TEST_SUITE_P(Listing, MediumFaultTest,
                                                        EIO, "Counting Files!", 57},
                                            MediumFault{"NoMediumForTheTarget", true, ENOMEDIUM, 0,
                                                        "File description loaded -- 2 lines.", 71}),
-                         [](const ::testing::TestParamInfo<MediumFault>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // The folder of the listings is missing: every listing of the run is in it,
 // so this fails in pass 1.
@@ -746,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {200, 200, 200, 201, 201},
                    false,
                    "CFG file records loaded!"}),
-    [](const ::testing::TestParamInfo<LongFolder>& info) { return info.param.name; });
+    test::case_name);
 
 // Listings at their limits, whose blocks must arrive in the target byte for byte.
 struct CopiedWhole {
@@ -799,9 +797,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, CopiedWholeTest,
                                            CopiedWhole{"EveryByteButCrAndCtrlZ", every_byte},
                                            CopiedWhole{"ListingOf32767Entries",
                                                        [] { return listing_with_entries(32767); }}),
-                         [](const ::testing::TestParamInfo<CopiedWhole>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // The most passes a run can have.  Standard output goes to /dev/null; the
 // target shows that every pass wrote its block.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
 #include "support/transcript.h"
@@ -149,9 +150,7 @@ TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
 INSTANTIATE_TEST_SUITE_P(Signals, KillSignalTest,
                          ::testing::Values(Stop{"TERM", SIGTERM}, Stop{"HUP", SIGHUP},
                                            Stop{"QUIT", SIGQUIT}, Stop{"INT", SIGINT}),
-                         [](const ::testing::TestParamInfo<Stop>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // Started with SIGINT, SIGQUIT and SIGHUP ignored, as under nohup or as a
 // background job of a script: those three change nothing, and the run goes

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "driver/run.h"
@@ -55,6 +56,14 @@ class DebianPackage : public ::testing::Test {
         {QUARVELD_CPACK, "-G", "DEB", "--config",
          std::string(QUARVELD_BUILD_DIR) + "/CPackConfig.cmake", "-B", scratch_->at("out")},
         options);
+    // A second package of the same build, made in a later second: the same
+    // bytes, as every time stamp in it is the commit's.
+    std::this_thread::sleep_until(std::chrono::system_clock::now() +
+                                  std::chrono::milliseconds(1100));
+    made_again_ = run_process(
+        {QUARVELD_CPACK, "-G", "DEB", "--config",
+         std::string(QUARVELD_BUILD_DIR) + "/CPackConfig.cmake", "-B", scratch_->at("again")},
+        options);
   }
   static void TearDownTestSuite() {
     delete scratch_;
@@ -67,10 +76,9 @@ class DebianPackage : public ::testing::Test {
                                                    << made_.output << made_.errors;
   }
 
-  // The path of the package CPack made.
-  static std::string deb() {
-    return scratch_->at(std::string("out/quarveld_") + QUARVELD_VERSION + "_" + architecture() +
-                        ".deb");
+  // The path of the package CPack made (into `folder`).
+  static std::string deb(const std::string& folder = "out") {
+    return scratch_->at(folder + "/quarveld_" + QUARVELD_VERSION + "_" + architecture() + ".deb");
   }
   // Debian's name of this build's architecture: the one the cross build's
   // toolchain names, or this machine's.
@@ -89,6 +97,7 @@ class DebianPackage : public ::testing::Test {
 
   static inline TestBoard* scratch_ = nullptr;
   static inline ProcessResult made_;
+  static inline ProcessResult made_again_;
   static inline std::string skip_reason_;
 };
 
@@ -110,6 +119,15 @@ TEST_F(DebianPackage, IsNamedByVersionAndArchitectureAndDescribesItself) {
   } else {
     EXPECT_NE(depends.find("libstdc++6 (>="), std::string::npos) << depends;
   }
+}
+
+TEST_F(DebianPackage, TwoPackagesOfOneBuildAreTheSameBytes) {
+  ASSERT_TRUE(made_again_.exited && made_again_.status == 0) << made_again_.errors;
+  std::string name = std::string("quarveld_") + QUARVELD_VERSION + "_" + architecture() + ".deb";
+  std::string first = scratch_->read("out/" + name);
+  std::string second = scratch_->read("again/" + name);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the packages differ: " << deb() << " and " << deb("again");
 }
 
 TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDocuments) {

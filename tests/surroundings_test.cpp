@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{.name = "FileAsTheTargetsFolder",
                 .target = "DIRS\\DIR001\\NEWUPLDS",
                 .report = not_found_message("DIRS\\DIR001\\NEWUPLDS")}),
-    [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+    test::case_name);
 
 // A terminal as the target would receive the listings' raw bytes, escape
 // sequences included.  The terminal here is a pseudo-terminal of the test's
@@ -325,9 +325,7 @@ TEST_P(ControllingTerminalTest, IsRefusedAndGetsNoListingByte) {
 INSTANTIATE_TEST_SUITE_P(Surroundings, ControllingTerminalTest,
                          ::testing::Values(ControllingTerminal{"AsTheTarget", true},
                                            ControllingTerminal{"AsAListing", false}),
-                         [](const ::testing::TestParamInfo<ControllingTerminal>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // The current directory.  Relative paths are taken from it, whatever its
@@ -442,9 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Surroundings, CreatedUnderUmaskTest,
                                            CreatedUnderUmask{"AppendedByTheSuperuser", false, 1},
                                            CreatedUnderUmask{"RewrittenByAnOrdinaryUser", true, 0},
                                            CreatedUnderUmask{"AppendedByAnOrdinaryUser", true, 1}),
-                         [](const ::testing::TestParamInfo<CreatedUnderUmask>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // Two runs at once on one board, as when two schedulers start the job.  The

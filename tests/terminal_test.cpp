@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/program_run.h"
 #include "support/test_board.h"
@@ -386,7 +387,7 @@ TEST_P(TerminalLeftUsable, LastBytesResetTheLookAndShowTheCursor) {
 INSTANTIATE_TEST_SUITE_P(Runs, TerminalLeftUsable,
                          ::testing::Values(UsableCase{"Completed", true, 0},
                                            UsableCase{"ConfigurationMissing", false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // Terminals that cannot show the painted screen, and one asked for no colour.
@@ -441,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PlainTerminal,
                                            PlainCase{"Columns79", 79, 25, ""},
                                            PlainCase{"Dumb", 80, 25, "TERM=dumb"},
                                            PlainCase{"DumbAndLarge", 100, 30, "TERM=dumb"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 TEST_F(TerminalRun, NoColorPaintsTheScreenInTheTerminalsOwnColours) {
   TestBoard board;
@@ -595,8 +596,8 @@ TEST_P(EndOfJob, SignalGivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT), [](const auto& info) {
-      return std::string(info.param == SIGTERM ? "Term" : info.param == SIGHUP ? "Hangup" : "Quit");
+    Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT), [](const auto& param_info) {
+      return std::string(param_info.param == SIGTERM ? "Term" : param_info.param == SIGHUP ? "Hangup" : "Quit");
     });
 
 TEST_F(LongRun, WindowChangePaintsTheWholeScreenAgain) {

@@ -215,7 +215,7 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Redirections, ErrorLine, ::testing::ValuesIn(error_line_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // Output that nobody reads to the end: the run still copies every pass's
 // block, nothing else lands in the target, and the run ends with status 0.
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReaderCase{"HeadReadsOneLine", Reader::kHeadReadsOneLine},
                       ReaderCase{"NoReaderAtAll", Reader::kNoReader},
                       ReaderCase{"StandardOutputClosed", Reader::kStandardOutputClosed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name);
 
 }  // namespace
 }  // namespace quarveld

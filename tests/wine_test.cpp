@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,9 +44,13 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(60);
 class WineRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::string_view(QUARVELD_WINDOWS_BINARY).empty()) {
+      GTEST_SKIP() << "no Windows program was given: build it (cmake --workflow --preset windows)"
+                      " and configure this build with -DQUARVELD_WINDOWS_BINARY=<its quarveld.exe>";
+    }
     if (!std::filesystem::exists(QUARVELD_WINDOWS_BINARY)) {
-      GTEST_SKIP() << QUARVELD_WINDOWS_BINARY
-                   << " is not built; run cmake --workflow --preset windows first";
+      GTEST_SKIP() << QUARVELD_WINDOWS_BINARY << " is not there; build it with cmake --workflow"
+                   << " --preset windows";
     }
     for (const char* program : {"wine", "wineserver", "faketime", "tmux"}) {
       if (!test::program_available(program)) {

@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, FolderRun,
                                            FolderCase{"WithTheSeparator", test::shown("DIRS/"),
                                                       test::shown("DIRS/DIR001")},
                                            FolderCase{"WithBackslash", "DIRS\\", "DIRS\\DIR001"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
   for (const auto& entry : std::filesystem::directory_iterator("/")) {
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, LongFolderRun,
                                                        "Zorvatex Runtime error # 15 ",
                                                        "Program Aborted! -->QUARVELD.EXE."},
                                                       7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // The break key, pressed before the k-th console item of a run of two
 // passes.  Items: banner 1, attribution 2, the configuration's lines 3 and 4;
@@ -452,7 +452,7 @@ TEST_P(BreakRun, EndsSilentlyAtTheItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, BreakRun, ::testing::ValuesIn(break_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 struct HaltCase {
   const char* name;
@@ -485,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Exclusions, HaltRun,
                                            HaltCase{"HighestNegative", {0, 0, 0, 0, 0}, -4},
                                            HaltCase{"AllThreeExcluded", {1, 2, 3, 0, 0}, 3},
                                            HaltCase{"BothExcludedTwice", {2, 1, 2, 1, 0}, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 }  // namespace
 }  // namespace quarveld

@@ -185,7 +185,7 @@ TEST_P(PassFailureRun, TrapReportsBelowThePassAndEndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PassFailureRun, ::testing::ValuesIn(pass_failures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // The general message writes the number between two blanks.  In a pass the
 // trap writes in colour 7 over a status area blanked in colour 15, so the
@@ -243,7 +243,7 @@ TEST_P(NumberFormRun, NumberStandsBetweenBlanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NumberFormRun, ::testing::ValuesIn(number_forms()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // A later pass fails: the first pass's block stays in the target, whole.
 struct LaterFailure {
@@ -294,7 +294,7 @@ TEST_P(LaterFailureRun, EarlierBlockStaysInTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, LaterFailureRun, ::testing::ValuesIn(later_failures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // The trap prints through the console like everything else: a break pressed
 // before one of its items ends the run there, silently.  Items of this run:

@@ -156,9 +156,7 @@ std::vector<PartialWrite> partial_writes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskFull, PartialWriteTest, ::testing::ValuesIn(partial_writes()),
-                         [](const ::testing::TestParamInfo<PartialWrite>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // A target that may only grow (it refuses to be cut) on a disk that fills
 // up in the middle of pass 3's block.  A disk that sets the block's room
@@ -197,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TargetThatOnlyGrows{"RoomSetAside", true, "Zorvatex Runtime error # 61", 0},
                       TargetThatOnlyGrows{"NoRoomSetAside", false, "Zorvatex Runtime error # 75",
                                           block_bytes_through(1) + 10}),
-    [](const ::testing::TestParamInfo<TargetThatOnlyGrows>& info) { return info.param.name; });
+    test::case_name);
 
 // ---------------------------------------------------------------------------
 // The target, or a folder of the run, goes bad between two passes.
@@ -284,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Program Aborted! -->QUARVELD.EXE."},
                          kTarget,
                          1}),
-    [](const ::testing::TestParamInfo<BadBetweenPasses>& info) { return info.param.name; });
+    test::case_name);
 
 // ---------------------------------------------------------------------------
 // The listing changes between the two readings of the last pass.
@@ -363,9 +361,7 @@ std::vector<ChangedListing> changed_listings() {
 
 INSTANTIATE_TEST_SUITE_P(BetweenReadings, ChangedListingTest,
                          ::testing::ValuesIn(changed_listings()),
-                         [](const ::testing::TestParamInfo<ChangedListing>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 }  // namespace
 }  // namespace quarveld

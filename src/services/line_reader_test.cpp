@@ -186,7 +186,7 @@ TEST_P(LineReaderSweeps, ReadsWhatIsAppendedAfterTheEndWasReached) {
 INSTANTIATE_TEST_SUITE_P(Sweeps, LineReaderSweeps,
                          ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
                                            SweepKind::kAvx2),
-                         [](const auto& info) { return std::string(sweep_name(info.param)); });
+                         [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
 
 }  // namespace
 }  // namespace quarveld

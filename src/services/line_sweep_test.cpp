@@ -130,7 +130,7 @@ TEST_P(EverySweep, FindsWhatTheByteLoopFindsInRandomBytes) {
 INSTANTIATE_TEST_SUITE_P(Sweeps, EverySweep,
                          ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
                                            SweepKind::kAvx2),
-                         [](const auto& info) { return std::string(sweep_name(info.param)); });
+                         [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
 
 TEST(Sweeps, TheWidestRunnableIsCurrentAndANarrowerOneCanBeChosen) {
   auto runnable = runnable_sweeps();
