@@ -3,13 +3,31 @@
 # terms (copyright), the changelog and the examples (the sample board, a
 # systemd service and timer, a crontab line);
 # CPack makes a Debian package of the same files.  For Windows, CPack makes a
-# zip of quarveld.exe, the README and the sample board instead.
+# zip of quarveld.exe, its manual as Windows text (quarveld.txt), the README,
+# the sample board and the Task Scheduler example instead.
 
 if(WIN32)
+  # The manual, rendered by groff when the program is built.
+  find_program(QUARVELD_GROFF groff)
+  mark_as_advanced(QUARVELD_GROFF)
+  if(NOT QUARVELD_GROFF)
+    message(FATAL_ERROR "The Windows zip holds the manual as text, which groff renders "
+      "(Debian: groff-base)")
+  endif()
+  set(page ${PROJECT_BINARY_DIR}/man/quarveld.1)
+  configure_file(man/quarveld.1.in ${page} @ONLY)
+  set(QUARVELD_MANUAL_TEXT ${PROJECT_BINARY_DIR}/quarveld.txt)
+  add_custom_command(OUTPUT ${QUARVELD_MANUAL_TEXT}
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${QUARVELD_GROFF} -DPAGE=${page}
+      -DTEXT=${QUARVELD_MANUAL_TEXT} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    COMMENT "Rendering the manual as text for the zip")
+  add_custom_target(quarveld_manual ALL DEPENDS ${QUARVELD_MANUAL_TEXT})
+
   install(TARGETS quarveld RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md ${QUARVELD_MANUAL_TEXT} DESTINATION .)
   install(FILES examples/README.md DESTINATION examples)
-  install(DIRECTORY examples/board DESTINATION examples)
+  install(DIRECTORY examples/board examples/windows DESTINATION examples)
   set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
   set(CPACK_PACKAGE_NAME quarveld)
   set(CPACK_PACKAGE_VENDOR "The QUARVELD developers")

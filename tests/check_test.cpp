@@ -109,7 +109,8 @@ const char* const kDir003NotPlain =
     "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading it is refused: "
     "a run that picks it aborts (error 75)";
 const char* const kTargetNotAFile =
-    "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at its first write";
+    "Target NEWUPLDS: a pipe, a socket, a terminal or a device: a run aborts (error 75) at its "
+    "first write";
 
 class CheckFinds : public ::testing::TestWithParam<BoardCase> {};
 

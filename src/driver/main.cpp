@@ -3,7 +3,6 @@
 // QUARVELD.CFG from the current directory; --check looks the board over
 // without changing it; --help and --version answer and touch nothing.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +16,14 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/process_setup.h"
+#include "platform/standard_streams.h"
 #include "services/services.h"
 
 namespace {
 
 // Writes `text` to standard output; status 1 when it could not be written.
 int answer(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  return quarveld::write_standard_output(text) ? 0 : 1;
 }
 
 }  // namespace
@@ -38,7 +37,7 @@ int main(int argc, char** argv) {
     case quarveld::Command::kVersion:
       return answer(quarveld::version_text() + "\n");
     case quarveld::Command::kRefused:
-      std::fprintf(stderr, "%s\n", quarveld::refusal_text(options.refused).c_str());
+      quarveld::write_standard_error(quarveld::refusal_text(options.refused) + "\n");
       return quarveld::exit_status::kUnknownArgument;
     case quarveld::Command::kRun:
     case quarveld::Command::kCheck:
@@ -57,6 +56,6 @@ int main(int argc, char** argv) {
   std::string early_error;
   int status = check ? quarveld::check_quarveld(services, &early_error)
                      : quarveld::run_quarveld(services, &early_error);
-  if (!early_error.empty()) std::fprintf(stderr, "%s\n", early_error.c_str());
+  if (!early_error.empty()) quarveld::write_standard_error(early_error + "\n");
   return status;
 }

@@ -72,7 +72,7 @@ const char* target_failure(const PathFacts& facts) {
     case err::kPathFileAccessError:
       if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
       if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket or a terminal";
+      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket, a terminal or a device";
       return "read-only";
     case err::kPermissionDenied:
       return "on a read-only disk";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/device_names-win32.h"
 #include "platform/file_system.h"
 #include "platform/win32.h"
 
@@ -27,6 +28,15 @@ namespace {
 constexpr UINT kPcCodePage = 437;
 }  // namespace
 
+// Codes that the headers of the cross compiler may lack.
+constexpr DWORD kVirusInfected = 225;
+constexpr DWORD kVirusDeleted = 226;
+constexpr DWORD kNoSuchDevice = 433;
+constexpr DWORD kElevationRequired = 740;
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// Every code an open, a read, a write or a cut of a file can end with, by
+// what it means for the run.
 int error_number(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -34,38 +44,99 @@ int error_number(DWORD code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
+    case ERROR_NO_NET_OR_BAD_PATH:
+    case ERROR_CANT_RESOLVE_FILENAME:  // links that loop
       return err::kPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_SHARING_BUFFER_EXCEEDED:
       return err::kTooManyFiles;
+    // Something that is not a file the run may have: a folder, a device that
+    // gives no file handle (the console), a pipe, a file it may not open.
     case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_INVALID_ACCESS:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_INVALID_PASSWORD:
+    case ERROR_BAD_FILE_TYPE:
+    case ERROR_PIPE_BUSY:
     case ERROR_DIRECTORY:
+    case ERROR_DELETE_PENDING:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_LOGON_FAILURE:
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_FILE_ENCRYPTED:
+    case kVirusInfected:
+    case kVirusDeleted:
+    case kElevationRequired:
       return err::kPathFileAccessError;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NOT_ENOUGH_QUOTA:
       return err::kOutOfMemory;
     case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+    case ERROR_REM_NOT_LIST:
     case ERROR_DEV_NOT_EXIST:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_DEVICE:
+    case ERROR_CONNECTION_UNAVAIL:
+    case ERROR_DEVICE_REMOVED:
+    case kNoSuchDevice:
       return err::kDeviceUnavailable;
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_PAUSED:
+    case ERROR_DRIVE_LOCKED:
+    case ERROR_BUSY:
+    case ERROR_USER_MAPPED_FILE:
       return err::kPermissionDenied;
     case ERROR_NOT_READY:
+    case ERROR_WRONG_DISK:
+    case ERROR_NETWORK_BUSY:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_MEDIA_CHANGED:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_OFFLINE:
       return err::kDiskNotReady;
     case ERROR_CRC:
     case ERROR_SEEK:
+    case ERROR_NOT_DOS_DISK:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_WRITE_FAULT:
     case ERROR_READ_FAULT:
+    case ERROR_UNRECOGNIZED_VOLUME:
+    case ERROR_FILE_INVALID:
+    case ERROR_FILE_CORRUPT:
+    case ERROR_DISK_CORRUPT:
+    case ERROR_UNRECOGNIZED_MEDIA:
       return err::kDiskMediaError;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+    case kDiskQuotaExceeded:
       return err::kDiskFull;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:  // a name too long
+    case ERROR_INVALID_PARAMETER:
       return err::kBadFileName;
+    // The device failed, in a way it does not name more closely.
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_BAD_COMMAND:
+    case ERROR_BAD_LENGTH:
+    case ERROR_OUT_OF_PAPER:
     case ERROR_GEN_FAILURE:
+    case ERROR_BAD_NET_RESP:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_OPEN_FAILED:
+    case ERROR_IO_DEVICE:
     default:
       return err::kDeviceIoError;
   }
@@ -94,6 +165,21 @@ bool to_pc_bytes(std::wstring_view text, std::string& bytes) {
   ::WideCharToMultiByte(kPcCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), n,
                         nullptr, &lost);
   return !lost;
+}
+
+std::wstring long_form(const std::wstring& path) {
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  constexpr std::wstring_view kDevice = L"\\\\.\\";
+  if (path.empty() || path.starts_with(kLong) || path.starts_with(kDevice)) return path;
+  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) throw RunError(error_number(::GetLastError()));
+  std::wstring full(size, L'\0');
+  DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) throw RunError(error_number(::GetLastError()));
+  full.resize(n);
+  if (full.starts_with(kLong) || full.starts_with(kDevice)) return full;
+  if (full.starts_with(L"\\\\")) return std::wstring(L"\\\\?\\UNC") + full.substr(1);
+  return std::wstring(kLong) + full;
 }
 
 }  // namespace win32
@@ -267,21 +353,39 @@ class Win32FileSystem : public FileSystem {
   }
 
   // Only a file on a disk can be read: a folder, a device or a pipe raises
-  // 75.  Opening never waits.
+  // 75.  A device's name is refused before anything is opened, so that
+  // opening never waits.
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override {
-    HandleGuard file{open(path, GENERIC_READ, share_mode(sharing), OPEN_EXISTING)};
+    std::wstring wide = given_path(path);
+    if (win32::device_named(wide) != win32::Device::kNone) {
+      throw RunError(err::kPathFileAccessError);
+    }
+    HandleGuard file{
+        open(win32::long_form(wide), GENERIC_READ, share_mode(sharing), OPEN_EXISTING)};
     if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
     return std::make_unique<Win32File>(file.release(), true);
   }
 
-  // A file on a disk, or a device that is not the console (NUL); a folder,
-  // a pipe, the console or a file with the read-only attribute raises 75.
+  // A file on a disk, or NUL in any folder; any other device (the console,
+  // a printer, a serial port: the modem), judged by its name before it is
+  // opened, a folder, a pipe or a file with the read-only attribute raises
+  // 75.
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override {
-    HandleGuard file{open(path, GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_ALWAYS)};
-    DWORD type = ::GetFileType(file.handle);
-    if (type == FILE_TYPE_CHAR && !win32::is_console(file.handle)) {
-      return std::make_unique<Win32File>(file.release(), false);
+    std::wstring wide = given_path(path);
+    switch (win32::device_named(wide)) {
+      case win32::Device::kNull: {
+        // The null device itself, whatever folder the name was given in.
+        HandleGuard null{
+            open(L"NUL", GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_EXISTING)};
+        return std::make_unique<Win32File>(null.release(), false);
+      }
+      case win32::Device::kOther:
+        throw RunError(err::kPathFileAccessError);
+      case win32::Device::kNone:
+        break;
     }
+    HandleGuard file{open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE, share_mode(sharing),
+                          OPEN_ALWAYS)};
     if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.handle, &info)) raise_last_error();
@@ -293,7 +397,20 @@ class Win32FileSystem : public FileSystem {
 
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    std::wstring wide = system_path(path);
+    std::wstring given = given_path(path);
+    // A device is told by its name; Windows would show it as a file.
+    switch (win32::device_named(given)) {
+      case win32::Device::kNull:
+        facts.kind = PathFacts::Kind::kOther;
+        return facts;
+      case win32::Device::kOther:
+        facts.kind = PathFacts::Kind::kOther;
+        facts.write_error = err::kPathFileAccessError;
+        return facts;
+      case win32::Device::kNone:
+        break;
+    }
+    std::wstring wide = win32::long_form(given);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       int error = win32::error_number(::GetLastError());
@@ -315,7 +432,8 @@ class Win32FileSystem : public FileSystem {
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
     pattern += '*';
     WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW(win32::from_pc_bytes(pattern).c_str(), &found);
+    HANDLE search =
+        ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(pattern)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return nullptr;
     std::vector<std::wstring> names;
     do {
@@ -327,8 +445,7 @@ class Win32FileSystem : public FileSystem {
   }
 
  private:
-  HANDLE open(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
-    std::wstring wide = system_path(path);
+  static HANDLE open(const std::wstring& wide, DWORD access, DWORD share, DWORD disposition) {
     HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raise_last_error();
@@ -358,10 +475,10 @@ class Win32FileSystem : public FileSystem {
     return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // The path as the system takes it.  A ":" anywhere but after a drive
-  // letter names no file (Windows would open a stream of the file before
-  // it): 64, as a NUL byte is.
-  std::wstring system_path(std::string_view path) const {
+  // The path as written, in the system's characters.  A ":" anywhere but
+  // after a drive letter names no file (Windows would open a stream of the
+  // file before it): 64, as a NUL byte is.
+  std::wstring given_path(std::string_view path) const {
     std::string full = within_root(path);
     for (std::size_t i = full.find(':'); i != std::string::npos; i = full.find(':', i + 1)) {
       if (i != 1) throw RunError(err::kBadFileName);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "support/visible_bytes.h"
 
 namespace quarveld {
@@ -110,8 +111,8 @@ TEST(TerminalDisplay, ReportOfTheEndIsALineOfGlyphsApartFromThePainting) {
   std::size_t writes = rig.record.writes.size();
   rig.display.report_end("quarveld: File DIR\x82S/\x1b[2J not found!");
   EXPECT_EQ(rig.record.writes.size(), writes);
-  EXPECT_EQ(rig.record.reports,
-            std::vector<std::string>{"quarveld: File DIR\u00e9S/\u2190[2J not found!\n"});
+  EXPECT_EQ(rig.record.reports, std::vector<std::string>{with_text_line_ends(
+                                    "quarveld: File DIR\u00e9S/\u2190[2J not found!\n")});
 }
 
 // With a frame time a thread of the display's own paints: many refreshes
