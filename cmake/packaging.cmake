@@ -113,7 +113,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quarveld_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the dependencies, from the binary itself
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 # Every time stamp in the package is the last commit's time (or the
 # SOURCE_DATE_EPOCH the builder gives), so that two packages of one commit are
@@ -140,4 +139,40 @@ endif()
 file(WRITE ${PROJECT_BINARY_DIR}/CPackTime.cmake
   "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${QUARVELD_SOURCE_DATE_EPOCH})\nendif()\n")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackTime.cmake)
+if(NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the dependencies, from the binary itself
+else()
+  # A package for another processor (the toolchain file names its Debian
+  # architecture) gets its dependencies from the same dpkg-shlibdeps, run by
+  # cpack on the program with the target's libraries in the cross root; their
+  # shlibs files name them with the architecture ("libc6:arm64"), which a
+  # package of that architecture need not say.
+  if(NOT QUARVELD_DEB_ARCHITECTURE OR NOT QUARVELD_TARGET_ROOT)
+    message(FATAL_ERROR "A cross build's toolchain file must set QUARVELD_DEB_ARCHITECTURE and "
+      "QUARVELD_TARGET_ROOT for its Debian package")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUARVELD_DEB_ARCHITECTURE})
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/CPackCrossDepends.cmake CONTENT
+"# Written by cmake/packaging.cmake: the package's time stamps, and its
+# dependencies, from the program for ${QUARVELD_DEB_ARCHITECTURE} and its libraries in
+# ${QUARVELD_TARGET_ROOT}.
+include(\"${PROJECT_BINARY_DIR}/CPackTime.cmake\")
+if(CPACK_GENERATOR STREQUAL \"DEB\")
+  set(scratch \"\${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps\")
+  file(REMOVE_RECURSE \"\${scratch}\")
+  file(WRITE \"\${scratch}/debian/control\" \"\")
+  execute_process(COMMAND dpkg-shlibdeps -l${QUARVELD_TARGET_ROOT}/lib -O
+      \"$<TARGET_FILE:quarveld>\"
+    WORKING_DIRECTORY \"\${scratch}\" OUTPUT_VARIABLE found ERROR_VARIABLE errors
+    RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed)
+    message(FATAL_ERROR \"dpkg-shlibdeps could not tell the package's dependencies: \${errors}\")
+  endif()
+  string(REGEX REPLACE \"^shlibs:Depends=\" \"\" found \"\${found}\")
+  string(REGEX REPLACE \":${QUARVELD_DEB_ARCHITECTURE}([ ,]|$)\" \"\\\\1\" found \"\${found}\")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\${found}\")
+endif()
+")
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackCrossDepends.cmake)
+endif()
 include(CPack)

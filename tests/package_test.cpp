@@ -4,6 +4,8 @@
 // the sample board that the package carries.  Its manual page and changelog
 // are compressed, its copyright file states the program's terms, and
 // Debian's checker, where installed, finds none of the faults mended here.
+// A build for another processor (arm64) makes the package of that
+// architecture, and its unpacked program runs under the build's emulator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +31,14 @@ using test::run_process;
 using test::TestBoard;
 
 namespace fs = std::filesystem;
+
+// `argv` of a program of this build's processor, under its emulator when
+// the build has one (a cross build), as it is otherwise.
+std::vector<std::string> emulated(std::vector<std::string> argv) {
+  if (std::string_view(QUARVELD_EMULATOR).empty()) return argv;
+  argv.insert(argv.begin(), QUARVELD_EMULATOR);
+  return argv;
+}
 
 class DebianPackage : public ::testing::Test {
  protected:
@@ -69,7 +80,10 @@ class DebianPackage : public ::testing::Test {
   static std::string deb(const std::string& folder = "out") {
     return scratch_->at(folder + "/quarveld_" + QUARVELD_VERSION + "_" + architecture() + ".deb");
   }
+  // Debian's name of this build's architecture: the one the cross build's
+  // toolchain names, or this machine's.
   static std::string architecture() {
+    if (!std::string_view(QUARVELD_DEB_ARCHITECTURE).empty()) return QUARVELD_DEB_ARCHITECTURE;
     ProcessResult r = run_process({"dpkg", "--print-architecture"});
     std::string arch = r.output;
     arch.erase(std::remove(arch.begin(), arch.end(), '\n'), arch.end());
@@ -144,7 +158,7 @@ TEST_F(DebianPackage, UnpackedProgramTellsItsVersionAndRunsTheSampleBoard) {
   ASSERT_EQ(x.status, 0) << x.errors;
   std::string program = unpacked.at("usr/bin/quarveld");
 
-  ProcessResult version = run_process({program, "--version"});
+  ProcessResult version = run_process(emulated({program, "--version"}));
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, std::string("quarveld ") + QUARVELD_VERSION + "\n");
 
@@ -154,7 +168,7 @@ TEST_F(DebianPackage, UnpackedProgramTellsItsVersionAndRunsTheSampleBoard) {
            fs::copy_options::recursive);
   ProcessOptions options;
   options.working_directory = board.path();
-  ProcessResult run = run_process({program}, options);
+  ProcessResult run = run_process(emulated({program}), options);
   ASSERT_TRUE(run.exited) << run.describe();
   EXPECT_EQ(run.status, 0) << run.output;
   std::vector<std::string> lines = run.lines();
@@ -185,6 +199,34 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+// The program in the package is an ELF program for the processor its
+// Architecture field names (the machine number in bytes 18 and 19 of its
+// header, little-endian on both).
+TEST_F(DebianPackage, ProgramIsForThePackagesArchitecture) {
+  struct Machine {
+    const char* architecture;
+    int number;
+  };
+  const Machine machines[] = {{"amd64", 62}, {"arm64", 183}};
+  const Machine* expected = nullptr;
+  for (const Machine& m : machines) {
+    if (architecture() == m.architecture) expected = &m;
+  }
+  if (expected == nullptr) GTEST_SKIP() << "no machine number known for " << architecture();
+  TestBoard unpacked;
+  ProcessResult x = run_process({"dpkg-deb", "-x", deb(), unpacked.path()});
+  ASSERT_EQ(x.status, 0) << x.errors;
+  std::string header = file_bytes(unpacked.at("usr/bin/quarveld")).substr(0, 20);
+  ASSERT_EQ(header.size(), 20u);
+  ASSERT_EQ(header.substr(0, 4),
+            "\x7f"
+            "ELF");
+  EXPECT_EQ(static_cast<unsigned char>(header[4]), 2) << "a 64-bit program";
+  int machine = static_cast<unsigned char>(header[18]) | static_cast<unsigned char>(header[19])
+                                                             << 8;
+  EXPECT_EQ(machine, expected->number) << "for " << expected->architecture;
 }
 
 // The manual page man reads is the page of this build, and the changelog's
