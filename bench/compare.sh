@@ -313,13 +313,23 @@ side_by_side() {
   term_size=${columns}x$rows
 }
 
-# The terminal's cost is per console line, so it shows most in a run of many
-# passes over a small listing: the board of 10 entries and 1,000 passes.
-term_large_s=
-term_short_s=
-say ""
-say "The console on a terminal, beside the same run into a file (in turns, $runs runs each)"
-if command -v tmux >/dev/null; then
+# terminal_beside_file: the block of the terminal's ratios.  The terminal's
+# cost is per console line, so it shows most in a run of many passes over a
+# small listing: the board of 10 entries and 1,000 passes.  The run paints
+# in its own thread, at most once a frame (16 ms) and whenever a reader
+# needs the screen, so the terminal may cost it at most 1.05 x the file
+# run's time on the large board and 1.3 x on the small one.  Sets
+# term_large_s, file_large_s, term_short_s and file_short_s (empty without
+# tmux).
+terminal_beside_file() {
+  term_large_s=
+  term_short_s=
+  say ""
+  say "The console on a terminal, beside the same run into a file (in turns, $runs runs each)"
+  if ! command -v tmux >/dev/null; then
+    show "quarveld, console on a terminal" "skipped" "tmux is not installed (Debian package tmux)"
+    return 0
+  fi
   side_by_side large "$board"
   term_large_s=$term_s
   file_large_s=$file_s
@@ -332,9 +342,15 @@ if command -v tmux >/dev/null; then
   show "10 entries, 1000 passes, into a file" "$(seconds "$file_short_s")"
   show "the same on tmux $term_size" "$(seconds "$term_short_s")" \
     "$(ratio "$term_short_s" "$file_short_s") x the file run"
-else
-  show "quarveld, console on a terminal" "skipped" "tmux is not installed (Debian package tmux)"
-fi
+  local large short
+  large=$(ratio "$term_large_s" "$file_large_s")
+  short=$(ratio "$term_short_s" "$file_short_s")
+  show "terminal / file, $entries entries, $passes passes" "$large x" \
+    "limit 1.05: $(verdict "$large" "<=" 1.05)"
+  show "terminal / file, 10 entries, 1000 passes" "$short x" \
+    "limit 1.3: $(verdict "$short" "<=" 1.3)"
+}
+terminal_beside_file
 
 # ---------------------------------------------------------------------------
 # 5. reading throughput beside wc -l's, on the same bytes

@@ -5,7 +5,7 @@
 if(QUARVELD_TESTS STREQUAL "AUTO")
   if(CMAKE_CROSSCOMPILING)
     # A cross build makes GoogleTest from its sources (tests/CMakeLists.txt)
-    # and runs the tests under its emulator (Wine).
+    # and runs the tests under its emulator (Wine, or qemu for ARM).
     if(EXISTS /usr/src/googletest/CMakeLists.txt AND CMAKE_CROSSCOMPILING_EMULATOR)
       set(QUARVELD_TESTS ON)
     endif()
@@ -17,8 +17,8 @@ if(QUARVELD_TESTS STREQUAL "AUTO")
   endif()
   if(QUARVELD_TESTS STREQUAL "AUTO" AND CMAKE_CROSSCOMPILING)
     set(QUARVELD_TESTS OFF)
-    message(STATUS "Tests: off, a cross build needs GoogleTest's sources and Wine "
-      "(Debian: googletest, wine, wine64)")
+    message(STATUS "Tests: off, a cross build needs GoogleTest's sources and an emulator "
+      "(Debian: googletest, and wine wine64 for Windows or qemu-user for ARM)")
   elseif(QUARVELD_TESTS STREQUAL "AUTO")
     set(QUARVELD_TESTS OFF)
     message(STATUS "Tests: off, GoogleTest was not found (Debian: libgtest-dev)")

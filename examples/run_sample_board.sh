@@ -4,8 +4,22 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 
-cmake --preset release -S "$repo" >/dev/null
-cmake --build --preset release --target quarveld >/dev/null
+echo "Building quarveld in $repo/build/release (the first build takes a minute or so) ..."
+# CMake's own report of the configuring is long: it is shown only when the
+# configuring fails.  The build shows its progress as it goes.
+configured="$(mktemp "${TMPDIR:-/tmp}/quarveld-configure.XXXXXX")"
+if ! cmake --preset release -S "$repo" >"$configured" 2>&1; then
+  cat "$configured" >&2
+  rm -f "$configured"
+  echo "Configuring the build failed (CMake's report is above); nothing was run." >&2
+  exit 1
+fi
+rm -f "$configured"
+if ! cmake --build --preset release --target quarveld; then
+  echo "The build failed (its errors are above); nothing was run." >&2
+  exit 1
+fi
+echo "Built. Running it on a scratch copy of examples/board:"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/quarveld-sample.XXXXXX")"
 cp -r "$repo/examples/board/." "$scratch/"

@@ -81,15 +81,32 @@ struct Ending {
   bool not_found = false;  // "File PATH not found!": 53 or 76
 };
 
+// The lines of `r` as they were meant: the check wraps a long line at a
+// blank and goes on under its text, indented by 5 blanks or more, where no
+// line of its own starts.
+std::vector<std::string> joined_lines(const ProcessResult& r) {
+  std::vector<std::string> joined;
+  for (const std::string& line : r.lines()) {
+    std::size_t text = line.find_first_not_of(' ');
+    if (!joined.empty() && text != std::string::npos && text >= 5) {
+      joined.back().append(1, ' ').append(line, text, std::string::npos);
+    } else {
+      joined.push_back(line);
+    }
+  }
+  return joined;
+}
+
 Ending ending_of(ProcessResult result) {
   Ending e{std::move(result), {}, false};
-  static const std::regex named(R"(\(error (\d+)\)|Runtime error # (\d+) )");
+  // The blank in "(error N)" may be where the check wrapped its line.
+  static const std::regex named(R"(\(error\s+(\d+)\)|Runtime error # (\d+) )");
   for (const std::string* text : {&e.result.output, &e.result.errors}) {
     for (std::sregex_iterator it(text->begin(), text->end(), named), end; it != end; ++it) {
       e.numbers.insert(std::stoi((*it)[1].matched ? (*it)[1].str() : (*it)[2].str()));
     }
   }
-  for (const std::string& line : e.result.lines()) {
+  for (const std::string& line : joined_lines(e.result)) {
     if (line.rfind("File ", 0) == 0 && line.size() > 16 &&
         line.compare(line.size() - 11, 11, " not found!") == 0) {
       e.not_found = true;
@@ -532,10 +549,7 @@ std::vector<Board> all_boards() {
   return boards;
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, CheckAndRun, ::testing::ValuesIn(all_boards()),
-                         [](const ::testing::TestParamInfo<Board>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Boards, CheckAndRun, ::testing::ValuesIn(all_boards()), test::case_name);
 
 }  // namespace
 }  // namespace quarveld

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
 #include "support/tmux.h"
@@ -272,9 +273,54 @@ TEST_P(EndOfJobSignalTest, LeavesTheTerminalAsTheInterruptKeyDoes) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndOfJobSignalTest,
                          ::testing::Values(EndOfJob{"Terminate", SIGTERM},
                                            EndOfJob{"HangUp", SIGHUP}, EndOfJob{"Quit", SIGQUIT}),
-                         [](const ::testing::TestParamInfo<EndOfJob>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
+
+// Ctrl+S stops the terminal's output, so the run's next write waits for
+// room; a signal that ends a job must still end the run, while the terminal
+// stays stopped, with that signal's status and whole blocks (and the
+// terminal's settings as they were: its cursor and colours must wait for
+// Ctrl+Q, which the run cannot wait for).
+class StoppedTerminalTest : public ::testing::TestWithParam<EndOfJob> {};
+
+TEST_P(StoppedTerminalTest, EndOfJobSignalEndsTheRunWhileTheTerminalIsStopped) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs a terminal";
+  Board b;
+  TmuxPane pane;
+  start_session(pane, b);
+  if (HasFatalFailure()) return;
+  pid_t program = b.program_id();
+  ASSERT_GT(program, 1) << "no process id for the program";
+  ASSERT_TRUE(b.wait_for_blocks(20)) << "the run did not start its passes";
+  pane.press("C-s");
+  // The run is held: the target stops growing.
+  std::uintmax_t size = 0;
+  bool held = false;
+  for (auto deadline = std::chrono::steady_clock::now() + kStepLimit;
+       !held && std::chrono::steady_clock::now() < deadline;) {
+    size = std::filesystem::file_size(b.board.at("UPLOADS/NEWUPLDS"));
+    std::this_thread::sleep_for(300ms);
+    held = std::filesystem::file_size(b.board.at("UPLOADS/NEWUPLDS")) == size;
+  }
+  ASSERT_TRUE(held) << "the run went on with its terminal stopped";
+  auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(program, GetParam().signal), 0);
+  bool ended = wait_for_file(b, "status");
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  pane.press("C-q");
+  ASSERT_TRUE(ended) << "the run did not end while its terminal was stopped";
+  std::printf("[ measured ] ended %lld ms after the signal\n",
+              static_cast<long long>(took.count()));
+  EXPECT_EQ(b.read("status"), std::to_string(128 + GetParam().signal) + "\n");
+  ASSERT_TRUE(wait_until_done(pane)) << pane.capture_text();
+  EXPECT_EQ(b.read("stty.after"), b.read("stty.before")) << "terminal settings changed";
+  EXPECT_GE(expect_whole_blocks(b), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedTerminalTest,
+                         ::testing::Values(EndOfJob{"Terminate", SIGTERM},
+                                           EndOfJob{"HangUp", SIGHUP}, EndOfJob{"Quit", SIGQUIT}),
+                         test::case_name);
 
 // The terminal window is closed, or the SSH session drops, during a run:
 // the pane's shell goes, the system sends SIGHUP to the program, and the run
@@ -333,6 +379,32 @@ TEST(BreakKey, BackgroundJobEndsWith130) {
   pane.press("Enter");
   ASSERT_TRUE(wait_for_file(b, "jobs"));
   EXPECT_EQ(b.read("jobs"), "") << "a job is left behind";
+}
+
+// The same background job, with keys typed at the shell waiting in the
+// terminal's input when the interrupt ends it: they belong to the shell,
+// and are still there for it afterwards.  All of it is one command line, so
+// that the shell reads none of the keys before the run has ended.
+TEST(BreakKey, BackgroundJobLeavesTheKeysTypedAtTheShell) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed; this case needs a terminal";
+  Board b;
+  TmuxPane pane;
+  ASSERT_TRUE(pane.start(b.board.path(), "exec bash --norc --noprofile -i"));
+  pane.type(shell_quote(QUARVELD_BINARY) +
+            " > transcript & until [ -e go ]; do sleep 0.02; done; kill -INT %1; wait %1;"
+            " echo $? > status.tmp; mv status.tmp status; IFS= read -r -t 2 left;"
+            " printf %s \"$left\" > left.tmp; mv left.tmp left");
+  pane.press("Enter");
+  ASSERT_TRUE(b.wait_for_blocks(20)) << "the run did not start its passes; the pane shows:\n"
+                                     << pane.capture_text();
+  type_ahead(pane);
+  if (HasFatalFailure()) return;
+  b.board.write("go", "");
+  ASSERT_TRUE(wait_for_file(b, "status")) << "the pane shows:\n" << pane.capture_text();
+  EXPECT_EQ(b.read("status"), "130\n");
+  ASSERT_TRUE(wait_for_file(b, "left")) << "the pane shows:\n" << pane.capture_text();
+  EXPECT_EQ(b.read("left"), "xyz") << "the keys typed at the shell are gone";
+  expect_whole_blocks(b);
 }
 
 }  // namespace

@@ -52,25 +52,43 @@ ProcessResult check_untouched(const TestBoard& board, const std::string& errors 
   return r;
 }
 
+// The check's lines as it means them: each line that carries on a longer
+// one (indented by 6 blanks or more, where no line of its own starts)
+// joined to it again, with the blank that the wrapping took away.  Fails the
+// test for a line wider than the screen that is not a single word.
+std::vector<std::string> report_lines(const ProcessResult& r) {
+  std::vector<std::string> joined;
+  for (const std::string& line : r.lines()) {
+    EXPECT_TRUE(line.size() <= 80 ||
+                line.find(' ', line.find_first_not_of(' ')) == std::string::npos)
+        << "wider than 80 columns: " << line;
+    std::size_t text = line.find_first_not_of(' ');
+    if (!joined.empty() && text != std::string::npos && text >= 6) {
+      joined.back() += " " + line.substr(text);
+    } else {
+      joined.push_back(line);
+    }
+  }
+  return joined;
+}
+
 TEST(Check, SampleBoardIsFitForARun) {
   TestBoard board;
   std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
                         std::filesystem::copy_options::recursive);
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.lines(),
+  EXPECT_EQ(report_lines(r),
             (std::vector<std::string>{
                 "Loading CFG file records.",
                 "CFG file records loaded!",
                 "Listing folder DIRS/: found",
                 "    1  DIRS/DIR001     12 entries  fine",
-                "    2  DIRS/DIR002      8 entries  fine",
+                "    2  DIRS/DIR002      8 entries  fine; 1 rule line not counted",
                 "    3  DIRS/DIR003      7 entries  fine",
                 "    4  DIRS/DIR004  excluded: never picked, not read",
                 "    5  DIRS/DIR005     10 entries  fine",
                 "    6  DIRS/DIR006     14 entries  fine",
-                "Warning: DIRS/DIR002 line 3 is a rule of dashes that the PC version counted and "
-                "copied as an entry; this version never does",
                 "Target UPLOADS\\NEWUPLDS: found; a run rewrites it in its first pass",
                 "Listings: 5 fine, 0 empty, 0 failing, 1 excluded; target fine: a run would "
                 "complete.",
@@ -90,7 +108,7 @@ TEST_P(CheckFinds, TheLineAndTheStatusOfTheTrouble) {
   GetParam().spoil(board);
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, GetParam().status) << r.output;
-  std::vector<std::string> lines = r.lines();
+  std::vector<std::string> lines = report_lines(r);
   EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().line), lines.end())
       << "no line \"" << GetParam().line << "\" in:\n"
       << r.output;
@@ -99,7 +117,7 @@ TEST_P(CheckFinds, TheLineAndTheStatusOfTheTrouble) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, CheckFinds, ::testing::ValuesIn(test::check_boards()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // A bad configuration ends the check as it ends a run: the same lines from
 // the error trap and its line on standard error, status 1, and nothing
@@ -126,7 +144,7 @@ TEST_P(CheckOfABadConfiguration, EndsAsARunDoes) {
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> expected;
   for (const std::string& line : GetParam().lines) expected.push_back(with_folder(line, board));
-  EXPECT_EQ(r.lines(), expected);
+  EXPECT_EQ(report_lines(r), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"missing",
                    [](const TestBoard& b) { std::filesystem::remove(b.at("QUARVELD.CFG")); },
                    {"", "File @/QUARVELD.CFG not found!", "Program Aborted!"},
-                   "quarveld: File @/QUARVELD.CFG not found!\n"},
+                   "quarveld: File @/QUARVELD.CFG not found! -- error 53, the file is missing\n"},
         ConfigCase{"ten_lines",
                    [](const TestBoard& b) {
                      auto lines = config_lines(
@@ -143,9 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                      lines.pop_back();
                      b.write_config(lines);
                    },
-                   {"Loading CFG file records.", "", "Zorvatex Runtime error # 62 ",
-                    "Program Aborted! -->QUARVELD.EXE."},
-                   "quarveld: Zorvatex Runtime error # 62 on @/QUARVELD.CFG\n"},
+                   {"Loading CFG file records.",
+                    "Warning: QUARVELD.CFG has 10 lines; a run reads 11, one setting each, and "
+                    "ends with error 62 when there are fewer: add the missing settings",
+                    "", "Zorvatex Runtime error # 62 ", "Program Aborted! -->QUARVELD.EXE."},
+                   "quarveld: Zorvatex Runtime error # 62 on @/QUARVELD.CFG -- fewer than 11 "
+                   "lines, or LF-only line ends\n"},
         ConfigCase{"number_out_of_range",
                    [](const TestBoard& b) {
                      b.write_config(config_lines(
@@ -153,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"Loading CFG file records.", "", "Zorvatex Runtime error # 6 ",
                     "Program Aborted! -->QUARVELD.EXE."},
-                   "quarveld: Zorvatex Runtime error # 6 on @/QUARVELD.CFG\n"}));
+                   "quarveld: Zorvatex Runtime error # 6 on @/QUARVELD.CFG -- a number outside "
+                   "-32768..32767, or a listing of more than 32767 entries\n"}));
 
 // The largest board: every listing number a run can draw, a few listings
 // there.  Each number gets its line, and the status says a run could abort.
@@ -166,7 +188,7 @@ TEST(Check, LargestBoardGivesEveryNumberItsLine) {
   }
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 1);
-  std::vector<std::string> lines = r.lines();
+  std::vector<std::string> lines = report_lines(r);
   ASSERT_EQ(lines.size(), 3u + 32767u + 2u);
   EXPECT_EQ(lines[3 + 776], "  777  DIRS/DIR777      2 entries  fine");
   EXPECT_EQ(lines[3 + 777], "  778  DIRS/DIR778  not found: a run that picks it aborts (error 53)");
@@ -190,20 +212,23 @@ TEST_P(CheckWarns, OfTheTroubleInOneLine) {
   TestBoard board;
   write_fine_board(board);
   c.spoil(board);
-  std::string errors =
-      c.status == 1 ? "quarveld: Zorvatex Runtime error # 62 on " + board.path() + "/QUARVELD.CFG\n"
-                    : "";
+  std::string errors = c.status == 1
+                           ? "quarveld: Zorvatex Runtime error # 62 on " + board.path() +
+                                 "/QUARVELD.CFG -- " + with_folder(c.error_words, board) + "\n"
+                           : "";
   ProcessResult r = check_untouched(board, errors);
   EXPECT_EQ(r.status, c.status) << r.output;
   std::vector<std::string> warnings;
-  for (const std::string& line : r.lines()) {
+  for (const std::string& line : report_lines(r)) {
     if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
   }
-  EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << r.output;
+  std::vector<std::string> expected = {c.warning};
+  if (!c.also.empty()) expected.push_back(c.also);
+  EXPECT_EQ(warnings, expected) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Troubles, CheckWarns, ::testing::ValuesIn(warning_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // Number lines that hold a number, or nothing, are not warned of.
 TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
@@ -224,7 +249,7 @@ TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
 // The warnings of the check's report, in their order.
 std::vector<std::string> warnings_of(const ProcessResult& r) {
   std::vector<std::string> warnings;
-  for (const std::string& line : r.lines()) {
+  for (const std::string& line : report_lines(r)) {
     if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
   }
   return warnings;
@@ -384,7 +409,7 @@ TEST(Check, TargetWithEntriesIsNoTroubleWithoutPasses) {
   board.write("NEWUPLDS", kTwoEntries + "NO END");
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Warning: target"), std::string::npos) << r.output;
 }
 
 // A board with every one of these troubles at once: each is said once, in
@@ -405,14 +430,13 @@ TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> warnings;
-  for (const std::string& line : r.lines()) {
+  for (const std::string& line : report_lines(r)) {
     if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line.substr(0, 40));
   }
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "Warning: QUARVELD.CFG starts with a UTF-",
                           "Warning: QUARVELD.CFG line 3 (excluded_d",
                           "Warning: QUARVELD.CFG line 7 (always_app",
-                          "Warning: DIRS/DIR002 line 2 is a rule of",
                           "Warning: target NEWUPLDS holds 2 entries",
                       }))
       << r.output;
@@ -450,7 +474,213 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckOnATerminal,
                          ::testing::Values(TerminalCase{"coloured", "TERM=xterm", 10},
                                            TerminalCase{"no_color", "TERM=xterm NO_COLOR=1", -1},
                                            TerminalCase{"dumb_terminal", "TERM=dumb", -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
+
+}  // namespace
+}  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// A listing saved by a Linux editor: the fine board's listing with LF
+// line ends.  `entries` of them, so that it can be made longer than the
+// longest line a run reads.
+std::string lf_listing(int entries, bool header = true) {
+  std::string bytes = header ? "Heron Point BBS   File Area #1\n" : "";
+  for (int i = 0; i < entries; ++i) {
+    bytes += entry_line("F" + std::to_string(i) + ".ZIP", 10, "01-02-94", "An entry") + "\n";
+  }
+  return bytes;
+}
+
+// A listing with LF-only line ends is named as such, whatever a run would
+// make of its one long line, with the remedy, which mends it.
+TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
+  const struct {
+    const char* name;
+    int entries;
+    const char* line;
+    int status;
+    bool header = true;
+  } cases[] = {
+      {"short: no entry", 2,
+       "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line with no entry (a "
+       "run that picks it halts); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       2},
+      {"long: a line over 1006 characters", 40,
+       "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line (a run that picks "
+       "it aborts, error 15); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       1},
+      // Its first line is an entry's: the one line counts as one entry.
+      {"no header: one entry", 2,
+       "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line, copied whole as "
+       "one entry; make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write("DIRS/DIR002", lf_listing(c.entries, c.header));
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    std::vector<std::string> lines = report_lines(r);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
+    // The command stands whole on one line of the screen, at its end.
+    std::vector<std::string> shown = r.lines();
+    const std::string command = "sed -i 's/$/\\r/' DIRS/DIR002";
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [&](const std::string& l) { return l.ends_with(" " + command); }),
+              shown.end())
+        << r.output;
+
+    if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+    std::string line = c.line;
+    test::ProcessOptions in_board;
+    in_board.working_directory = board.path();
+    ProcessResult mend = test::run_bash(line.substr(line.find("sed -i")), in_board);
+    ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
+    ProcessResult mended = check_untouched(board);
+    EXPECT_EQ(mended.status, 0) << mended.output;
+    std::string fine = "    2  DIRS/DIR002  " + std::string(c.entries < 10 ? "    " : "   ") +
+                       std::to_string(c.entries) + " entries  fine";
+    std::vector<std::string> after = report_lines(mended);
+    EXPECT_NE(std::find(after.begin(), after.end(), fine), after.end()) << mended.output;
+  }
+}
+
+// entries_per_run of 0, below 0 or a word: a run copies nothing, and the
+// check says so and why, and leaves the status at what such a run ends with.
+TEST(Check, NoPassesAreWarnedOf) {
+  const struct {
+    const char* line9;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"0",
+       {"Warning: entries_per_run (line 9) is 0: a run copies nothing and completes; write in "
+        "line 9 how many entries a run copies"}},
+      {"-3",
+       {"Warning: entries_per_run (line 9) is -3, below 1: a run copies nothing and completes; "
+        "write in line 9 how many entries a run copies"}},
+      {"ten",
+       {"Warning: QUARVELD.CFG line 9 (entries_per_run) holds \"ten\", not a number: it reads as "
+        "0; write the number meant",
+        "Warning: entries_per_run (line 9) is 0: a run copies nothing and completes; write in "
+        "line 9 how many entries a run copies"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line9);
+    TestBoard board;
+    write_fine_board(board);
+    auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2});
+    lines[8] = c.line9;
+    board.write_config(lines);
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(warnings_of(r), c.warnings) << r.output;
+  }
+}
+
+// A configuration of fewer than eleven lines: the check says how many it
+// has, and that a run reads eleven, before the loading ends with 62.
+TEST(Check, ShortConfigurationIsCounted) {
+  for (int kept : {1, 10}) {
+    SCOPED_TRACE(kept);
+    TestBoard board;
+    write_fine_board(board);
+    auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2});
+    lines.resize(static_cast<std::size_t>(kept));
+    board.write_config(lines);
+    ProcessResult r =
+        check_untouched(board, "quarveld: Zorvatex Runtime error # 62 on " + board.path() +
+                                   "/QUARVELD.CFG -- fewer than 11 lines, or LF-only line ends\n");
+    EXPECT_EQ(r.status, 1);
+    std::string had = kept == 1 ? "1 line" : std::to_string(kept) + " lines";
+    EXPECT_EQ(warnings_of(r),
+              std::vector<std::string>{"Warning: QUARVELD.CFG has " + had +
+                                       "; a run reads 11, one setting each, and ends with error 62 "
+                                       "when there are fewer: add the missing settings"})
+        << r.output;
+  }
+}
+
+// Every line fits an 80-column screen: a long line is wrapped at a blank
+// and goes on under the text of its first line; a path too long for that
+// stands on a line of its own.
+TEST(Check, LinesFitTheScreen) {
+  TestBoard board;
+  // A listing's path of 78 characters: too long to stand under the text.
+  const std::string folder =
+      "LISTINGS_OF_THE_HERON_POINT_BOARD_KEPT_SINCE_1994_BY_ITS_SYSOP_IN_SEATTLE";
+  board.write_config(
+      config_lines({.target = "NEWUPLDS", .highest = 2, .passes = 2, .folder = folder}));
+  board.write(folder + "/DIR001", kTwoEntries);
+  board.write("NEWUPLDS", dos_lines({"old text"}));
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.lines(), (std::vector<std::string>{
+                           "Loading CFG file records.",
+                           "CFG file records loaded!",
+                           "Listing folder",
+                           folder + "/:",
+                           "        found",
+                           "    1",
+                           folder + "/DIR001",
+                           "       2 entries  fine",
+                           "    2",
+                           folder + "/DIR002",
+                           "       not found: a run that picks it aborts (error 53)",
+                           "Target NEWUPLDS: found; a run rewrites it in its first pass",
+                           "Listings: 1 fine, 0 empty, 1 failing, 0 excluded; target fine: a run "
+                           "could",
+                           "          abort.",
+                       }))
+      << r.output;
+}
+
+// A correct board gets no warning: what a run leaves aside by its rules,
+// the rules of dashes under a listing's column titles, is a note on the
+// listing's own line.
+TEST(Check, RulesOfDashesAreANoteOnTheListingsLine) {
+  TestBoard board;
+  write_fine_board(board);
+  board.write("DIRS/DIR002", kRuledListing);
+  ProcessResult r = check_untouched(board);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+  std::vector<std::string> lines = report_lines(r);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "    2  DIRS/DIR002      2 entries  fine; 2 rule lines not counted"),
+            lines.end())
+      << r.output;
+}
+
+}  // namespace
+}  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// The error trap's lines in the check fit the screen too: a missing
+// QUARVELD.CFG in a folder of a long path gets that path on a line of its
+// own, while a run's lines stay as they are.
+TEST(Check, TrapsLinesFitTheScreen) {
+  TestBoard board;
+  const std::string folder = "a_rather_long_folder_name_for_a_board/kept_by_its_sysop_since_1994";
+  board.make_folder(folder);
+  test::ProcessOptions options;
+  options.working_directory = board.at(folder);
+  ProcessResult r = test::run_process({QUARVELD_BINARY, "--check"}, options);
+  EXPECT_EQ(r.status, 1);
+  const std::string path = board.at(folder) + "/QUARVELD.CFG";
+  ASSERT_GT(path.size(), 80u);
+  EXPECT_EQ(r.lines(),
+            (std::vector<std::string>{"", "File", path, "     not found!", "Program Aborted!"}));
+  ProcessResult run = test::run_process({QUARVELD_BINARY}, options);
+  EXPECT_EQ(run.status, 1);
+  ASSERT_GE(run.lines().size(), 2u);
+  EXPECT_EQ(run.lines()[run.lines().size() - 2], "File " + path + " not found!");
+}
 
 }  // namespace
 }  // namespace quarveld

@@ -257,8 +257,8 @@ class LoopDisk {
 // bytes can never be cut, so a block that stopped part of the way could
 // never be taken back.  Where the disk sets the block's room aside first,
 // nothing of the failing block reaches it; where it cannot, the cut back is
-// refused, and that refusal is what the run reports, not a 61 that hides a
-// target ending in part of a block.  The last case, a plain target on the
+// refused and the part of the block stays, while the run still reports the
+// full disk that caused it (61).  The last case, a plain target on the
 // disk without room set aside, shows that the cut back still works there.
 struct FullLoopDisk {
   const char* name;
@@ -311,9 +311,9 @@ TEST_P(FullLoopDiskTest, ReportsAndKeepsWhatItSays) {
 INSTANTIATE_TEST_SUITE_P(
     DiskFull, FullLoopDiskTest,
     ::testing::Values(FullLoopDisk{"AppendOnlyTargetRoomSetAside", true, true, 61, false},
-                      FullLoopDisk{"AppendOnlyTargetNoRoomSetAside", false, true, 75, true},
+                      FullLoopDisk{"AppendOnlyTargetNoRoomSetAside", false, true, 61, true},
                       FullLoopDisk{"PlainTargetNoRoomSetAside", false, false, 61, false}),
-    [](const ::testing::TestParamInfo<FullLoopDisk>& info) { return info.param.name; });
+    test::case_name);
 
 // /dev/full takes nothing: the first line of the first block fails.  The
 // cut back that follows a failed write does nothing on a device.
@@ -369,16 +369,16 @@ TEST_P(DeviceTargetTest, FirstPassRewritesADeviceThatCannotBeCut) {
   EXPECT_EQ(tail(run.lines(), c.ending.size()), c.ending) << describe(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Device, DeviceTargetTest,
-    ::testing::Values(DeviceTarget{"AlwaysFull", "/dev/full", 1,
-                                   joined({"Writing File Desc."}, general_message(61))},
-                      DeviceTarget{"Null",
-                                   "/dev/null",
-                                   0,
-                                   {"File Description Written!!", "", "",
-                                    "QUARVELD.EXE Completed Successfully!"}}),
-    [](const ::testing::TestParamInfo<DeviceTarget>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Device, DeviceTargetTest,
+                         ::testing::Values(DeviceTarget{"AlwaysFull", "/dev/full", 1,
+                                                        joined({"Writing File Desc."},
+                                                               general_message(61))},
+                                           DeviceTarget{"Null",
+                                                        "/dev/null",
+                                                        0,
+                                                        {"File Description Written!!", "", "",
+                                                         "QUARVELD.EXE Completed Successfully!"}}),
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // Targets that cannot be opened.  The target's path and its mode are fixed
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedTarget{"WithAStar", "UPLOADS/NEW*", 1, false, general_message(64)},
                       RefusedTarget{"WithAQuestionMark", "UPLOADS/NEWUPLD?", 0, false,
                                     general_message(64)}),
-    [](const ::testing::TestParamInfo<RefusedTarget>& info) { return info.param.name; });
+    test::case_name);
 
 // ---------------------------------------------------------------------------
 // A listing that cannot be read, among good ones.  Which listing a pass
@@ -516,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                          b.write(path, listing_with_entries(32768).bytes);
                        },
                        true, general_message(6)}),
-    [](const ::testing::TestParamInfo<RefusedListing>& info) { return info.param.name; });
+    test::case_name);
 
 // A listing whose inode on the disk fails its checksum, as a damaged medium
 // leaves it: the system says "bad message", which is a media error (72), not
@@ -603,9 +603,53 @@ INSTANTIATE_TEST_SUITE_P(Listing, MediumFaultTest,
                                                        EIO, "Counting Files!", 57},
                                            MediumFault{"NoMediumForTheTarget", true, ENOMEDIUM, 0,
                                                        "File description loaded -- 2 lines.", 71}),
-                         [](const ::testing::TestParamInfo<MediumFault>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
+
+// A target on a disk that writes late and reports only when the target is
+// closed that the block could not be kept (a full network disk, a quota):
+// the close's answer is the run's error, before "File Description
+// Written!!" (61 for no room, 57 for any other failure).  Without a fault
+// the same medium takes the blocks, so the cases can fail only for theirs.
+struct LateFailure {
+  const char* name;
+  int close_error;
+  int status;
+  int number;
+};
+
+class LateFailureTest : public ::testing::TestWithParam<LateFailure> {};
+
+TEST_P(LateFailureTest, TheTargetsCloseIsLookedAt) {
+  const LateFailure& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs root";
+  TestBoard board;
+  board.make_folder("MEDIUM");
+  Listing listing = small_listing("1");
+  board.write("DIRS/DIR001", listing.bytes);
+  test::FaultyMedium medium(board.at("MEDIUM"),
+                            {{.name = "NEWUPLDS", .bytes = "", .close_error = c.close_error}});
+  if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
+  board.write_config(config_lines({.target = "MEDIUM/NEWUPLDS", .always_append = 1, .passes = 2}));
+
+  ProcessResult run = run_in(board, StandardOutput::kToFile, std::chrono::seconds(20));
+  std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(run.status, c.status) << describe(run);
+  EXPECT_GE(medium.writes(), 1) << "the block never reached the medium";
+  if (c.number != 0) {
+    EXPECT_EQ(tail(lines, 4), joined({"Writing File Desc."}, general_message(c.number)))
+        << describe(run);
+    EXPECT_EQ(count_of(lines, "File Description Written!!"), 0) << describe(run);
+  } else {
+    EXPECT_EQ(count_of(lines, "File Description Written!!"), 2) << describe(run);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Target, LateFailureTest,
+                         ::testing::Values(LateFailure{"NoFault", 0, 0, 0},
+                                           LateFailure{"NoRoom", ENOSPC, 1, 61},
+                                           LateFailure{"QuotaReached", EDQUOT, 1, 61},
+                                           LateFailure{"DeviceFailure", EIO, 1, 57}),
+                         test::case_name);
 
 // The folder of the listings is missing: every listing of the run is in it,
 // so this fails in pass 1.
@@ -680,7 +724,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {200, 200, 200, 201, 201},
                    false,
                    "CFG file records loaded!"}),
-    [](const ::testing::TestParamInfo<LongFolder>& info) { return info.param.name; });
+    test::case_name);
 
 // Listings at their limits, whose blocks must arrive in the target byte for byte.
 struct CopiedWhole {
@@ -709,9 +753,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, CopiedWholeTest,
                                            CopiedWhole{"EveryByteButCrAndCtrlZ", every_byte},
                                            CopiedWhole{"ListingOf32767Entries",
                                                        [] { return listing_with_entries(32767); }}),
-                         [](const ::testing::TestParamInfo<CopiedWhole>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // The most passes a run can have.  Standard output goes to /dev/null; the
 // target shows that every pass wrote its block.

@@ -1,10 +1,13 @@
 // The signals that end a job, sent to the real program while it writes
 // large blocks: SIGTERM (kill, timeout), SIGHUP (a closed terminal, a
-// dropped SSH session), SIGQUIT and SIGINT.  Each must end the run as the
-// break key does, at its next console item, with status 128 + the signal's
-// number, and the target must hold whole blocks only: a block is about
-// 15 KB, so a signal that ended the process at once would often cut one.
-// A signal that the run was started with ignored must stay ignored.
+// dropped SSH session), SIGQUIT and SIGINT, and the others whose default
+// action would end the process (a scheduler's timer, SIGALRM; SIGUSR1,
+// SIGUSR2; SIGVTALRM).  Each must end the run as the break key does, at
+// its next console item, with status 128 + the signal's number, and the
+// target must hold whole blocks only: a block is about 15 KB, so a signal
+// that ended the process at once would often cut one (the system ends a
+// write at a page boundary when the process is being killed).  A signal
+// that the run was started with ignored must stay ignored.
 //
 // Standard output goes to a file; the terminal's side of a signal is
 // checked in tests/break_key_test.cpp.
@@ -17,10 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/test_board.h"
 #include "support/transcript.h"
@@ -124,10 +129,14 @@ struct Stop {
 
 class KillSignalTest : public ::testing::TestWithParam<Stop> {};
 
-// Several runs per signal, each stopped a little later into a block.
+// Several runs per signal, each stopped a little later into a block, at a
+// moment drawn at random within a millisecond of its own.
 TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
   const Stop& stop = GetParam();
-  for (int pause_us : {0, 1000, 2000, 3000, 5000}) {
+  std::random_device seed;
+  std::mt19937 draw(seed());
+  for (int step_us : {0, 1000, 2000, 3000, 5000}) {
+    int pause_us = step_us + std::uniform_int_distribution<int>(0, 999)(draw);
     SCOPED_TRACE("signal sent " + std::to_string(pause_us) + " us after the target grew");
     Board b;
     ProcessResult run = stopped_run(b, "--default-signal", {stop.number}, 40'000,
@@ -148,10 +157,10 @@ TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, KillSignalTest,
                          ::testing::Values(Stop{"TERM", SIGTERM}, Stop{"HUP", SIGHUP},
-                                           Stop{"QUIT", SIGQUIT}, Stop{"INT", SIGINT}),
-                         [](const ::testing::TestParamInfo<Stop>& info) {
-                           return info.param.name;
-                         });
+                                           Stop{"QUIT", SIGQUIT}, Stop{"INT", SIGINT},
+                                           Stop{"ALRM", SIGALRM}, Stop{"USR1", SIGUSR1},
+                                           Stop{"USR2", SIGUSR2}, Stop{"VTALRM", SIGVTALRM}),
+                         test::case_name);
 
 // Started with SIGINT, SIGQUIT and SIGHUP ignored, as under nohup or as a
 // background job of a script: those three change nothing, and the run goes

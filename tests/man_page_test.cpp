@@ -1,12 +1,20 @@
 // The manual page quarveld(1): it renders without a single warning, and it
 // keeps up with the program: every option the usage text names, every
-// configuration line and every error number and exit status are in it.
+// configuration line, and exactly the program's error numbers and exit
+// statuses are in it, and every line a run prints is among its console
+// messages.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/run_error.h"
 #include "driver/options.h"
 #include "support/process.h"
 
@@ -21,6 +29,54 @@ std::string read_file(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The text of the section that starts with `heading` (".SH ..."), up to the
+// next section; empty when the page has no such section.
+std::string section(const std::string& page, const std::string& heading) {
+  std::size_t start = page.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  std::size_t end = page.find("\n.SH ", start + 1);
+  return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The numbers that are the tags of a section's list: ".TP" then ".B N".
+std::set<int> numbered_tags(const std::string& text) {
+  std::set<int> numbers;
+  static const std::regex tag(R"(\n\.TP\n\.B (\d+)\n)");
+  for (std::sregex_iterator i(text.begin(), text.end(), tag), end; i != end; ++i) {
+    numbers.insert(std::stoi((*i)[1]));
+  }
+  return numbers;
+}
+
+std::set<int> numbers_in(const std::string& text) {
+  std::set<int> numbers;
+  static const std::regex number(R"(\d+)");
+  for (std::sregex_iterator i(text.begin(), text.end(), number), end; i != end; ++i) {
+    numbers.insert(std::stoi(i->str()));
+  }
+  return numbers;
+}
+
+// The string literals of C++ source text, their escapes left as written.
+std::vector<std::string> string_literals(const std::string& code) {
+  std::vector<std::string> literals;
+  static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+  for (std::sregex_iterator i(code.begin(), code.end(), literal), end; i != end; ++i) {
+    literals.push_back((*i)[1]);
+  }
+  return literals;
+}
+
+// How a text is written in the page's source: roff's \- for every minus.
+std::string in_roff(std::string_view text) {
+  std::string roff;
+  for (char c : text) {
+    if (c == '-') roff += '\\';
+    roff += c;
+  }
+  return roff;
 }
 
 TEST(ManPage, RendersWithoutWarnings) {
@@ -54,16 +110,110 @@ TEST(ManPage, NamesEveryOptionSettingErrorNumberAndStatus) {
         "entries_per_run", "stamp_today", "dir_folder"}) {
     EXPECT_NE(page.find(setting), std::string::npos) << setting;
   }
+  std::set<int> errors = numbered_tags(section(page, ".SH ERROR NUMBERS"));
   for (int number : {6, 7, 15, 53, 57, 61, 62, 64, 67, 68, 70, 71, 72, 75, 76}) {
-    EXPECT_NE(page.find(".B " + std::to_string(number) + "\n"), std::string::npos)
-        << "error number " << number;
+    EXPECT_TRUE(errors.count(number)) << "error number " << number;
   }
-  std::size_t statuses = page.find(".SH EXIT STATUS");
-  ASSERT_NE(statuses, std::string::npos);
+  std::set<int> statuses = numbered_tags(section(page, ".SH EXIT STATUS"));
   for (int status : {0, 1, 2, 64, 129, 130, 131, 143}) {
-    EXPECT_NE(page.find(".B " + std::to_string(status) + "\n", statuses), std::string::npos)
-        << "exit status " << status;
+    EXPECT_TRUE(statuses.count(status)) << "exit status " << status;
   }
+}
+
+// Every option the usage text names is one the program takes, and the page's
+// OPTIONS tell of it.
+TEST(ManPage, OptionsAreThoseOfTheUsageText) {
+  std::string options = section(read_file(QUARVELD_MAN_PAGE), ".SH OPTIONS");
+  ASSERT_FALSE(options.empty());
+  std::string usage = usage_text();
+  std::set<std::string> named;
+  static const std::regex option(R"((?:^|[\s\[|,])(--?[a-z]+|/\?)(?=[\s\]|,]))");
+  for (std::sregex_iterator i(usage.begin(), usage.end(), option), end; i != end; ++i) {
+    named.insert((*i)[1]);
+  }
+  EXPECT_EQ(named, (std::set<std::string>{"--check", "--help", "--version", "-h", "/?"})) << usage;
+  for (const std::string& o : named) {
+    std::string_view argument = o;
+    EXPECT_NE(parse_options({&argument, 1}).command, Command::kRefused) << o;
+    EXPECT_NE(options.find(in_roff(o)), std::string::npos) << o << " in OPTIONS";
+  }
+}
+
+// ERROR NUMBERS lists exactly the numbers the program can raise: a number
+// added to base/run_error.h fails here until the page tells what it means.
+TEST(ManPage, ErrorNumbersAreExactlyThoseOfTheProgram) {
+  std::string header = read_file(QUARVELD_SOURCE_DIR "/src/base/run_error.h");
+  std::size_t begin = header.find("namespace err {");
+  std::size_t end = header.find("}  // namespace err", begin);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string table = header.substr(begin, end - begin);
+  std::set<int> raised;
+  static const std::regex constant(R"(constexpr int k\w+ = (\d+);)");
+  for (std::sregex_iterator i(table.begin(), table.end(), constant), last; i != last; ++i) {
+    raised.insert(std::stoi((*i)[1]));
+  }
+  ASSERT_GE(raised.size(), 15U) << "the error numbers of base/run_error.h";
+  EXPECT_TRUE(raised.count(err::kDiskFull) && raised.count(err::kPathNotFound));
+
+  std::set<int> documented =
+      numbered_tags(section(read_file(QUARVELD_MAN_PAGE), ".SH ERROR NUMBERS"));
+  EXPECT_EQ(documented, raised);
+}
+
+// EXIT STATUS lists exactly the statuses the program ends with, and the
+// usage text names the same ones.
+TEST(ManPage, ExitStatusesAreExactlyThoseOfTheProgramAndItsUsageText) {
+  const std::set<int> ended_with = {exit_status::kCompleted, exit_status::kAborted,
+                                    exit_status::kHalted,    exit_status::kUnknownArgument,
+                                    exit_status::kBreak,     128 + SIGHUP,
+                                    128 + SIGQUIT,           128 + SIGTERM};
+  EXPECT_EQ(numbered_tags(section(read_file(QUARVELD_MAN_PAGE), ".SH EXIT STATUS")), ended_with);
+
+  std::string usage = usage_text();
+  std::size_t begin = usage.find("Exit statuses:");
+  ASSERT_NE(begin, std::string::npos) << usage;
+  std::string statuses = usage.substr(begin, usage.find("\n\n", begin) - begin);
+  std::set<int> named = numbers_in(statuses);
+  named.erase(128);  // "128 + its number"
+  EXPECT_EQ(named, ended_with) << statuses;
+}
+
+// Every text a run prints on its console is among the page's console
+// messages: the literals of each print_line and halt_run in the code of a run
+// (the check's own lines are described under THE CHECK).
+TEST(ManPage, EveryConsoleLineOfARunIsAmongItsMessages) {
+  std::string messages = section(read_file(QUARVELD_MAN_PAGE), ".SH CONSOLE MESSAGES");
+  ASSERT_FALSE(messages.empty());
+  namespace fs = std::filesystem;
+  int found = 0;
+  for (const char* layer : {"config", "listing", "output", "failure", "driver"}) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(QUARVELD_SOURCE_DIR) / "src" / layer)) {
+      std::string name = entry.path().filename().string();
+      if (entry.path().extension() != ".cpp" || name.ends_with("_test.cpp") ||
+          name == "preflight.cpp") {
+        continue;
+      }
+      std::string code = read_file(entry.path().string());
+      for (const char* call : {"print_line(", "halt_run(run, "}) {
+        for (std::size_t at = code.find(call); at != std::string::npos;
+             at = code.find(call, at + 1)) {
+          std::size_t end = code.find(");", at);
+          for (std::string literal : string_literals(code.substr(at, end - at))) {
+            std::size_t first = literal.find_first_not_of(' ');
+            std::size_t last = literal.find_last_not_of(' ');
+            if (first == std::string::npos || last - first + 1 < 4) continue;  // " of ", "."
+            literal = literal.substr(first, last - first + 1);
+            ++found;
+            EXPECT_NE(messages.find(in_roff(literal)), std::string::npos)
+                << name << " prints \"" << literal << "\"";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(found, 20) << "the console lines found in the code of a run";
 }
 
 }  // namespace

@@ -77,6 +77,20 @@ TEST(Version, IsTheProjectsVersionOnOneLine) {
   EXPECT_EQ(r.output, "quarveld " QUARVELD_VERSION "\n");
 }
 
+// On Linux the usage text names the signals that end a job and the manual
+// page, and its lines end with LF alone.
+TEST(Help, NamesTheSignalsAndTheManualPageInLinesEndedWithLf) {
+  TestBoard board;
+  ProcessResult r = run_program(board, {"--help"});
+  ASSERT_TRUE(r.exited) << r.describe();
+  for (const char* words : {"130 Ctrl+C", "129 SIGHUP", "131 SIGQUIT", "143 SIGTERM"}) {
+    EXPECT_NE(r.output.find(words), std::string::npos) << words;
+  }
+  EXPECT_EQ(r.output.substr(r.output.size() - std::string("\nSee quarveld(1).\n").size()),
+            "\nSee quarveld(1).\n");
+  EXPECT_EQ(r.output.find('\r'), std::string::npos);
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::string> arguments;

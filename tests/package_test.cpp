@@ -4,6 +4,8 @@
 // the sample board that the package carries.  Its manual page and changelog
 // are compressed, its copyright file states the program's terms, and
 // Debian's checker, where installed, finds none of the faults mended here.
+// A build for another processor (arm64) makes the package of that
+// architecture, and its unpacked program runs under the build's emulator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "driver/run.h"
@@ -28,6 +32,14 @@ using test::TestBoard;
 
 namespace fs = std::filesystem;
 
+// `argv` of a program of this build's processor, under its emulator when
+// the build has one (a cross build), as it is otherwise.
+std::vector<std::string> emulated(std::vector<std::string> argv) {
+  if (std::string_view(QUARVELD_EMULATOR).empty()) return argv;
+  argv.insert(argv.begin(), QUARVELD_EMULATOR);
+  return argv;
+}
+
 class DebianPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -44,6 +56,14 @@ class DebianPackage : public ::testing::Test {
         {QUARVELD_CPACK, "-G", "DEB", "--config",
          std::string(QUARVELD_BUILD_DIR) + "/CPackConfig.cmake", "-B", scratch_->at("out")},
         options);
+    // A second package of the same build, made in a later second: the same
+    // bytes, as every time stamp in it is the commit's.
+    std::this_thread::sleep_until(std::chrono::system_clock::now() +
+                                  std::chrono::milliseconds(1100));
+    made_again_ = run_process(
+        {QUARVELD_CPACK, "-G", "DEB", "--config",
+         std::string(QUARVELD_BUILD_DIR) + "/CPackConfig.cmake", "-B", scratch_->at("again")},
+        options);
   }
   static void TearDownTestSuite() {
     delete scratch_;
@@ -56,12 +76,14 @@ class DebianPackage : public ::testing::Test {
                                                    << made_.output << made_.errors;
   }
 
-  // The path of the package CPack made.
-  static std::string deb() {
-    return scratch_->at(std::string("out/quarveld_") + QUARVELD_VERSION + "_" + architecture() +
-                        ".deb");
+  // The path of the package CPack made (into `folder`).
+  static std::string deb(const std::string& folder = "out") {
+    return scratch_->at(folder + "/quarveld_" + QUARVELD_VERSION + "_" + architecture() + ".deb");
   }
+  // Debian's name of this build's architecture: the one the cross build's
+  // toolchain names, or this machine's.
   static std::string architecture() {
+    if (!std::string_view(QUARVELD_DEB_ARCHITECTURE).empty()) return QUARVELD_DEB_ARCHITECTURE;
     ProcessResult r = run_process({"dpkg", "--print-architecture"});
     std::string arch = r.output;
     arch.erase(std::remove(arch.begin(), arch.end(), '\n'), arch.end());
@@ -75,6 +97,7 @@ class DebianPackage : public ::testing::Test {
 
   static inline TestBoard* scratch_ = nullptr;
   static inline ProcessResult made_;
+  static inline ProcessResult made_again_;
   static inline std::string skip_reason_;
 };
 
@@ -96,6 +119,15 @@ TEST_F(DebianPackage, IsNamedByVersionAndArchitectureAndDescribesItself) {
   } else {
     EXPECT_NE(depends.find("libstdc++6 (>="), std::string::npos) << depends;
   }
+}
+
+TEST_F(DebianPackage, TwoPackagesOfOneBuildAreTheSameBytes) {
+  ASSERT_TRUE(made_again_.exited && made_again_.status == 0) << made_again_.errors;
+  std::string name = std::string("quarveld_") + QUARVELD_VERSION + "_" + architecture() + ".deb";
+  std::string first = scratch_->read("out/" + name);
+  std::string second = scratch_->read("again/" + name);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the packages differ: " << deb() << " and " << deb("again");
 }
 
 TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDocuments) {
@@ -126,7 +158,7 @@ TEST_F(DebianPackage, UnpackedProgramTellsItsVersionAndRunsTheSampleBoard) {
   ASSERT_EQ(x.status, 0) << x.errors;
   std::string program = unpacked.at("usr/bin/quarveld");
 
-  ProcessResult version = run_process({program, "--version"});
+  ProcessResult version = run_process(emulated({program, "--version"}));
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, std::string("quarveld ") + QUARVELD_VERSION + "\n");
 
@@ -136,7 +168,7 @@ TEST_F(DebianPackage, UnpackedProgramTellsItsVersionAndRunsTheSampleBoard) {
            fs::copy_options::recursive);
   ProcessOptions options;
   options.working_directory = board.path();
-  ProcessResult run = run_process({program}, options);
+  ProcessResult run = run_process(emulated({program}), options);
   ASSERT_TRUE(run.exited) << run.describe();
   EXPECT_EQ(run.status, 0) << run.output;
   std::vector<std::string> lines = run.lines();
@@ -159,6 +191,44 @@ std::string file_bytes(const std::string& path) {
   return bytes.str();
 }
 
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The program in the package is an ELF program for the processor its
+// Architecture field names (the machine number in bytes 18 and 19 of its
+// header, little-endian on both).
+TEST_F(DebianPackage, ProgramIsForThePackagesArchitecture) {
+  struct Machine {
+    const char* architecture;
+    int number;
+  };
+  const Machine machines[] = {{"amd64", 62}, {"arm64", 183}};
+  const Machine* expected = nullptr;
+  for (const Machine& m : machines) {
+    if (architecture() == m.architecture) expected = &m;
+  }
+  if (expected == nullptr) GTEST_SKIP() << "no machine number known for " << architecture();
+  TestBoard unpacked;
+  ProcessResult x = run_process({"dpkg-deb", "-x", deb(), unpacked.path()});
+  ASSERT_EQ(x.status, 0) << x.errors;
+  std::string header = file_bytes(unpacked.at("usr/bin/quarveld")).substr(0, 20);
+  ASSERT_EQ(header.size(), 20u);
+  ASSERT_EQ(header.substr(0, 4),
+            "\x7f"
+            "ELF");
+  EXPECT_EQ(static_cast<unsigned char>(header[4]), 2) << "a 64-bit program";
+  int machine = static_cast<unsigned char>(header[18]) | static_cast<unsigned char>(header[19])
+                                                             << 8;
+  EXPECT_EQ(machine, expected->number) << "for " << expected->architecture;
+}
+
 // The manual page man reads is the page of this build, and the changelog's
 // latest entry is for this version (a new version needs an entry of its own).
 TEST_F(DebianPackage, CompressedManualPageAndChangelogAreThoseOfThisVersion) {
@@ -172,7 +242,17 @@ TEST_F(DebianPackage, CompressedManualPageAndChangelogAreThoseOfThisVersion) {
   ASSERT_EQ(page.status, 0) << page.errors;
   std::string configured = file_bytes(QUARVELD_MAN_PAGE);
   ASSERT_FALSE(configured.empty()) << QUARVELD_MAN_PAGE;
+  // The build's page names the folders of the prefix it was configured
+  // with; the package's names where the package puts the files.
+  configured = replaced(configured, QUARVELD_CONFIGURED_DOCDIR, "/usr/share/doc/quarveld");
+  configured = replaced(configured, QUARVELD_CONFIGURED_PROGRAM, "/usr/bin/quarveld");
   EXPECT_TRUE(page.output == configured) << "the packaged page differs from " << QUARVELD_MAN_PAGE;
+  EXPECT_NE(page.output.find("\n.I /usr/share/doc/quarveld/\n"), std::string::npos);
+  for (const char* unit : {"quarveld.service", "crontab"}) {
+    std::string path = std::string("usr/share/doc/quarveld/examples/") +
+                       (std::string(unit) == "crontab" ? "" : "systemd/") + unit;
+    EXPECT_NE(unpacked.read(path).find("/usr/bin/quarveld"), std::string::npos) << path;
+  }
 
   ProcessResult changelog =
       run_process({"gzip", "-dc", unpacked.at("usr/share/doc/quarveld/changelog.gz")});

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 namespace quarveld {
 namespace {
 
+using test::ProcessOptions;
 using test::ProcessResult;
 using test::program_available;
 using test::run_process;
@@ -91,6 +93,11 @@ TEST(Crontab, QuietWhenTheRunCompletesAndOneLineWhenItDoesNot) {
   EXPECT_EQ(completed.output + completed.errors, "") << "cron mails whatever is printed";
   std::string log = board.read("quarveld.log");
   EXPECT_NE(log.find("QUARVELD.EXE Completed Successfully!"), std::string::npos) << log;
+  // Each run's transcript follows a line with the date of the run.
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("^----- quarveld run of [A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] 20[0-9][0-9] "
+                      "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] [-+][0-9]{4}\n\nQUARVELD\\.EXE v")))
+      << log;
 
   // A missing listing: the run aborts, and the one line tells the status.
   for (int n = 1; n <= 6; ++n) std::filesystem::remove(board.at("DIRS/DIR00" + std::to_string(n)));
@@ -98,7 +105,55 @@ TEST(Crontab, QuietWhenTheRunCompletesAndOneLineWhenItDoesNot) {
   ASSERT_TRUE(aborted.exited) << aborted.describe();
   EXPECT_EQ(aborted.output,
             "quarveld ended with status 1 in " + board.path() + "; see quarveld.log\n");
-  EXPECT_NE(board.read("quarveld.log").find("Program Aborted!"), std::string::npos);
+  std::string both = board.read("quarveld.log");
+  EXPECT_NE(both.find("Program Aborted!"), std::string::npos);
+  std::size_t dated = 0;
+  for (std::size_t at = both.find("----- quarveld run of "); at != std::string::npos;
+       at = both.find("----- quarveld run of ", at + 1)) {
+    ++dated;
+  }
+  EXPECT_EQ(dated, 2u) << both;
+}
+
+// `cmake --install --prefix P`: the manual page and the examples that name
+// the program's or the documents' folder name P's, and the installed units
+// pass systemd's checks as they stand.
+TEST(Install, ExamplesAndManualPageNameTheInstallPrefix) {
+  TestBoard prefix;
+  ProcessOptions options;
+  options.time_limit = std::chrono::milliseconds(20000);
+  ProcessResult installed = run_process(
+      {QUARVELD_CMAKE, "--install", QUARVELD_BUILD_DIR, "--prefix", prefix.path()}, options);
+  ASSERT_TRUE(installed.exited && installed.status == 0)
+      << installed.describe() << installed.output << installed.errors;
+  const std::string program = prefix.at("bin/quarveld");
+  const std::string docs = prefix.at("share/doc/quarveld");
+  ASSERT_TRUE(std::filesystem::exists(program));
+
+  std::string service = prefix.read("share/doc/quarveld/examples/systemd/quarveld.service");
+  EXPECT_NE(service.find("\nExecStart=" + program + "\n"), std::string::npos) << service;
+  EXPECT_NE(service.find("\nExecStartPre=" + program + " --check\n"), std::string::npos);
+  EXPECT_EQ(service.find("/usr/bin"), std::string::npos) << service;
+  std::string crontab = prefix.read("share/doc/quarveld/examples/crontab");
+  EXPECT_NE(crontab.find(" " + program + "; }"), std::string::npos) << crontab;
+
+  if (program_available("gzip")) {
+    ProcessResult page = run_process({"gzip", "-dc", prefix.at("share/man/man1/quarveld.1.gz")});
+    ASSERT_EQ(page.status, 0) << page.errors;
+    EXPECT_NE(page.output.find("\n.I " + docs + "/\n"), std::string::npos) << "FILES";
+    EXPECT_NE(page.output.find(program + "; }"), std::string::npos) << "EXAMPLES";
+    EXPECT_EQ(page.output.find("/usr/share/doc"), std::string::npos);
+  }
+
+  if (!program_available("systemd-analyze")) {
+    GTEST_SKIP() << "systemd-analyze is not installed, so the installed units cannot be verified";
+  }
+  ProcessResult r = run_process({"systemd-analyze", "verify", "--man=no",
+                                 docs + "/examples/systemd/quarveld.service",
+                                 docs + "/examples/systemd/quarveld.timer"});
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "") << "systemd's complaints";
 }
 
 }  // namespace

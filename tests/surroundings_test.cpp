@@ -124,14 +124,24 @@ ProcessResult run_script(const TestBoard& board, const std::string& script) {
 }
 
 // Why the machine cannot run a case as another user, or "" when it can.
-std::string cannot_run_as_nobody() {
-  if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
-  if (!program_available("setpriv")) return "setpriv is not installed";
-  return "";
-}
 // `command` in bash, as the user nobody (uid 65534).
 std::string as_nobody(const std::string& command) {
   return "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+}
+std::string cannot_run_as_nobody(const TestBoard& board) {
+  if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
+  if (!program_available("setpriv")) return "setpriv is not installed";
+  // A checkout or a temporary folder that only its owner may enter (mode
+  // 0700 above it) keeps the program or the board out of nobody's reach.
+  ProcessOptions options;
+  options.time_limit = 10s;
+  std::string folder = fs::path(board.path()).parent_path().string();
+  for (const std::string& needed : {kBinary, folder}) {
+    if (run_bash(as_nobody("test -x " + shell_quote(needed)), options).status != 0) {
+      return "the user nobody cannot reach " + needed;
+    }
+  }
+  return "";
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{.name = "FileAsTheTargetsFolder",
                 .target = "DIRS\\DIR001\\NEWUPLDS",
                 .report = not_found_message("DIRS\\DIR001\\NEWUPLDS")}),
-    [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+    test::case_name);
 
 // A terminal as the target would receive the listings' raw bytes, escape
 // sequences included.  The terminal here is a pseudo-terminal of the test's
@@ -317,9 +327,7 @@ TEST_P(ControllingTerminalTest, IsRefusedAndGetsNoListingByte) {
 INSTANTIATE_TEST_SUITE_P(Surroundings, ControllingTerminalTest,
                          ::testing::Values(ControllingTerminal{"AsTheTarget", true},
                                            ControllingTerminal{"AsAListing", false}),
-                         [](const ::testing::TestParamInfo<ControllingTerminal>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // The current directory.  Relative paths are taken from it, whatever its
@@ -399,9 +407,9 @@ TEST(CurrentDirectory, RemovedDuringARunWithAbsolutePaths) {
 // A folder above the current directory that the run's user may not search:
 // the run can still reach everything below its current directory.
 TEST(CurrentDirectory, FolderAboveItNotSearchable) {
-  std::string why = cannot_run_as_nobody();
-  if (!why.empty()) GTEST_SKIP() << why;
   TestBoard board;
+  std::string why = cannot_run_as_nobody(board);
+  if (!why.empty()) GTEST_SKIP() << why;
   const std::string folder = "LOCKED/RUN";
   lay_out(board, folder);
   board.write(folder + "/QUARVELD.CFG", dos_lines(config_lines({.target = kTarget, .passes = 2})));
@@ -419,8 +427,8 @@ TEST(CurrentDirectory, FolderAboveItNotSearchable) {
 
 // ---------------------------------------------------------------------------
 // A target that the run itself creates under a umask that takes every write
-// bit away: it has no write permission, but this run made it, so the run
-// writes it to the end.  The file keeps the mode the umask gave it.
+// bit away: this run made it, so it gives the file its owner's write bit,
+// and the run, and the next one, write it.
 
 struct CreatedUnderUmask {
   const char* name;
@@ -430,11 +438,11 @@ struct CreatedUnderUmask {
 
 class CreatedUnderUmaskTest : public ::testing::TestWithParam<CreatedUnderUmask> {};
 
-TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
+TEST_P(CreatedUnderUmaskTest, TheRunGivesItsNewTargetTheOwnersWriteBit) {
   const CreatedUnderUmask& c = GetParam();
-  std::string why = c.as_nobody ? cannot_run_as_nobody() : "";
-  if (!why.empty()) GTEST_SKIP() << why;
   TestBoard board;
+  std::string why = c.as_nobody ? cannot_run_as_nobody(board) : "";
+  if (!why.empty()) GTEST_SKIP() << why;
   board.write("DIRS/DIR001", listing());
   board.make_folder("UPLOADS");
   board.write_config(
@@ -449,14 +457,13 @@ TEST_P(CreatedUnderUmaskTest, TheRunWritesItsOwnReadOnlyTarget) {
   EXPECT_EQ(board.read(kTarget), blocks(3));
   struct stat st {};
   ASSERT_EQ(::stat(board.at(kTarget).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-  // The next run did not create it: to that run it is read-only.
+  // The next run finds a file its owner may write.
   run = run_bash("umask 0222 && " + (c.as_nobody ? as_nobody(program) : program),
                  in_folder(board.path()));
-  EXPECT_EQ(run.status, 1) << describe(run);
-  EXPECT_EQ(tail(run.lines(), 3), general_message(75)) << describe(run);
-  EXPECT_EQ(board.read(kTarget), blocks(3));
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(board.read(kTarget), blocks(c.always_append == 1 ? 6 : 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Surroundings, CreatedUnderUmaskTest,
@@ -464,9 +471,7 @@ INSTANTIATE_TEST_SUITE_P(Surroundings, CreatedUnderUmaskTest,
                                            CreatedUnderUmask{"AppendedByTheSuperuser", false, 1},
                                            CreatedUnderUmask{"RewrittenByAnOrdinaryUser", true, 0},
                                            CreatedUnderUmask{"AppendedByAnOrdinaryUser", true, 1}),
-                         [](const ::testing::TestParamInfo<CreatedUnderUmask>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // Two runs at once on one board, as when two schedulers start the job.  The
@@ -524,6 +529,124 @@ TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
   }
   EXPECT_EQ(board.read(kTarget), kOldTarget + blocks(4));
 }
+
+// An editor that saves QUARVELD.CFG by writing a new file and renaming it
+// over the old one (sed -i, vim) leaves the board locked: the lock is on the
+// board's folder, not on the file.
+TEST(SecondRun, RefusedAfterTheConfigurationIsSavedByRenaming) {
+  constexpr int kPasses = 5000;
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
+  const std::string config = board.read("QUARVELD.CFG");
+  struct stat before {};
+  ASSERT_EQ(::stat(board.at("QUARVELD.CFG").c_str(), &before), 0);
+  ProcessResult shell =
+      run_script(board, shell_quote(kBinary) + " > first.transcript & first=$!\n" +
+                            until_the_target_holds_more_than(1000) +
+                            "sed -i -e 's/^//' QUARVELD.CFG\n" + shell_quote(kBinary) +
+                            " > second.transcript; echo \"second $?\"\n"
+                            "wait $first; echo \"first $?\"");
+  EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
+  struct stat after {};
+  ASSERT_EQ(::stat(board.at("QUARVELD.CFG").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "sed -i did not replace the file";
+  EXPECT_EQ(board.read("QUARVELD.CFG"), config);
+
+  ProcessResult second;
+  second.output = board.read("second.transcript");
+  EXPECT_EQ(tail(second.lines(), 4), joined({kAttribution}, general_message(70)))
+      << describe(second);
+  EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
+      << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "
+      << kPasses << " blocks";
+}
+
+// Two boards, each with its QUARVELD.CFG, whose targets are one file: by
+// its name, by another spelling, or through a link.  The second run ends
+// with 70 once it has read its configuration, before it touches the target.
+struct SharedTarget {
+  const char* name;
+  std::string second_target;  // as the second board's QUARVELD.CFG names it
+};
+
+class SharedTargetTest : public ::testing::TestWithParam<SharedTarget> {};
+
+TEST_P(SharedTargetTest, TheSecondRunGets70) {
+  constexpr int kPasses = 5000;
+  TestBoard board;
+  board.write("DIRS/DIR001", listing());
+  board.write(kTarget, kOldTarget);
+  ASSERT_EQ(::symlink(kTarget, board.at("LINKED").c_str()), 0);
+  board.write("ONE/QUARVELD.CFG", dos_lines(config_lines({.target = "../" + std::string(kTarget),
+                                                          .passes = kPasses,
+                                                          .folder = "../DIRS"})));
+  board.write("TWO/QUARVELD.CFG", dos_lines(config_lines({.target = GetParam().second_target,
+                                                          .always_append = 1,
+                                                          .passes = 3,
+                                                          .folder = "../DIRS"})));
+  ProcessResult shell = run_script(board, "(cd ONE && exec " + shell_quote(kBinary) +
+                                              " > ../first.transcript) & first=$!\n" +
+                                              until_the_target_holds_more_than(1000) +
+                                              "(cd TWO && exec " + shell_quote(kBinary) +
+                                              " > ../second.transcript); echo \"second $?\"\n"
+                                              "wait $first; echo \"first $?\"");
+  EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
+
+  ProcessResult second;
+  second.output = board.read("second.transcript");
+  EXPECT_EQ(tail(second.lines(), 4), joined({"Loading CFG file records."}, general_message(70)))
+      << describe(second);
+  EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
+      << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "
+      << kPasses << " blocks";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoBoards, SharedTargetTest,
+                         ::testing::Values(SharedTarget{"SameName", "../UPLOADS/NEWUPLDS"},
+                                           SharedTarget{"OtherSpelling",
+                                                        "..\\uploads\\.\\newuplds"},
+                                           SharedTarget{"ThroughALink", "../LINKED"}),
+                         test::case_name);
+
+// A target that is a symbolic link to a missing file (rotated away, or on a
+// disk that is not mounted): the run makes the file the link names, as a
+// shell's ">" would, where its folder is there, and ends with 76 where it
+// is not.  Either way it ends, at once.
+struct DanglingTarget {
+  const char* name;
+  const char* link_to;  // from UPLOADS
+  int status;
+  const char* made;  // the file that ends up holding the blocks; nullptr: none
+};
+
+class DanglingTargetTest : public ::testing::TestWithParam<DanglingTarget> {};
+
+TEST_P(DanglingTargetTest, EndsWithTheFileMadeOr76) {
+  const DanglingTarget& c = GetParam();
+  TestBoard board;
+  board.write("DIRS/DIR001", listing());
+  board.make_folder("UPLOADS");
+  board.make_folder("ROTATED");
+  ASSERT_EQ(::symlink(c.link_to, board.at(kTarget).c_str()), 0);
+  board.write_config(config_lines({.target = kTarget, .passes = 2}));
+
+  ProcessResult run = test::run_program(board, {}, in_folder(board.path(), 10s));
+  EXPECT_FALSE(run.timed_out) << "the run did not end";
+  EXPECT_EQ(run.status, c.status) << describe(run);
+  if (c.made != nullptr) {
+    EXPECT_EQ(board.read(c.made), blocks(2));
+  } else {
+    EXPECT_EQ(tail(run.lines(), 3), not_found_message(kTarget)) << describe(run);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TargetLink, DanglingTargetTest,
+    ::testing::Values(DanglingTarget{"ToAFileGoneFromItsFolder", "../ROTATED/NEWUPLDS", 0,
+                                     "ROTATED/NEWUPLDS"},
+                      DanglingTarget{"ToAFileWhoseFolderIsGone", "../GONE/NEWUPLDS", 1, nullptr}),
+    test::case_name);
 
 }  // namespace
 }  // namespace quarveld

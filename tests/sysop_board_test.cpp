@@ -1,12 +1,16 @@
 // The real program on boards set up as sysops set them up: listings whose
 // header has a column title over a full-width rule of dashes, an upload
 // listing whose last line was left without its line end, and a
-// QUARVELD.CFG saved by an editor that puts a byte-order mark in front.
+// QUARVELD.CFG saved by an editor that puts a byte-order mark in front; and
+// the mistakes sysops make, as a batch job's log and mail tell them: the
+// console's lines stay as they are, and the one line on standard error
+// names the file, says what went wrong and how to mend it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/program_run.h"
 #include "support/test_board.h"
@@ -107,6 +111,211 @@ TEST(SysopBoard, ByteOrderMarkedConfigurationKeepsItsFirstExclusion) {
   std::string target = board.read("NEWUPLDS");
   EXPECT_EQ(count_of(target, "SYSOP.ZIP"), 0);
   EXPECT_EQ(count_of(target, "PUBLIC.ZIP"), kPasses);
+}
+
+// The lines of `output` (the console's transcript).
+bool has_line(const ProcessResult& r, const std::string& line) {
+  std::vector<std::string> lines = r.lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A listing saved by a Linux editor, with LF-only line ends: a run reads it
+// as one line.  The standard-error line says so, with the remedy, which
+// mends the listing; the console's lines are a run's as ever.
+TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
+  const std::string remedy =
+      "LF-only line ends, which a run reads as one line (see quarveld --check); make them CR "
+      "LF with sed -i 's/$/\\r/' DIRS/DIR001\n";
+  const struct {
+    const char* name;
+    int entries;
+    int status;
+    const char* console_line;
+    std::string errors;
+  } cases[] = {
+      {"short: no entry", 3, 2, "File directory selected was empty--Program Halted!",
+       "quarveld: File directory selected was empty--Program Halted! -- DIRS/DIR001 has " + remedy},
+      {"long: a line over 1006 characters", 40, 1, "Zorvatex Runtime error # 15 ",
+       "quarveld: Zorvatex Runtime error # 15 on DIRS/DIR001 -- " + remedy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    // Its header's first line is no entry: the listing's one line is none.
+    std::string bytes = "Heron Point BBS   File Area #1\n";
+    for (int i = 1; i <= c.entries; ++i) {
+      bytes += entry_line("F" + std::to_string(i) + ".ZIP", i, "01-02-94", "An entry") + "\n";
+    }
+    board.write("DIRS/DIR001", bytes);
+    board.write_config(test::config_lines({.target = "NEWUPLDS", .passes = 2}));
+    ProcessResult r = run_program(board);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, c.errors);
+    EXPECT_TRUE(has_line(r, c.console_line)) << r.output;
+
+    if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+    test::ProcessOptions in_board;
+    in_board.working_directory = board.path();
+    ProcessResult mend = test::run_bash("sed -i 's/$/\\r/' DIRS/DIR001", in_board);
+    ASSERT_EQ(mend.status, 0) << mend.errors;
+    ProcessResult mended = run_program(board);
+    EXPECT_EQ(mended.status, 0) << mended.errors;
+    EXPECT_EQ(mended.errors, "");
+    EXPECT_EQ(count_of(board.read("NEWUPLDS"), ".ZIP"), 2);
+  }
+}
+
+// Each way a run ends early tells standard error the path, what the error
+// number means for this program and where to look next; the console's
+// lines stay as they are.
+TEST(SysopBoard, EndOfARunIsToldInWordsOnStandardError) {
+  const struct {
+    const char* name;
+    void (*spoil)(const TestBoard&);
+    int status;
+    std::vector<std::string> console_end;
+    std::string errors;  // "@": the board's folder
+  } cases[] = {
+      {"62: a configuration of ten lines",
+       [](const TestBoard& b) {
+         auto lines = test::config_lines({.target = "NEWUPLDS", .highest = 2});
+         lines.pop_back();
+         b.write_config(lines);
+       },
+       1,
+       {"Zorvatex Runtime error # 62 ", "Program Aborted! -->QUARVELD.EXE."},
+       "quarveld: Zorvatex Runtime error # 62 on @/QUARVELD.CFG -- fewer than 11 lines, or "
+       "LF-only line ends; see quarveld --check\n"},
+      {"76: the listing folder is missing",
+       [](const TestBoard& b) {
+         b.write_config(test::config_lines({.target = "NEWUPLDS", .folder = "LISTINGS"}));
+       },
+       1,
+       {"File LISTINGS/DIR001 not found!", "Program Aborted!"},
+       "quarveld: File LISTINGS/DIR001 not found! -- error 76, a folder on the path is missing; "
+       "see quarveld --check\n"},
+      {"75: the target is a folder",
+       [](const TestBoard& b) {
+         b.make_folder("NEWUPLDS");
+         b.write_config(test::config_lines({.target = "NEWUPLDS"}));
+       },
+       1,
+       {"Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."},
+       "quarveld: Zorvatex Runtime error # 75 on NEWUPLDS -- read-only, refused, or a folder, a "
+       "pipe or a device where a file should be; see quarveld --check\n"},
+      {"a halt: the picked listing is empty",
+       [](const TestBoard& b) {
+         b.write("DIRS/DIR002", dos_lines({"Heron Point BBS   File Area #2"}));
+         b.write_config(test::config_lines({.excluded = {1}, .target = "NEWUPLDS", .highest = 2}));
+       },
+       2,
+       {"Directory contains 0 files!", "File directory selected was empty--Program Halted!"},
+       "quarveld: File directory selected was empty--Program Halted! -- DIRS/DIR002 has no "
+       "entry line; see quarveld --check\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write("DIRS/DIR001", listing_with_rules());
+    c.spoil(board);
+    ProcessResult r = run_program(board);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, c.status);
+    std::string errors = c.errors;
+    if (std::size_t at = errors.find('@'); at != std::string::npos) {
+      errors.replace(at, 1, board.path());
+    }
+    EXPECT_EQ(r.errors, errors);
+    std::vector<std::string> lines = r.lines();
+    ASSERT_GE(lines.size(), c.console_end.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.console_end.size()),
+                                       lines.end()),
+              c.console_end)
+        << r.output;
+  }
+}
+
+// entries_per_run of 0, below 0 or a word: the run completes with status 0
+// and copies nothing, as asked, and standard error says so.
+TEST(SysopBoard, RunWithoutPassesSaysSoOnStandardError) {
+  const struct {
+    const char* line9;
+    const char* shown;
+  } cases[] = {{"0", "0"}, {"-3", "-3"}, {"ten", "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line9);
+    TestBoard board;
+    board.write("DIRS/DIR001", listing_with_rules());
+    board.write("NEWUPLDS", dos_lines({"kept as it was"}));
+    auto lines = test::config_lines({.target = "NEWUPLDS", .always_append = 1});
+    lines[8] = c.line9;
+    board.write_config(lines);
+    ProcessResult r = run_program(board);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "quarveld: entries_per_run (line 9 of " + board.path() +
+                            "/QUARVELD.CFG) is " + c.shown +
+                            ": the run copied nothing; see quarveld --check\n");
+    ASSERT_FALSE(r.lines().empty());
+    EXPECT_EQ(r.lines().back(), "QUARVELD.EXE Completed Successfully!");
+    EXPECT_EQ(board.read("NEWUPLDS"), dos_lines({"kept as it was"}));
+  }
+}
+
+}  // namespace
+}  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// The first command of the README, examples/run_sample_board.sh, says that
+// it builds, lets CMake's progress through, and on a failed build shows the
+// build's errors and runs nothing.  CMake is stood in for by a script that
+// reports as CMake does, so that the repository's own build is left alone.
+TEST(SampleBoardScript, SaysItBuildsAndShowsTheBuildsErrors) {
+  const struct {
+    const char* name;
+    const char* fake_cmake;  // the stand-in's body
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the build fails",
+       "if [ \"$1\" = --build ]; then\n"
+       "  echo '[ 50%] Building CXX object CMakeFiles/quarveld.dir/src/driver/main.cpp.o'\n"
+       "  echo 'main.cpp:1:1: error: expected declaration' >&2\n"
+       "  exit 2\n"
+       "fi\n"
+       "echo '-- Configuring done'\n",
+       {"Building quarveld in ", "[ 50%] Building CXX object",
+        "main.cpp:1:1: error: expected declaration", "The build failed (its errors are above)"}},
+      {"the configuring fails",
+       "echo 'CMake Error: Could not find CMAKE_CXX_COMPILER' >&2\n"
+       "exit 1\n",
+       {"Building quarveld in ", "CMake Error: Could not find CMAKE_CXX_COMPILER",
+        "Configuring the build failed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard tools;
+    tools.write("cmake", std::string("#!/bin/sh\n") + c.fake_cmake);
+    ProcessResult chmod = test::run_process({"chmod", "+x", tools.at("cmake")});
+    ASSERT_EQ(chmod.status, 0);
+    ProcessResult r = test::run_bash("PATH=" + tools.path() + ":$PATH bash " +
+                                     test::shell_quote(std::string(QUARVELD_EXAMPLES) +
+                                                       "/run_sample_board.sh") +
+                                     " 2>&1");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 1) << r.output;
+    std::size_t at = 0;
+    for (const std::string& text : c.shown) {
+      std::size_t found = r.output.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << text << "\", in order, in:\n" << r.output;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(r.output.find("ended with exit status"), std::string::npos) << "nothing was run";
+    EXPECT_EQ(r.output.find("-- Configuring done"), std::string::npos)
+        << "CMake's report of a configuring that worked is not shown";
+  }
 }
 
 }  // namespace

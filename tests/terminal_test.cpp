@@ -4,6 +4,7 @@
 // status area of the last pass, the completion or abort message.
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,13 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/run.h"
+#include "support/cases.h"
 #include "support/process.h"
 #include "support/program_run.h"
 #include "support/test_board.h"
@@ -386,7 +389,7 @@ TEST_P(TerminalLeftUsable, LastBytesResetTheLookAndShowTheCursor) {
 INSTANTIATE_TEST_SUITE_P(Runs, TerminalLeftUsable,
                          ::testing::Values(UsableCase{"Completed", true, 0},
                                            UsableCase{"ConfigurationMissing", false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // ---------------------------------------------------------------------------
 // Terminals that cannot show the painted screen, and one asked for no colour.
@@ -441,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PlainTerminal,
                                            PlainCase{"Columns79", 79, 25, ""},
                                            PlainCase{"Dumb", 80, 25, "TERM=dumb"},
                                            PlainCase{"DumbAndLarge", 100, 30, "TERM=dumb"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 TEST_F(TerminalRun, NoColorPaintsTheScreenInTheTerminalsOwnColours) {
   TestBoard board;
@@ -497,17 +500,33 @@ void write_long_board(const TestBoard& board) {
 
 // Whether rows 7 to 25 of `pane` hold nothing but the long run's own lines
 // (or blanks), so that nothing another program wrote is left; `screen`
-// gets the pane's text.
-bool only_the_long_runs_lines(const PaneCapture& pane, std::string& screen) {
+// gets the pane's text.  With `cut_allowed`, one row may hold the start of
+// an own line up to the end of one of its items: a run ended by a signal
+// stops at its next console item, which may be in the middle of a line.
+bool only_the_long_runs_lines(const PaneCapture& pane, std::string& screen,
+                              bool cut_allowed = false) {
   static const std::regex kOwn(
       "|Files to go: [0-9]+|Picking a DIR directory\\.|Directory DIRS/DIR001 selected!"
       "|Counting Files!|Directory contains 2000 files!|Selecting File # [0-9]+ of DIRS/DIR001\\."
       "|File description loaded -- [0-9]+ lines\\.|Writing File Desc\\."
       "|File Description Written!!");
+  // The same lines cut after any of their items (a cut line's trailing
+  // blank is not seen).
+  static const std::regex kCut(
+      "Files to go:|Directory|Directory DIRS/DIR001|Directory contains|Directory contains 2000"
+      "|Selecting File #|Selecting File # [0-9]+|Selecting File # [0-9]+ of"
+      "|Selecting File # [0-9]+ of DIRS/DIR001|File description loaded --"
+      "|File description loaded -- [0-9]+");
   screen = std::to_string(pane.rows.size()) + " rows:\n";
   bool own = pane.rows.size() == 25;
+  int cuts = 0;
   for (int row = 1; row <= static_cast<int>(pane.rows.size()); ++row) {
-    bool this_own = row < 7 || std::regex_match(pane.text(row), kOwn);
+    std::string text = pane.text(row);
+    bool this_own = row < 7 || std::regex_match(text, kOwn);
+    if (!this_own && cut_allowed && cuts == 0 && std::regex_match(text, kCut)) {
+      this_own = true;
+      ++cuts;
+    }
     screen += (this_own ? "  " : "? ") + visible(pane.raw.at(row - 1)) + "\n";
     own = own && this_own;
   }
@@ -591,13 +610,34 @@ TEST_P(EndOfJob, SignalGivesTheTerminalBack) {
   expect_rows(pane, start_screen_rows());
   expect_rows(pane, configuration_rows());
   std::string screen;
-  EXPECT_TRUE(only_the_long_runs_lines(pane, screen)) << screen;
+  EXPECT_TRUE(only_the_long_runs_lines(pane, screen, true)) << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT), [](const auto& info) {
-      return std::string(info.param == SIGTERM ? "Term" : info.param == SIGHUP ? "Hangup" : "Quit");
+    Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT), [](const auto& param_info) {
+      return std::string(param_info.param == SIGTERM ? "Term" : param_info.param == SIGHUP ? "Hangup" : "Quit");
     });
+
+// The run is one thread: painting the terminal is the run's own work, done
+// between its console lines.
+TEST_F(LongRun, RunsInOneThread) {
+  start();
+  if (HasFatalFailure()) return;
+  pid_t program = static_cast<pid_t>(std::atol(board_.read("pid").c_str()));
+  ASSERT_GT(program, 1) << "no process id for the program";
+  std::string tasks = "/proc/" + std::to_string(program) + "/task";
+  if (!std::filesystem::is_directory(tasks)) GTEST_SKIP() << "this system has no " << tasks;
+  for (int look = 0; look < 5; ++look) {
+    std::size_t threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks)) {
+      (void)entry;
+      ++threads;
+    }
+    EXPECT_EQ(threads, 1u) << "look " << look << " during the run";
+    std::this_thread::sleep_for(30ms);
+  }
+  break_off();
+}
 
 TEST_F(LongRun, WindowChangePaintsTheWholeScreenAgain) {
   start();
@@ -663,6 +703,130 @@ TEST_F(TerminalRun, StoppedAndContinuedRunPaintsTheWholeScreenAgain) {
   EXPECT_TRUE(wait_until([this] { return shows(tmux_, "status=130"); })) << tmux_.capture_text();
   EXPECT_TRUE(shows(tmux_, "echo status=$?")) << "the shell's echo is not back:\n"
                                               << tmux_.capture_text();
+}
+
+// ---------------------------------------------------------------------------
+// Starting with too little memory, or without room for another process.
+
+// `sweep.sh` for the board: for each TERM of `terms`, the board's run
+// under limits of virtual memory from `from` KiB up, 64 KiB apart until the
+// program can be loaded, then from 64 KiB below that `step` KiB apart until
+// a run completes (or `to` KiB).  For each run the file runs.TERM gets its
+// limit, status, and whether the terminal's echo is on after it (looked at
+// by stty outside the limit); err.TERM.LIMIT its standard error.  The
+// pane's shell is dash.
+std::string memory_sweep_script(int from, int step, int to, const std::vector<std::string>& terms) {
+  std::string script = "q=" + shell_quote(QUARVELD_BINARY) + "\n";
+  for (const std::string& term : terms) {
+    script += "export TERM=" + term + "\n" + "v=" + std::to_string(from) + "; step=64\n" +
+              "while [ $v -le " + std::to_string(to) + " ]; do\n" +
+              "  (ulimit -v $v; exec \"$q\" 2> err.$TERM.$v); s=$?\n"
+              "  if stty -a | grep -q -- ' -echo '; then e=off; else e=on; fi\n"
+              "  stty echo\n"
+              "  echo \"$v $s $e\" >> runs.$TERM\n"
+              "  [ $s = 0 ] && break\n"
+              "  if [ $s != 127 ] && [ $step = 64 ]; then step=" +
+              std::to_string(step) +
+              "; v=$((v - 64)); fi\n"
+              "  v=$((v + step))\n"
+              "done\n";
+  }
+  return script;
+}
+
+// A run that cannot get the memory it needs, at any moment from its start
+// on, ends with status 1 and error 7, through the error trap once there is
+// a console to show it on (before that the trap's line on standard error is
+// all there is), and gives the terminal back.  Below the limits swept here
+// the system cannot even load the program (status 127: not the program's).
+TEST_F(TerminalRun, TooLittleMemoryEndsWithError7AndGivesTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit swept here";
+#endif
+  // The sample board: its listings are large enough for a run to need
+  // memory again after its console is up.
+  TestBoard board;
+  std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
+                        std::filesystem::copy_options::recursive);
+  int aborted = 0;
+  int through_the_console = 0;
+  // The painted screen, and the plain transcript that a terminal without
+  // cursor addressing gets.
+  const std::vector<std::string> terms = {"screen", "dumb"};
+  board.write("sweep.sh", memory_sweep_script(2000, 2, 64000, terms));
+  int status = tmux_.run_to_end(board.path(), "sh sweep.sh");
+  ASSERT_EQ(status, 0) << tmux_.capture_text();
+  for (const std::string& term : terms) {
+    SCOPED_TRACE("TERM=" + term);
+    std::vector<std::string> runs;
+    std::istringstream listed(board.read("runs." + term));
+    for (std::string line; std::getline(listed, line);) runs.push_back(line);
+    bool completed = false;
+    for (const std::string& run : runs) {
+      SCOPED_TRACE("ulimit -v, status, echo: " + run);
+      int limit = 0;
+      int run_status = -1;
+      char echo[8] = {};
+      ASSERT_EQ(std::sscanf(run.c_str(), "%d %d %7s", &limit, &run_status, echo), 3);
+      if (run_status == 127) continue;  // the system could not load the program
+      std::string errors = board.read("err." + term + "." + std::to_string(limit));
+      EXPECT_EQ(std::string(echo), "on") << "the terminal was left without echo";
+      EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+      if (run_status == 0) {
+        completed = true;
+        continue;
+      }
+      EXPECT_EQ(run_status, 1);
+      EXPECT_EQ(errors.rfind("quarveld: Zorvatex Runtime error # 7", 0), 0u) << errors;
+      ++aborted;
+      if (errors.find(" on ") != std::string::npos) ++through_the_console;
+    }
+    EXPECT_TRUE(completed) << "no run completed under 64,000 KiB";
+  }
+  EXPECT_GT(aborted, 0) << "no limit made a run fail: the sweep proves nothing";
+  EXPECT_GT(through_the_console, 0) << "no run failed once its console was up";
+  std::printf("[ measured ] %d runs aborted for memory, %d of them at a file\n", aborted,
+              through_the_console);
+}
+
+// As a user with no room for another process (prlimit --nproc=1), the run
+// needs none: it completes, and the terminal is left as it was.
+TEST_F(TerminalRun, NoRoomForAnotherProcessStillCompletes) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "the tests do not run as root, so they cannot become another user";
+  if (!program_available("setpriv") || !program_available("prlimit")) {
+    GTEST_SKIP() << "setpriv and prlimit (util-linux) are needed";
+  }
+  TestBoard board;
+  write_fixed_board(board);
+  std::filesystem::permissions(board.path(), std::filesystem::perms::all,
+                               std::filesystem::perm_options::add);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path())) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+  }
+  // The user nobody must reach the program where the build is.
+  ProcessResult reach =
+      test::run_bash("exec setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                     shell_quote(QUARVELD_BINARY));
+  if (reach.status != 0) GTEST_SKIP() << "the user nobody cannot reach " << QUARVELD_BINARY;
+    // LeakSanitizer looks for leaks from a thread of its own at the end,
+    // which this limit refuses: the sanitizers' build runs without it here.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string sanitizers = "ASAN_OPTIONS=detect_leaks=0 ";
+#else
+  const std::string sanitizers;
+#endif
+  std::string command = "stty -a > stty.before; " + sanitizers +
+                        "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 " +
+                        shell_quote(QUARVELD_BINARY) +
+                        " 2> errors; s=$?; stty -a > stty.after; exit $s";
+  int status = tmux_.run_to_end(board.path(), "sh -c " + shell_quote(command));
+  EXPECT_EQ(status, 0) << tmux_.capture_text() << board.read("errors");
+  EXPECT_EQ(board.read("errors"), "");
+  EXPECT_EQ(board.read("stty.after"), board.read("stty.before"));
+  EXPECT_NE(tmux_.capture_text().find("QUARVELD.EXE Completed Successfully!"), std::string::npos)
+      << tmux_.capture_text();
 }
 
 }  // namespace

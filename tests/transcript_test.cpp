@@ -134,7 +134,9 @@ struct ErrorLineCase {
 };
 
 std::vector<ErrorLineCase> error_line_cases() {
-  const std::string read_only = "quarveld: Zorvatex Runtime error # 75 on UPLOADS\\NEWUPLDS\n";
+  const std::string read_only =
+      "quarveld: Zorvatex Runtime error # 75 on UPLOADS\\NEWUPLDS -- read-only, refused, or a "
+      "folder, a pipe or a device where a file should be; see quarveld --check\n";
   return {
       {"OutputToNull", BoardFault::kReadOnlyTarget, ">/dev/null", 1, read_only, ""},
       {"OutputToFullDevice", BoardFault::kReadOnlyTarget, ">/dev/full", 1, read_only, ""},
@@ -144,17 +146,26 @@ std::vector<ErrorLineCase> error_line_cases() {
       {"ConsoleUnwritableOnTheSameFile", BoardFault::kReadOnlyTarget, "1<\"$LOG\" 2>>\"$LOG\"", 1,
        "", read_only},
       {"HaltOnAnEmptyListing", BoardFault::kEmptyListing, ">/dev/null", 2,
-       "quarveld: File directory selected was empty--Program Halted!\n", ""},
+       "quarveld: File directory selected was empty--Program Halted! -- DIR\u00e9S/DIR001 has no "
+       "entry line; see quarveld --check\n",
+       ""},
       {"MissingListingNamedInUtf8", BoardFault::kMissingListing, ">/dev/null", 1,
-       "quarveld: File DIR\u00e9S/DIR001 not found!\n", ""},
+       "quarveld: File DIR\u00e9S/DIR001 not found! -- error 53, the file is missing; see "
+       "quarveld --check\n",
+       ""},
       // Forming the listing's path fails before anything is opened: the
       // line names the folder, not the file opened last.
       {"ListingPathTooLongNamesTheFolder", BoardFault::kLongFolder, ">/dev/null", 1,
-       "quarveld: Zorvatex Runtime error # 15 on " + kLongFolder + "/\n", ""},
+       "quarveld: Zorvatex Runtime error # 15 on " + kLongFolder +
+           "/ -- a line over 1006 characters, a path that long, or LF-only line ends; see "
+           "quarveld --check\n",
+       ""},
       // Every console line of the run is refused, and all of them come
       // before the report: it must still learn that none was seen.
       {"NoConfigurationOnAnUnwritableConsole", BoardFault::kMissingConfiguration,
-       "1<\"$LOG\" 2>>\"$LOG\"", 1, "", "quarveld: File {board}/QUARVELD.CFG not found!\n"},
+       "1<\"$LOG\" 2>>\"$LOG\"", 1, "",
+       "quarveld: File {board}/QUARVELD.CFG not found! -- error 53, the file is missing; see "
+       "quarveld --check\n"},
       {"CompletedRunSaysNothing", BoardFault::kNone, ">/dev/null", 0, "", ""},
   };
 }
@@ -215,7 +226,7 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Redirections, ErrorLine, ::testing::ValuesIn(error_line_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // Output that nobody reads to the end: the run still copies every pass's
 // block, nothing else lands in the target, and the run ends with status 0.
@@ -286,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReaderCase{"HeadReadsOneLine", Reader::kHeadReadsOneLine},
                       ReaderCase{"NoReaderAtAll", Reader::kNoReader},
                       ReaderCase{"StandardOutputClosed", Reader::kStandardOutputClosed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name);
 
 }  // namespace
 }  // namespace quarveld

@@ -1,6 +1,8 @@
 // The Windows program, quarveld.exe, under Wine: in an 80x25 terminal pane
 // and with its output redirected, against the Linux program of the same
-// source, both at one frozen moment so that both draw the same sequence.
+// source, both at one frozen moment so that both draw the same sequence;
+// and Windows' own rules: device names, long paths, CR LF line ends, the
+// words of --help and the nightly task of the zip.
 //
 // Needs the Windows build (cmake --workflow --preset windows), Wine,
 // faketime and tmux; each test says which one is missing and skips.
@@ -9,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,9 +47,13 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(60);
 class WineRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::string_view(QUARVELD_WINDOWS_BINARY).empty()) {
+      GTEST_SKIP() << "no Windows program was given: build it (cmake --workflow --preset windows)"
+                      " and configure this build with -DQUARVELD_WINDOWS_BINARY=<its quarveld.exe>";
+    }
     if (!std::filesystem::exists(QUARVELD_WINDOWS_BINARY)) {
-      GTEST_SKIP() << QUARVELD_WINDOWS_BINARY
-                   << " is not built; run cmake --workflow --preset windows first";
+      GTEST_SKIP() << QUARVELD_WINDOWS_BINARY << " is not there; build it with cmake --workflow"
+                   << " --preset windows";
     }
     for (const char* program : {"wine", "wineserver", "faketime", "tmux"}) {
       if (!test::program_available(program)) {
@@ -96,15 +104,20 @@ class WineRun : public ::testing::Test {
   std::string environment_;
 };
 
+// Line `number` (1 to 11) of the board's QUARVELD.CFG set to `value`.
+void set_config_line(const TestBoard& board, int number, const std::string& value) {
+  std::string config = board.read("QUARVELD.CFG");
+  std::size_t at = 0;
+  for (int line = 1; line < number; ++line) at = config.find("\r\n", at) + 2;
+  config.replace(at, config.find("\r\n", at) - at, value);
+  board.write("QUARVELD.CFG", config);
+}
+
 // A copy of the sample board, made to run `passes` passes.
 void copy_sample_board(const TestBoard& board, const std::string& passes) {
   std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
                         std::filesystem::copy_options::recursive);
-  std::string config = board.read("QUARVELD.CFG");
-  std::size_t line9 = 0;
-  for (int line = 1; line < 9; ++line) line9 = config.find("\r\n", line9) + 2;
-  config.replace(line9, config.find("\r\n", line9) - line9, passes);
-  board.write("QUARVELD.CFG", config);
+  set_config_line(board, 9, passes);
 }
 
 // Colour 7 on black is the console's own look: Wine shows it in the
@@ -122,6 +135,27 @@ std::string with_backslashes(std::string text) {
     if (c == '/') c = '\\';
   }
   return text;
+}
+
+// Text with each LF that ends a line as CR LF, as Windows ends lines of text.
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Whether every line of `text` ends with CR LF: no LF without its CR, no CR
+// doubled, and the last line ended too.
+bool ends_every_line_with_crlf(const std::string& text) {
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) return false;
+  for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', lf + 1)) {
+    if (lf == 0 || text[lf - 1] != '\r') return false;
+    if (lf >= 2 && text[lf - 2] == '\r') return false;
+  }
+  return true;
 }
 
 TEST_F(WineRun, OnePassShowsTheSameScreenInTheSameColoursAsOnLinux) {
@@ -213,10 +247,207 @@ TEST_F(WineRun, RedirectedRunWritesTheSameTargetAndTranscriptAsOnLinux) {
   ASSERT_TRUE(on_windows.exited && on_windows.status == 0)
       << on_windows.describe() << on_windows.errors;
 
-  EXPECT_EQ(on_windows.output, with_backslashes(on_linux.output));
+  // Windows lines of text end with CR LF, Linux ones with LF.
+  EXPECT_EQ(visible(on_windows.output), visible(with_crlf(with_backslashes(on_linux.output))));
   std::string target = windows_board.read("UPLOADS/NEWUPLDS");
   EXPECT_EQ(target, linux_board.read("UPLOADS/NEWUPLDS"));
   EXPECT_GE(target.size(), 5u * 60u) << visible(target);
+}
+
+// A target that Windows takes for a device is judged by its name, by the
+// check and the run alike: NUL takes the blocks, as /dev/null does on
+// Linux; the console, the printer and the ports (the modem) are refused
+// with 75 before anything is opened, in any folder and with any extension.
+TEST_F(WineRun, ADeviceAsTheTargetIsJudgedByItsName) {
+  const struct {
+    const char* target;
+    bool taken;
+  } cases[] = {
+      {"CON", false},  {"CONOUT$", false}, {"PRN", false},  {"AUX", false},
+      {"COM1", false}, {"COM9", false},    {"LPT1", false}, {"UPLOADS\\CON.LST", false},
+      {"NUL", true},   {"nul.txt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    TestBoard board;
+    copy_sample_board(board, "2");
+    set_config_line(board, 6, c.target);
+    std::string listing_before = board.read("UPLOADS/NEWUPLDS");
+    ProcessOptions options;
+    options.time_limit = kRunTimeLimit;
+    options.working_directory = board.path();
+    std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+    auto check = test::run_bash(program + " --check", options);
+    auto run = test::run_bash(program, options);
+    ASSERT_TRUE(check.exited && run.exited) << check.describe() << " " << run.describe();
+
+    std::string target_line = "Target " + std::string(c.target) + ": ";
+    target_line += c.taken ? "not a plain file; a run writes to it all the same"
+                           : "a pipe, a socket, a terminal or a device: a run aborts (error 75)";
+    EXPECT_NE(check.output.find(target_line), std::string::npos) << visible(check.output);
+    EXPECT_EQ(check.status, c.taken ? 0 : 1) << visible(check.output);
+    EXPECT_EQ(run.status, c.taken ? 0 : 1) << visible(run.output);
+    std::string said =
+        c.taken ? "QUARVELD.EXE Completed Successfully!" : "Zorvatex Runtime error # 75 ";
+    EXPECT_NE(run.output.find(said), std::string::npos) << visible(run.output);
+    // No file of the device's name was made, and the board's upload
+    // listing is as it was.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.at("UPLOADS")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), listing_before);
+  }
+}
+
+// Listings and a target some 700 characters down the folders: far beyond
+// the 260 of a plain Windows path, within the 1006 of a configured path.
+TEST_F(WineRun, ListingsAndTargetSevenHundredCharactersDownTheFolders) {
+  TestBoard board;
+  copy_sample_board(board, "3");
+  std::string deep;
+  for (char c = 'A'; c < 'A' + 11; ++c) deep += std::string(60, c) + "\\";
+  std::string linux_deep = deep;
+  for (char& ch : linux_deep) {
+    if (ch == '\\') ch = '/';
+  }
+  std::filesystem::create_directories(board.at(linux_deep));
+  std::filesystem::rename(board.at("DIRS"), board.at(linux_deep + "DIRS"));
+  std::string target = board.path() + "/" + linux_deep + "NEWUPLDS";
+  // The target absolute, as the Windows program sees the test folder: on
+  // Wine's drive Z.
+  std::string windows_target = "Z:" + with_backslashes(target);
+  set_config_line(board, 6, windows_target);
+  set_config_line(board, 11, deep + "DIRS");
+  ASSERT_GT(windows_target.size(), 700u);
+  ASSERT_LE(windows_target.size(), 1006u);
+
+  ProcessOptions options;
+  options.time_limit = kRunTimeLimit;
+  options.working_directory = board.path();
+  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  auto check = test::run_bash(program + " --check", options);
+  EXPECT_TRUE(check.exited && check.status == 0) << check.describe() << visible(check.output);
+  auto run = test::run_bash(program, options);
+  ASSERT_TRUE(run.exited && run.status == 0) << run.describe() << visible(run.output);
+  EXPECT_NE(run.output.find("Directory " + deep + "DIRS\\DIR00"), std::string::npos)
+      << visible(run.output);
+  std::ifstream written(target, std::ios::binary);
+  std::string blocks((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_GE(blocks.size(), 3u * 60u) << visible(blocks);
+}
+
+// Every line of text the program writes to standard output and standard
+// error ends with CR LF on Windows: the answers to --help and --version, the
+// refusal of an argument, the check's report, a run's transcript and the
+// line on standard error that tells why a run ended.  --help names the
+// keys that end a run on Windows, and the manual in the zip.
+TEST_F(WineRun, EveryLineOfTextEndsWithCrLf) {
+  TestBoard board;
+  copy_sample_board(board, "2");
+  ProcessOptions options;
+  options.time_limit = kRunTimeLimit;
+  options.working_directory = board.path();
+  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+
+  auto help = test::run_bash(program + " --help", options);
+  auto version = test::run_bash(program + " --version", options);
+  auto refused = test::run_bash(program + " --dry-run", options);
+  auto check = test::run_bash(program + " --check", options);
+  auto run = test::run_bash(program, options);
+  set_config_line(board, 11, "MISSING");
+  auto aborted = test::run_bash(program + " >run.log", options);
+  ASSERT_TRUE(help.exited && version.exited && refused.exited && check.exited && run.exited &&
+              aborted.exited);
+
+  const struct {
+    const char* what;
+    const std::string& text;
+  } texts[] = {
+      {"--help", help.output},         {"--version", version.output},
+      {"the refusal", refused.errors}, {"--check", check.output},
+      {"the transcript", run.output},  {"the standard-error line", aborted.errors},
+  };
+  for (const auto& t : texts) {
+    EXPECT_TRUE(ends_every_line_with_crlf(t.text)) << t.what << ": " << visible(t.text);
+  }
+  EXPECT_EQ(version.output, "quarveld " QUARVELD_VERSION "\r\n");
+  EXPECT_EQ(refused.status, 64);
+  EXPECT_EQ(refused.errors, "quarveld: unknown argument '--dry-run'; see quarveld --help\r\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\r\nQUARVELD.EXE Completed Successfully!\r\n"), std::string::npos);
+  EXPECT_EQ(aborted.status, 1);
+  EXPECT_EQ(aborted.errors.rfind("quarveld: File MISSING\\DIR00", 0), 0u) << aborted.errors;
+  EXPECT_NE(aborted.errors.find(" not found!\r\n"), std::string::npos) << aborted.errors;
+
+  // Windows' words: its keys, no POSIX signals, the manual beside the program.
+  EXPECT_NE(help.output.find("130 ended by Ctrl+C or Ctrl+Break"), std::string::npos)
+      << help.output;
+  for (const char* posix : {"SIGHUP", "SIGQUIT", "SIGTERM", "129", "131", "143", "quarveld(1)"}) {
+    EXPECT_EQ(help.output.find(posix), std::string::npos) << posix;
+  }
+  EXPECT_NE(help.output.find("quarveld.txt"), std::string::npos) << help.output;
+}
+
+// The Task Scheduler's example: a task that starts the nightly script in the
+// board's folder every day, and the script, which runs the check, runs the
+// board only when the check found nothing, tells each status by name in
+// quarveld.log and ends with the status of its last step.
+TEST_F(WineRun, TheNightlyTaskTellsEachStatusApart) {
+  std::string examples = std::string(QUARVELD_EXAMPLES) + "/windows/";
+  std::ifstream xml(examples + "quarveld-nightly.xml", std::ios::binary);
+  std::string task((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+  for (const char* part : {"<CalendarTrigger>", "<DaysInterval>1</DaysInterval>",
+                           "quarveld-nightly.cmd</Command>", "<WorkingDirectory>"}) {
+    EXPECT_NE(task.find(part), std::string::npos) << part;
+  }
+
+  const struct {
+    const char* name;
+    int line;
+    std::string value;
+    int status;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"a fine board",
+       9,
+       "2",
+       0,
+       {"quarveld check found nothing that could halt or abort a run: status 0\r\n",
+        "quarveld run completed: status 0\r\n"}},
+      {"a missing listing folder",
+       11,
+       "MISSING",
+       1,
+       {"quarveld check found what would abort a run: status 1, no run made\r\n"}},
+      {"no listing to pick",
+       8,
+       "0",
+       2,
+       {"quarveld check found what would halt a run: status 2, no run made\r\n"}},
+  };
+  std::string program =
+      "Z:" + with_backslashes(std::filesystem::absolute(QUARVELD_WINDOWS_BINARY).string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    copy_sample_board(board, "2");
+    set_config_line(board, c.line, c.value);
+    std::filesystem::copy_file(examples + "quarveld-nightly.cmd", board.at("quarveld-nightly.cmd"));
+    ProcessOptions options;
+    options.time_limit = kRunTimeLimit;
+    options.working_directory = board.path();
+    auto night = test::run_bash(
+        environment_ + "QUARVELD=" + shell_quote(program) + " wine cmd /c quarveld-nightly.cmd",
+        options);
+    ASSERT_TRUE(night.exited) << night.describe();
+    EXPECT_EQ(night.status, c.status);
+    std::string log = board.read("quarveld.log");
+    for (const std::string& line : c.told) {
+      EXPECT_NE(log.find(line), std::string::npos) << line << " in:\n" << visible(log);
+    }
+    EXPECT_EQ(log.find("quarveld run") != std::string::npos, c.status == 0) << visible(log);
+    EXPECT_EQ(log.rfind("==== ", 0), 0u) << visible(log);
+  }
 }
 
 // The blocks of the sample board's listings by the file name of their entry

@@ -17,9 +17,9 @@ void load_configuration(RunState& run, BoardLock lock) {
   // current directory whose name cannot be found again is no obstacle.
   s.files.open_input(Text(kConfigFileName), f);
   if (lock == BoardLock::kHoldForTheRun) {
-    s.files.lock_for_run(f);
+    s.files.lock_board(f);
   } else {
-    s.files.keep_as_the_lock_does(f);
+    s.files.keep_board_unlocked(f);
   }
   s.console.print_line({"Loading CFG file records."});
 
@@ -42,6 +42,13 @@ void load_configuration(RunState& run, BoardLock lock) {
   c.dir_folder = s.files.read_line(f);
 
   s.files.close_file(f);
+  // Another board's run may write the same target (its own QUARVELD.CFG
+  // naming it, by another spelling or through a link).
+  if (lock == BoardLock::kHoldForTheRun) {
+    s.files.lock_target(c.target_listing);
+  } else {
+    s.files.keep_target_unlocked(c.target_listing);
+  }
   s.console.print_line({"CFG file records loaded!"});
 }
 

@@ -27,9 +27,10 @@ enum class BoardLock {
   kNone,
 };
 
-// Reads the file that run.config_path names.  With kHoldForTheRun it holds a
-// lock on it for the rest of the run: a second run on the same board gets 70
-// here, before it has touched anything.
+// Reads the file that run.config_path names.  With kHoldForTheRun it locks
+// the board and the target for the rest of the run (TextFiles::lock_board,
+// lock_target): a second run on the same board, or on the same target, gets
+// 70 here, before it has touched anything.
 void load_configuration(RunState& run, BoardLock lock = BoardLock::kHoldForTheRun);
 
 }  // namespace quarveld

@@ -187,7 +187,7 @@ TEST_P(ConfigFailureRun, ShowsTheGeneralMessageAndAborts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ConfigFailureRun, ::testing::ValuesIn(config_failures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // Files that load: the run goes on to its one pass and completes.
 struct LoadingFile {
@@ -222,7 +222,7 @@ TEST_P(LoadingFileRun, LoadsAndRunsThePass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadingFileRun, ::testing::ValuesIn(loading_files()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 TEST_F(ConfigRun, LineOf1006CharactersIsTakenWhole) {
   // A target path of exactly 1006 characters that names OUTX in the board.
@@ -283,7 +283,7 @@ TEST_P(RoundingRun, ValueShowsInTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RoundingRun, ::testing::ValuesIn(roundings()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 TEST_F(ConfigRun, PathLinesKeepTheirBlanks) {
   // A folder whose name starts with a blank, beside one without it.  (Names

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
+#include "platform/remedies.h"
 #include "services/line_sweep.h"
 #include "services/numbers.h"
 
@@ -61,14 +62,17 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
     files.open_input(Text(kConfigFileName), f);
     bool lf_only = false;
     bool marked = false;
+    int lines = 0;
     for (int line = 1; line <= 11 && !files.at_end(f); ++line) {
+      lines = line;
       std::string_view text = files.read_line_view(f);
       if (line == 1 && text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
         marked = true;
         warnings.push_back(
             "Warning: QUARVELD.CFG starts with a UTF-8 byte-order mark; a run skips it, other "
-            "programs may not: remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG");
+            "programs may not: " +
+            remedy_for(TextFault::kUtf8Mark, kConfigFileName).said(kCommandFollows));
       }
       if (text.find('\n') != std::string_view::npos) lf_only = true;
       if (is_text_line(line) || lf_only) continue;
@@ -84,13 +88,20 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
       // Said before the number lines it explains.
       warnings.insert(warnings.begin() + (marked ? 1 : 0),
                       "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line "
-                      "end and an empty line, so settings are read from the wrong lines; make "
-                      "them CR LF with sed -i 's/\\r\\r*$/\\r/' QUARVELD.CFG");
+                      "end and an empty line, so settings are read from the wrong lines; " +
+                          remedy_for(TextFault::kDoubledCr, kConfigFileName).said(kCommandFollows));
     }
     if (lf_only) {
       warnings.push_back(
           "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error "
-          "62); make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG");
+          "62); " +
+          remedy_for(TextFault::kLfLineEnds, kConfigFileName).said(kCommandFollows));
+    } else if (lines < 11) {
+      // Each setting is on its own line, and a run reads all eleven.
+      std::string had = lines == 1 ? "1 line" : std::to_string(lines) + " lines";
+      warnings.push_back("Warning: QUARVELD.CFG has " + had +
+                         "; a run reads 11, one setting each, and ends with error 62 when "
+                         "there are fewer: add the missing settings");
     }
   } catch (const RunError&) {
     // The loading meets the same failure and reports it.

@@ -8,6 +8,7 @@
 //     line, so that the settings after one are read from the wrong lines;
 //   - a UTF-8 byte-order mark in front of line 1 (skipped by a run, but not
 //     by every program that may read the file);
+//   - fewer than the eleven lines a run reads (error 62);
 //   - a number line that is not empty and does not start with a number: it
 //     reads as 0 (`yes` for always_append rewrites the target).
 // The file is opened as the loading opens it, by its name in the current
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "services/report_lines.h"
 #include "services/text_files.h"
 
 namespace quarveld {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/usage_words.h"
+
 #ifndef QUARVELD_VERSION
 #error "QUARVELD_VERSION is set by the build, from the project's version"
 #endif
@@ -34,23 +36,23 @@ std::string version_text() {
 }
 
 std::string usage_text() {
-  return "Usage: quarveld [--check | --help | --version]\n"
-         "Pads a PCBoard upload listing with file entries copied at random from the\n"
-         "board's listings DIR001, DIR002, ...  Reads QUARVELD.CFG from the current\n"
-         "directory.\n"
-         "\n"
-         "  (no argument)   make a run: copy the configured number of entries into\n"
-         "                  the target listing\n"
-         "  --check         check the configuration, every listing and the target\n"
-         "                  without changing any file: one line for each, and a\n"
-         "                  last line that sums them up\n"
-         "  -h, --help, /?  show this text\n"
-         "  --version       show the program's name and version\n"
-         "\n"
-         "Exit statuses: 0 completed, 1 aborted, 2 halted, 64 unknown argument;\n"
-         "ended by a signal, 128 + its number (130 Ctrl+C, 129 SIGHUP, 131 SIGQUIT,\n"
-         "143 SIGTERM); for --check, what a run could end with.\n"
-         "See quarveld(1).\n";
+  return std::string(
+             "Usage: quarveld [--check | --help | --version]\n"
+             "Pads a PCBoard upload listing with file entries copied at random from the\n"
+             "board's listings DIR001, DIR002, ...  Reads QUARVELD.CFG from the current\n"
+             "directory.\n"
+             "\n"
+             "  (no argument)   make a run: copy the configured number of entries into\n"
+             "                  the target listing\n"
+             "  --check         check the configuration, every listing and the target\n"
+             "                  without changing any file: one line for each, and a\n"
+             "                  last line that sums them up\n"
+             "  -h, --help, /?  show this text\n"
+             "  --version       show the program's name and version\n"
+             "\n"
+             "Exit statuses: 0 completed, 1 aborted, 2 halted, 64 unknown argument;\n") +
+         std::string(usage_outside_end_statuses()) + "; for --check, what a run could end with.\n" +
+         std::string(usage_manual_pointer());
 }
 
 std::string refusal_text(std::string_view argument) {

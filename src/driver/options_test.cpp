@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/usage_words.h"
 #include "support/cases.h"
 
 namespace quarveld {
@@ -63,12 +64,18 @@ TEST(UsageText, NamesEveryOptionAndEndsWithALineEnd) {
   for (const char* option : {"--check", "--help", "-h", "/?", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
-  // Every status a run can end with, as the manual page lists them.
-  for (const char* status : {" 0 ", " 1 ", " 2 ", " 64 ", "130 ", "129 ", "131 ", "143 "}) {
+  // Every status a run can end with, as the manual page lists them: the
+  // system's own ways of ending a job, and where its manual is, in this
+  // system's words.
+  for (const char* status : {" 0 ", " 1 ", " 2 ", " 64 ", "130 "}) {
     EXPECT_NE(usage.find(status), std::string::npos) << status;
   }
+  EXPECT_NE(usage.find(std::string(usage_outside_end_statuses()) + "; for --check"),
+            std::string::npos);
   ASSERT_FALSE(usage.empty());
   EXPECT_EQ(usage.back(), '\n');
+  std::string_view manual = usage_manual_pointer();
+  EXPECT_EQ(usage.substr(usage.size() - manual.size()), manual);
   EXPECT_EQ(version_text().rfind("quarveld ", 0), 0u);
 }
 

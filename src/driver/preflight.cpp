@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "config/configuration.h"
@@ -11,6 +12,8 @@
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
 #include "output/target_plan.h"
+#include "platform/remedies.h"
+#include "services/report_lines.h"
 
 namespace quarveld {
 
@@ -33,13 +36,42 @@ enum class Outcome { kFine, kHalts, kAborts };
 // reads nothing twice.
 struct ListingReading {
   void see(std::string_view line) {
-    ++lines;
-    // A rule that passes the column test: the PC version took it for an entry.
-    if (first_rule == 0 && has_entry_columns(line) && is_rule_line(line)) first_rule = lines;
+    // A rule of dashes under a column title passes the column test of an
+    // entry line; a run never counts it nor copies it.
+    if (has_entry_columns(line) && is_rule_line(line)) ++rules;
   }
-  long lines = 0;
-  long first_rule = 0;  // the line number of the first such rule, 0: none
+  long rules = 0;
 };
+
+// Prints one line of the report, wrapped to the screen's width.
+void print_report_line(Console& console, std::string_view line) {
+  for (const std::string& part : wrap_report_line(line)) {
+    console.print_line({std::string_view(part)});
+  }
+}
+
+// The note on a listing's line for the rules of dashes it holds, which are
+// not counted as entries; empty when it has none.
+std::string rules_note(long rules) {
+  if (rules == 0) return "";
+  return "; " + std::to_string(rules) + (rules == 1 ? " rule line" : " rule lines") +
+         " not counted";
+}
+
+// What a listing saved with LF-only line ends gets, when the run reads it
+// as one long line: a line too long (error 15, no count), no entry at all,
+// or one entry that is the whole listing.
+std::string lf_listing_line(const std::string& path, std::optional<Whole> count) {
+  std::string line = "LF-only line ends, which a run reads as one line";
+  if (!count) {
+    line += " (a run that picks it aborts, error 15); ";
+  } else if (*count == Whole(0)) {
+    line += " with no entry (a run that picks it halts); ";
+  } else {
+    line += ", copied whole as one entry; ";
+  }
+  return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
+}
 
 // Why a listing cannot be read, by the error number the run would end with.
 const char* listing_failure(int number) {
@@ -82,7 +114,7 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
     case err::kPathFileAccessError:
       if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
       if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket or a terminal";
+      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket, a terminal or a device";
       return "read-only";
     case err::kPermissionDenied:
       return "on a read-only disk";
@@ -115,7 +147,6 @@ class Preflight {
     check_folder();
     int highest = c_.highest_dir_number.value();
     for (int d = 1; d >= 1 && d <= highest; ++d) check_listing(Whole(d));
-    warn_of_rules();
     check_target();
     return sum_up();
   }
@@ -123,7 +154,7 @@ class Preflight {
  private:
   void show(int colour, std::string_view line) {
     s_.console.set_colour(colour);
-    s_.console.print_line({line});
+    print_report_line(s_.console, line);
   }
 
   void note(Outcome outcome) {
@@ -136,6 +167,17 @@ class Preflight {
       show(kHaltColour, "No DIR directory can be picked: a run halts in its first pass");
       note(Outcome::kHalts);
     }
+    warn_of_no_passes();
+  }
+
+  // A run with entries_per_run below 1 completes without copying an entry.
+  void warn_of_no_passes() {
+    int passes = c_.entries_per_run.value();
+    if (passes >= 1) return;
+    show(kWarningColour, "Warning: entries_per_run (line 9) is " + std::to_string(passes) +
+                             (passes < 0 ? ", below 1" : "") +
+                             ": a run copies nothing and completes; write in line 9 how many "
+                             "entries a run copies");
   }
 
   void check_folder() {
@@ -184,27 +226,42 @@ class Preflight {
       s_.files.open_input_shared(run_.current_path, f);
       ListingReading reading;
       Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
+      bool lf_only = count <= Whole(1) && lf_line_ends(f);
       s_.files.close_file(f);
-      if (reading.first_rule != 0 && ruled_listings_++ == 0) {
-        first_ruled_ = path + " line " + std::to_string(reading.first_rule);
-      }
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      line += shown_count;
+      std::string note_of_rules = rules_note(reading.rules);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
-        show(kHaltColour, line + "empty: a run that picks it halts");
+        show(kHaltColour,
+             line + (lf_only ? lf_listing_line(path, Whole(0))
+                             : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
+      } else if (lf_only) {
+        // The one long line looks like an entry: a run copies it all.
+        ++fine_;
+        show(kWarningColour, line + lf_listing_line(path, Whole(1)));
       } else {
         ++fine_;
-        show(kFineColour, line + "fine");
+        show(kFineColour, line + shown_count + "fine" + note_of_rules);
       }
     } catch (const RunError& e) {
+      bool lf_only = e.number() == err::kStringTooLong && lf_line_ends(f);
       s_.files.close_file(f);
       ++failing_;
       note(Outcome::kAborts);
-      show(kAbortColour,
-           line + with_error(listing_failure(e.number()), "a run that picks it", e.number()));
+      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt)
+                                         : with_error(listing_failure(e.number()),
+                                                      "a run that picks it", e.number())));
+    }
+  }
+
+  // Whether open listing f has LF-only line ends; false when it cannot tell.
+  bool lf_line_ends(Whole f) {
+    try {
+      return s_.files.lf_line_ends(f);
+    } catch (const RunError&) {
+      return false;
     }
   }
 
@@ -243,19 +300,6 @@ class Preflight {
               " in one of lines 1 to 5, or point line 6 at a listing of its own";
     }
     show(kWarningColour, line);
-  }
-
-  // Said once for all listings: header rules that older versions counted.
-  void warn_of_rules() {
-    if (ruled_listings_ == 0) return;
-    std::string also;
-    if (ruled_listings_ > 1) {
-      also = " (" + std::to_string(ruled_listings_) + " listings have such lines)";
-    }
-    show(kWarningColour, "Warning: " + first_ruled_ +
-                             " is a rule of dashes that the PC version counted and copied as an "
-                             "entry" +
-                             also + "; this version never does");
   }
 
   // What a run would do to a target that is there: count its entries and
@@ -362,8 +406,6 @@ class Preflight {
   long empty_ = 0;
   long failing_ = 0;
   long excluded_ = 0;
-  long ruled_listings_ = 0;
-  std::string first_ruled_;  // the first listing with a rule, and the rule's line
   const PathFacts& target_facts() const { return target_plan_.write.facts; }
   TargetPlan target_plan_;
   // The first listing number whose file is the target, and how many are.
@@ -378,13 +420,14 @@ class Preflight {
 
 void check_armed(RunState& run) {
   Services& s = run.services;
+  run.checking = true;
   s.console.set_colour(kFrameColour);
   // Said before the trap's lines when the loading fails, after its lines
   // when it succeeds.
   std::vector<std::string> warnings = configuration_warnings(s.files);
   auto warn = [&] {
     s.console.set_colour(kWarningColour);
-    for (const std::string& w : warnings) s.console.print_line({std::string_view(w)});
+    for (const std::string& w : warnings) print_report_line(s.console, w);
     s.console.set_colour(kFrameColour);
   };
   try {

@@ -73,6 +73,17 @@ void one_pass(RunState& run) {
   write_description(run);
 }
 
+// A run whose entries_per_run is below 1 completes without copying: said
+// on standard error too, where a batch job's log or mail shows it.
+void report_no_passes(Services& s, const RunState& run) {
+  try {
+    s.console.report_end("quarveld: entries_per_run (line 9 of " + run.config_path.str() + ") is " +
+                         std::to_string(run.config.entries_per_run.value()) +
+                         ": the run copied nothing; see quarveld --check");
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void run_armed(RunState& run) {
   Services& s = run.services;
   show_start_screen(s.console);
@@ -95,6 +106,7 @@ void run_armed(RunState& run) {
   s.console.print_line();
   s.console.print_line({"QUARVELD.EXE Completed Successfully!"});
   s.console.set_colour(14);
+  if (passes < Whole(1)) report_no_passes(s, run);
   s.end_run(exit_status::kCompleted);
 }
 
@@ -111,21 +123,20 @@ int run_quarveld(Services& services, std::string* early_error) {
 int run_with_trap(Services& services, std::string* early_error, void (*armed)(RunState&)) {
   RunState run(services);
   try {
-    int early_number = 0;
     try {
-      run.config_path = form_config_path(services);
-    } catch (const RunError& e) {
-      early_number = e.number();
-    } catch (const std::bad_alloc&) {
-      early_number = err::kOutOfMemory;
-    }
-    if (early_number != 0) {
-      if (early_error != nullptr) *early_error = early_message(early_number);
-      services.files.close_all();
-      return exit_status::kAborted;
-    }
-    // From here on every failure goes to the error trap.
-    try {
+      int early_number = 0;
+      try {
+        run.config_path = form_config_path(services);
+      } catch (const RunError& e) {
+        early_number = e.number();
+      }
+      if (early_number != 0) {
+        if (early_error != nullptr) *early_error = early_message(early_number);
+        services.files.close_all();
+        return exit_status::kAborted;
+      }
+      // From here on every failure goes to the error trap; so does memory
+      // running out at any moment of the run, the forming of that path too.
       armed(run);
     } catch (const RunError& e) {
       error_trap(run, e.number());

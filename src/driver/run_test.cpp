@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -97,10 +98,15 @@ TEST(Run, TargetThatIsTheConfigurationIsRefusedBeforeItIsOpened) {
 // lost its permissions; every other call reaches the real disk.
 class UnreadableCurrentDirectory : public FileSystem {
  public:
-  explicit UnreadableCurrentDirectory(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
+  // `no_memory`: the look runs out of memory instead.
+  explicit UnreadableCurrentDirectory(std::unique_ptr<FileSystem> real, bool no_memory = false)
+      : real_(std::move(real)), no_memory_(no_memory) {}
   char separator() const override { return real_->separator(); }
   bool is_separator(char c) const override { return real_->is_separator(c); }
-  std::string current_directory() override { throw RunError(err::kPathNotFound); }
+  std::string current_directory() override {
+    if (no_memory_) throw std::bad_alloc();
+    throw RunError(err::kPathNotFound);
+  }
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override {
     ++opens;
     return real_->open_for_reading(path, sharing);
@@ -121,7 +127,26 @@ class UnreadableCurrentDirectory : public FileSystem {
 
  private:
   std::unique_ptr<FileSystem> real_;
+  bool no_memory_;
 };
+
+// Memory that runs out at the run's first step, as it may at any other,
+// ends the run through the error trap with error 7, the configuration
+// untouched.
+TEST(Run, NoMemoryForTheConfigurationsPathGoesToTheErrorTrap) {
+  TestBoard board;
+  board.write_config(config_lines({}));
+  InProcessRun run(board);
+  auto disk = std::make_unique<UnreadableCurrentDirectory>(std::move(run.disk()), true);
+  UnreadableCurrentDirectory* seen = disk.get();
+  run.use_disk(std::move(disk));
+
+  EXPECT_EQ(run.run(), 1);
+  EXPECT_EQ(run.early_error(), "");
+  EXPECT_EQ(run.row(2), "Zorvatex Runtime error # 7");
+  EXPECT_EQ(run.row(3), "Program Aborted! -->QUARVELD.EXE.");
+  EXPECT_EQ(seen->opens, 0);
+}
 
 TEST(Run, UnreadableCurrentDirectoryEndsBeforeTheStartScreen) {
   TestBoard board;
@@ -353,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, FolderRun,
                                            FolderCase{"WithTheSeparator", test::shown("DIRS/"),
                                                       test::shown("DIRS/DIR001")},
                                            FolderCase{"WithBackslash", "DIRS\\", "DIRS\\DIR001"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 TEST_F(RunOf, EmptyFolderLooksInTheRoot) {
   for (const auto& entry : std::filesystem::directory_iterator("/")) {
@@ -411,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, LongFolderRun,
                                                        "Zorvatex Runtime error # 15 ",
                                                        "Program Aborted! -->QUARVELD.EXE."},
                                                       7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // The break key, pressed before the k-th console item of a run of two
 // passes.  Items: banner 1, attribution 2, the configuration's lines 3 and 4;
@@ -472,7 +497,7 @@ TEST_P(BreakRun, EndsSilentlyAtTheItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, BreakRun, ::testing::ValuesIn(break_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 struct HaltCase {
   const char* name;
@@ -505,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(Exclusions, HaltRun,
                                            HaltCase{"HighestNegative", {0, 0, 0, 0, 0}, -4},
                                            HaltCase{"AllThreeExcluded", {1, 2, 3, 0, 0}, 3},
                                            HaltCase{"BothExcludedTwice", {2, 1, 2, 1, 0}, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 }  // namespace
 }  // namespace quarveld

@@ -4,7 +4,9 @@
 #include <new>
 #include <string>
 
+#include "platform/remedies.h"
 #include "services/numbers.h"
+#include "services/report_lines.h"
 #include "services/run_state.h"
 
 namespace quarveld {
@@ -12,6 +14,7 @@ namespace quarveld {
 namespace {
 
 constexpr std::string_view kProgramName = "quarveld";
+constexpr std::string_view kPointer = "see quarveld --check";
 
 // The one line on standard error: the program's name and the message's
 // pieces.  Without memory for it the console's lines are all there is.
@@ -25,6 +28,85 @@ void report_end(Services& s, std::initializer_list<std::string_view> message) {
   }
 }
 
+// What an error number means for this program, in a few words.
+std::string_view meaning_of(int number) {
+  switch (number) {
+    case err::kIllegalFunctionCall:
+      return "a colour or a screen position out of range";
+    case err::kOverflow:
+      return "a number outside -32768..32767, or a listing of more than 32767 entries";
+    case err::kOutOfMemory:
+      return "out of memory";
+    case err::kStringTooLong:
+      return "a line over 1006 characters, a path that long, or LF-only line ends";
+    case err::kBadFileNumber:
+    case err::kBadFileMode:
+    case err::kFileAlreadyOpen:
+      return "a file number used wrongly";
+    case err::kFileNotFound:
+      return "error 53, the file is missing";
+    case err::kDeviceIoError:
+      return "the disk failed";
+    case err::kDiskFull:
+      return "the disk is full, or the job's file-size limit is reached";
+    case err::kInputPastEnd:
+      return "fewer than 11 lines, or LF-only line ends";
+    case err::kBadFileName:
+      return "an empty name, or one holding *, ? or a NUL byte";
+    case err::kTooManyFiles:
+      return "no file handle left";
+    case err::kDeviceUnavailable:
+      return "the device is unavailable";
+    case err::kPermissionDenied:
+      return "held by another program, a read-only disk, or another run on this board";
+    case err::kDiskNotReady:
+      return "no medium in the drive";
+    case err::kDiskMediaError:
+      return "the disk cannot be read";
+    case err::kPathFileAccessError:
+      return "read-only, refused, or a folder, a pipe or a device where a file should be";
+    case err::kPathNotFound:
+      return "error 76, a folder on the path is missing";
+    default:
+      return "a failure of the system";
+  }
+}
+
+// Whether the file at `path` has LF-only line ends, which a run reads as
+// one line; false when it cannot be opened or read.
+bool has_lf_line_ends(Services& s, const Text& path) {
+  if (path.empty()) return false;
+  Whole f;
+  try {
+    f = s.files.free_file_number();
+    s.files.open_input_shared(path, f);
+    bool lf = s.files.lf_line_ends(f);
+    s.files.close_file(f);
+    return lf;
+  } catch (const RunError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    if (f.value() >= 1) s.files.close_file(f);
+  } catch (const RunError&) {
+  }
+  return false;
+}
+
+// What goes after the message on standard error for the file at `path`,
+// when its line ends are the cause: they, the pointer and the remedy.
+std::string lf_words(const RunState& run, const Text& path) {
+  std::string pointer = run.checking ? "" : " (" + std::string(kPointer) + ")";
+  return "LF-only line ends, which a run reads as one line" + pointer + "; " +
+         remedy_for(TextFault::kLfLineEnds, path.view()).said();
+}
+
+// The pointer to the check after the words, unless this is the check.
+std::string pointed(const RunState& run, std::string words) {
+  if (!run.checking) words += "; " + std::string(kPointer);
+  return words;
+}
+
 }  // namespace
 
 void error_trap(RunState& run, int error_number) {
@@ -32,7 +114,14 @@ void error_trap(RunState& run, int error_number) {
   bool not_found = error_number == err::kFileNotFound || error_number == err::kPathNotFound;
   try {
     s.console.print_line();
-    if (not_found) {
+    if (not_found && run.checking) {
+      // The check's lines fit the screen, a long path's too.
+      for (const std::string& part :
+           wrap_report_line("File " + run.current_path.str() + " not found!")) {
+        s.console.print_line({std::string_view(part)});
+      }
+      s.console.print_line({"Program Aborted!"});
+    } else if (not_found) {
       s.console.print_line({"File ", run.current_path, " not found!"});
       s.console.print_line({"Program Aborted!"});
     } else {
@@ -46,21 +135,49 @@ void error_trap(RunState& run, int error_number) {
   }
   // Told after the console's lines, so that a console that failed while
   // they were written counts too.  A numbered error names the file the run
-  // was at.
+  // was at; each line says what the number means and where to look next.
+  std::string why;
+  try {
+    bool line_ends = error_number == err::kStringTooLong || error_number == err::kInputPastEnd;
+    if (line_ends && has_lf_line_ends(s, run.current_path)) {
+      why = lf_words(run, run.current_path);
+    } else {
+      why = pointed(run, std::string(meaning_of(error_number)));
+    }
+  } catch (const std::bad_alloc&) {
+  }
   if (not_found) {
-    report_end(s, {"File ", run.current_path, " not found!"});
+    report_end(s, {"File ", run.current_path, " not found! -- ", why});
   } else {
     Text number = number_text(Whole(error_number));
     bool path = !run.current_path.empty();
-    report_end(s, {"Zorvatex Runtime error #", number, path ? " on " : "", run.current_path});
+    report_end(
+        s, {"Zorvatex Runtime error #", number, path ? " on " : "", run.current_path, " -- ", why});
   }
   s.end_run(exit_status::kAborted);
 }
 
-void halt_run(RunState& run, std::string_view message) {
+void halt_run(RunState& run, std::string_view message, std::string_view why) {
   Services& s = run.services;
   s.console.print_line({message});
-  report_end(s, {message});
+  report_end(s, {message, " -- ", pointed(run, std::string(why))});
+  s.end_run(exit_status::kHalted);
+}
+
+void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends) {
+  Services& s = run.services;
+  s.console.print_line({message});
+  std::string why;
+  try {
+    why = std::string(run.listing_path.view()) + " has ";
+    if (lf_line_ends) {
+      why += lf_words(run, run.listing_path);
+    } else {
+      why += pointed(run, "no entry line");
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  report_end(s, {message, " -- ", why});
   s.end_run(exit_status::kHalted);
 }
 

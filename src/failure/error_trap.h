@@ -6,10 +6,17 @@
 // colour of the moment, below the messages already shown.  It never returns.
 //
 // Both ways of ending early also tell standard error in one line, when the
-// console may not be seen (see Display::report_end):
-//   quarveld: File DIRS/DIR007 not found!
-//   quarveld: Zorvatex Runtime error # 75 on UPLOADS/NEWUPLDS
-//   quarveld: File directory selected was empty--Program Halted!
+// console may not be seen (see Display::report_end): the console's message,
+// the path, and after " -- " what went wrong in a few words, with a pointer
+// to the check.  For a file whose lines end in LF alone, which a run reads
+// as one line (error 15, 62, an empty listing), the words name that and the
+// remedy.
+//   quarveld: File DIRS/DIR007 not found! -- error 53, the file is missing;
+//     see quarveld --check
+//   quarveld: Zorvatex Runtime error # 75 on UPLOADS/NEWUPLDS -- read-only, ...
+//   quarveld: File directory selected was empty--Program Halted! --
+//     DIRS/DIR003 has no entry line; see quarveld --check
+// (each on one line).
 #pragma once
 
 #include <string_view>
@@ -20,7 +27,12 @@ struct RunState;
 
 [[noreturn]] void error_trap(RunState& run, int error_number);
 
-// Prints `message` and ends the run as halted.
-[[noreturn]] void halt_run(RunState& run, std::string_view message);
+// Prints `message` and ends the run as halted; standard error gets `why`
+// after it.
+[[noreturn]] void halt_run(RunState& run, std::string_view message, std::string_view why);
+
+// The same for the listing picked, which has no entry line: standard error
+// names it, and its line ends when they are LF only (`lf_line_ends`).
+[[noreturn]] void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends);
 
 }  // namespace quarveld

@@ -119,21 +119,29 @@ std::vector<PassFailure> pass_failures() {
   return {
       {"ListingMissing", [](const TestBoard& b, auto&) { b.make_folder("DIRS"); },
        then(kUpToListingOpen, {"", "File DIRS/DIR001 not found!", "Program Aborted!"}), "OUT",
-       std::nullopt, "quarveld: File DIRS/DIR001 not found!"},
+       std::nullopt,
+       "quarveld: File DIRS/DIR001 not found! -- error 53, the file is missing; see quarveld "
+       "--check"},
       {"ListingFolderMissing", [](const TestBoard&, auto&) {},
        then(kUpToListingOpen, {"", "File DIRS/DIR001 not found!", "Program Aborted!"}), "OUT",
-       std::nullopt, "quarveld: File DIRS/DIR001 not found!"},
+       std::nullopt,
+       "quarveld: File DIRS/DIR001 not found! -- error 76, a folder on the path is missing; see "
+       "quarveld --check"},
       {"ListingIsAFolder", [](const TestBoard& b, auto&) { b.make_folder("DIRS/DIR001"); },
        then(kUpToListingOpen,
             {"", "Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", std::nullopt, "quarveld: Zorvatex Runtime error # 75 on DIRS/DIR001"},
+       "OUT", std::nullopt,
+       "quarveld: Zorvatex Runtime error # 75 on DIRS/DIR001 -- read-only, refused, or a folder, a "
+       "pipe or a device where a file should be; see quarveld --check"},
       {"TargetFolderMissing",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
          lines[kTargetListing] = "NOPE\\OUT";
        },
        then(kUpToTargetOpen, {"", "File NOPE\\OUT not found!", "Program Aborted!"}), "NOPE",
-       std::nullopt, "quarveld: File NOPE\\OUT not found!"},
+       std::nullopt,
+       "quarveld: File NOPE\\OUT not found! -- error 76, a folder on the path is missing; see "
+       "quarveld --check"},
       {"TargetLineEmpty",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
@@ -141,7 +149,9 @@ std::vector<PassFailure> pass_failures() {
        },
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 64 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", std::nullopt, "quarveld: Zorvatex Runtime error # 64"},
+       "OUT", std::nullopt,
+       "quarveld: Zorvatex Runtime error # 64 -- an empty name, or one holding *, ? or a NUL byte; "
+       "see quarveld --check"},
       {"TargetReadOnlyRewritten",
        [listing](const TestBoard& b, auto&) {
          listing(b);
@@ -150,7 +160,9 @@ std::vector<PassFailure> pass_failures() {
        },
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", kOld, "quarveld: Zorvatex Runtime error # 75 on OUT"},
+       "OUT", kOld,
+       "quarveld: Zorvatex Runtime error # 75 on OUT -- read-only, refused, or a folder, a pipe or "
+       "a device where a file should be; see quarveld --check"},
       {"TargetReadOnlyAppended",
        [listing](const TestBoard& b, auto& lines) {
          listing(b);
@@ -160,7 +172,9 @@ std::vector<PassFailure> pass_failures() {
        },
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 75 ", "Program Aborted! -->QUARVELD.EXE."}),
-       "OUT", kOld, "quarveld: Zorvatex Runtime error # 75 on OUT"},
+       "OUT", kOld,
+       "quarveld: Zorvatex Runtime error # 75 on OUT -- read-only, refused, or a folder, a pipe or "
+       "a device where a file should be; see quarveld --check"},
   };
 }
 
@@ -185,7 +199,7 @@ TEST_P(PassFailureRun, TrapReportsBelowThePassAndEndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PassFailureRun, ::testing::ValuesIn(pass_failures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // The general message writes the number between two blanks.  In a pass the
 // trap writes in colour 7 over a status area blanked in colour 15, so the
@@ -207,20 +221,26 @@ std::vector<NumberForm> number_forms() {
          for (int i = 0; i < 32768; ++i) many += line;
          b.write("DIRS/DIR001", many);
        },
-       13, " 6 ", "quarveld: Zorvatex Runtime error # 6 on DIRS/DIR001"},
+       13, " 6 ",
+       "quarveld: Zorvatex Runtime error # 6 on DIRS/DIR001 -- a number outside -32768..32767, or "
+       "a listing of more than 32767 entries; see quarveld --check"},
       {"TwoDigitFromAReadOnlyTarget",
        [](const TestBoard& b, FaultDisk&) {
          b.write("DIRS/DIR001", dos_lines({kEntry, kMore}));
          b.write("OUT", kOld);
          make_read_only(b, "OUT");
        },
-       16, " 75 ", "quarveld: Zorvatex Runtime error # 75 on OUT"},
+       16, " 75 ",
+       "quarveld: Zorvatex Runtime error # 75 on OUT -- read-only, refused, or a folder, a pipe or "
+       "a device where a file should be; see quarveld --check"},
       {"TwoDigitFromTheDisk",
        [](const TestBoard& b, FaultDisk& disk) {
          b.write("DIRS/DIR001", dos_lines({kEntry, kMore}));
          disk.before_open_for_writing([](std::string_view) { throw RunError(err::kInputPastEnd); });
        },
-       16, " 62 ", "quarveld: Zorvatex Runtime error # 62 on OUT"},
+       16, " 62 ",
+       "quarveld: Zorvatex Runtime error # 62 on OUT -- fewer than 11 lines, or LF-only line ends; "
+       "see quarveld --check"},
   };
 }
 
@@ -243,7 +263,7 @@ TEST_P(NumberFormRun, NumberStandsBetweenBlanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NumberFormRun, ::testing::ValuesIn(number_forms()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // A later pass fails: the first pass's block stays in the target, whole.
 struct LaterFailure {
@@ -294,7 +314,7 @@ TEST_P(LaterFailureRun, EarlierBlockStaysInTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, LaterFailureRun, ::testing::ValuesIn(later_failures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::case_name);
 
 // The trap prints through the console like everything else: a break pressed
 // before one of its items ends the run there, silently.  Items of this run:
@@ -325,17 +345,20 @@ TEST_F(TrapRun, EndsOfTheRunToldOnStandardError) {
        dos_lines({"no entries here"}),
        one_pass_lines(),
        2,
-       {"quarveld: File directory selected was empty--Program Halted!"}},
+       {"quarveld: File directory selected was empty--Program Halted! -- " +
+        test::shown("DIRS/DIR001") + " has no entry line; see quarveld --check"}},
       {"nothing to pick",
        "",
        {"1", "0", "0", "0", "0", "OUT", "0", "1", "1", "0", "DIRS"},
        2,
-       {"quarveld: No DIR directory can be picked--Program Halted!"}},
+       {"quarveld: No DIR directory can be picked--Program Halted! -- highest_dir_number is below "
+        "1, or every listing up to it is excluded; see quarveld --check"}},
       {"configuration too short",
        "",
        {"0", "0"},
        1,
-       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() + test::shown("/QUARVELD.CFG")}},
+       {"quarveld: Zorvatex Runtime error # 62 on " + board.path() + test::shown("/QUARVELD.CFG") +
+        " -- fewer than 11 lines, or LF-only line ends; see quarveld --check"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

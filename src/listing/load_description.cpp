@@ -50,11 +50,18 @@ void load_description(RunState& run) {
   run.current_path = run.listing_path;
   s.files.open_input_shared(run.current_path, kCountingFile);
   s.console.print_line({"Counting Files!"});
-  Whole count = count_entry_lines(s.files, kCountingFile, [](std::string_view) {});
+  // A listing saved with LF-only line ends is one long line to a run: an
+  // LF in its first line tells it, for the report of an empty listing.
+  bool first_line = true;
+  bool lf_line_ends = false;
+  Whole count = count_entry_lines(s.files, kCountingFile, [&](std::string_view line) {
+    if (first_line) lf_line_ends = line.find('\n') != std::string_view::npos;
+    first_line = false;
+  });
   s.files.close_file(kCountingFile);
   s.console.print_line({"Directory contains", number_text(count), " files!"});
   if (count == Whole(0)) {
-    halt_run(run, "File directory selected was empty--Program Halted!");
+    halt_on_empty_listing(run, "File directory selected was empty--Program Halted!", lf_line_ends);
   }
 
   Whole selected = draw_entry(run, count);

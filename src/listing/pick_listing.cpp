@@ -45,7 +45,8 @@ void pick_listing(RunState& run) {
   s.console.print_line({"Picking a DIR directory."});
 
   if (!any_listing_acceptable(c)) {
-    halt_run(run, "No DIR directory can be picked--Program Halted!");
+    halt_run(run, "No DIR directory can be picked--Program Halted!",
+             "highest_dir_number is below 1, or every listing up to it is excluded");
   }
   Whole d;
   do {

@@ -217,8 +217,11 @@ TEST(PickListing, HaltsWhenNoListingCanBePicked) {
     const std::vector<std::string> expected = {"", "Files to go: 0", "Picking a DIR directory.",
                                                "No DIR directory can be picked--Program Halted!"};
     EXPECT_EQ(h.display.lines, expected) << "highest " << c.highest;
-    EXPECT_EQ(h.display.reports,
-              std::vector<std::string>{"quarveld: No DIR directory can be picked--Program Halted!"})
+    EXPECT_EQ(
+        h.display.reports,
+        std::vector<std::string>{"quarveld: No DIR directory can be picked--Program Halted! -- "
+                                 "highest_dir_number is below 1, or every listing up to "
+                                 "it is excluded; see quarveld --check"})
         << "highest " << c.highest;
   }
 }

@@ -29,13 +29,19 @@ void write_description(RunState& run) {
                                  static_cast<std::size_t>(run.block.line_count.value())));
   } catch (const RunError&) {
     // Take back the part of the block that did reach the disk; the failure
-    // itself still goes to the error trap.  When the target cannot be cut
-    // (a file that may only grow), that failure is the one reported: the
-    // target then ends in part of a block, and the sysop must know.
-    files.take_back(f, block_start);
+    // itself goes to the error trap.  When the target cannot be cut (a file
+    // that may only grow), the failure of the write is still the one
+    // reported, as its cause (a full disk); the target then ends in the
+    // part of the block that reached it.
+    try {
+      files.take_back(f, block_start);
+    } catch (const RunError&) {
+    }
     throw;
   }
   for (Text& slot : run.block.slots) slot = Text();
+  // A disk that writes late (a network or user-space file system, a quota)
+  // may report only at the close that the block was lost.
   files.close_file(f);
   s.console.print_line({"File Description Written!!"});
   s.console.print_line();

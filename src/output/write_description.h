@@ -9,7 +9,10 @@
 // full disk normally fails the write before anything of it reaches the
 // target.  Where room cannot be set aside and a write fails part of the way,
 // the target is cut back to where this block began, so it never ends in half
-// a block; when even that is refused, the refusal is what the run reports.
+// a block; when even that is refused (a file that may only grow), the target
+// keeps the part written and the write's failure is what the run reports.
+// The target is closed, and what the close answers looked at, before the
+// block is reported written.
 #pragma once
 
 namespace quarveld {

@@ -156,15 +156,13 @@ std::vector<PartialWrite> partial_writes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskFull, PartialWriteTest, ::testing::ValuesIn(partial_writes()),
-                         [](const ::testing::TestParamInfo<PartialWrite>& info) {
-                           return info.param.name;
-                         });
+                         test::case_name);
 
 // A target that may only grow (it refuses to be cut) on a disk that fills
 // up in the middle of pass 3's block.  A disk that sets the block's room
 // aside fails the block before any byte of it is taken; one that cannot
-// takes part of it, and then the refused cut back is what the run reports,
-// with the part-block left in the target.
+// takes part of it and cannot take it back: the part stays in the target,
+// and the full disk, the cause, is still what the run reports.
 struct TargetThatOnlyGrows {
   const char* name;
   bool sets_room_aside;
@@ -195,9 +193,36 @@ TEST_P(TargetThatOnlyGrowsTest, ReportsWhatTheTargetHolds) {
 INSTANTIATE_TEST_SUITE_P(
     DiskFull, TargetThatOnlyGrowsTest,
     ::testing::Values(TargetThatOnlyGrows{"RoomSetAside", true, "Zorvatex Runtime error # 61", 0},
-                      TargetThatOnlyGrows{"NoRoomSetAside", false, "Zorvatex Runtime error # 75",
+                      TargetThatOnlyGrows{"NoRoomSetAside", false, "Zorvatex Runtime error # 61",
                                           block_bytes_through(1) + 10}),
-    [](const ::testing::TestParamInfo<TargetThatOnlyGrows>& info) { return info.param.name; });
+    test::case_name);
+
+// ---------------------------------------------------------------------------
+// A disk that writes late (NFS, FUSE, a quota) may report only when the
+// target is closed that a block was lost.  The close's answer is the run's
+// error, before "File Description Written!!": no room 61, anything else 57.
+
+class FailedCloseTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FailedCloseTest, IsReportedBeforeTheBlockIsSaidWritten) {
+  const int error = GetParam();
+  TestBoard board;
+  write_board(board, 0, 3);
+  FaultRun fault(board);
+  fault.disk->fail_closing(error);
+
+  EXPECT_EQ(fault.run.run(), 1);
+  EXPECT_EQ(last_rows(fault.run, 4),
+            (std::vector<std::string>{"Writing File Desc.", "",
+                                      "Zorvatex Runtime error # " + std::to_string(error),
+                                      "Program Aborted! -->QUARVELD.EXE."}));
+  EXPECT_FALSE(screen_shows(fault.run, "File Description Written!!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LateWriteError, FailedCloseTest, ::testing::Values(61, 57),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return param_info.param == 61 ? "NoRoom" : "AnyOtherFailure";
+                         });
 
 // ---------------------------------------------------------------------------
 // The target, or a folder of the run, goes bad between two passes.
@@ -284,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Program Aborted! -->QUARVELD.EXE."},
                          kTarget,
                          1}),
-    [](const ::testing::TestParamInfo<BadBetweenPasses>& info) { return info.param.name; });
+    test::case_name);
 
 // ---------------------------------------------------------------------------
 // The listing changes between the two readings of the last pass.
@@ -362,10 +387,7 @@ std::vector<ChangedListing> changed_listings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(BetweenReadings, ChangedListingTest,
-                         ::testing::ValuesIn(changed_listings()),
-                         [](const ::testing::TestParamInfo<ChangedListing>& info) {
-                           return info.param.name;
-                         });
+                         ::testing::ValuesIn(changed_listings()), test::case_name);
 
 }  // namespace
 }  // namespace quarveld

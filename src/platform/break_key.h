@@ -25,8 +25,10 @@ class BreakKey {
 };
 
 // The system's break key.  On POSIX: the interrupt key (SIGINT) of the
-// controlling terminal, and the signals that ask a job to end: SIGTERM,
-// SIGHUP and SIGQUIT.  Each ends the run with status 128 + its number.  A
+// controlling terminal, the signals that ask a job to end (SIGTERM, SIGHUP
+// and SIGQUIT), and every other signal whose default action would end the
+// process (SIGALRM, SIGUSR1, ...).  Each ends the run with status 128 + its
+// number.  A
 // signal that the program was started with ignored (nohup, a background
 // job) stays ignored.  In a Windows console: Ctrl+C and Ctrl+Break, which end
 // the run with 130.  Installs the handlers when made; only one may exist.

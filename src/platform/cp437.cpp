@@ -54,3 +54,33 @@ void append_cp437(std::string& out, std::string_view bytes) {
 }
 
 }  // namespace quarveld
+
+namespace quarveld {
+
+namespace {
+
+// The upper cases of 0x80 to 0xA5, DOS's table for country 437; the bytes
+// from 0xA6 on have no case.
+constexpr unsigned char kUpperFrom80[] = {
+    0x80, 0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80,  // Ç ü é â ä à å ç
+    0x45, 0x45, 0x45, 0x49, 0x49, 0x49, 0x8E, 0x8F,  // ê ë è ï î ì Ä Å
+    0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55,  // É æ Æ ô ö ò û ù
+    0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,  // ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5,              // á í ó ú ñ Ñ
+};
+
+}  // namespace
+
+unsigned char dos_upper(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 'a' + 'A');
+  if (byte >= 0x80 && byte < 0x80 + sizeof kUpperFrom80) return kUpperFrom80[byte - 0x80];
+  return byte;
+}
+
+std::string dos_upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace quarveld

@@ -17,3 +17,16 @@ std::string_view cp437_glyph(unsigned char byte);
 void append_cp437(std::string& out, std::string_view bytes);
 
 }  // namespace quarveld
+
+namespace quarveld {
+
+// A byte as DOS upper-cases it for a name under country 437: a to z become
+// A to Z, and each accented small letter its capital where the character
+// set has one (é 0x82 becomes É 0x90), else its plain capital (â 0x83
+// becomes A).  Every other byte stays.  Names that fold alike name one file.
+unsigned char dos_upper(unsigned char byte);
+
+// `name` with every byte upper-cased as dos_upper does.
+std::string dos_upper(std::string_view name);
+
+}  // namespace quarveld

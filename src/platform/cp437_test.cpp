@@ -68,3 +68,44 @@ TEST(Cp437, EveryGlyphIsOneCharacterWithoutControlBytes) {
 
 }  // namespace
 }  // namespace quarveld
+
+namespace quarveld {
+namespace {
+
+// Names are compared as DOS compares them: each byte upper-cased by the
+// country-437 table.
+TEST(Cp437, DosUpperCaseTable) {
+  struct Case {
+    unsigned char byte;
+    unsigned char upper;
+  };
+  const Case cases[] = {
+      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'0', '0'},   {'_', '_'}, {0x82, 0x90},  // é -> É
+      {0x90, 0x90},                                                                      // É stays
+      {0x81, 0x9A},                                                                      // ü -> Ü
+      {0x84, 0x8E},                                                                      // ä -> Ä
+      {0x86, 0x8F},                                                                      // å -> Å
+      {0x87, 0x80},                                                                      // ç -> Ç
+      {0x91, 0x92},                                                                      // æ -> Æ
+      {0x94, 0x99},                                                                      // ö -> Ö
+      {0xA4, 0xA5},                                                                      // ñ -> Ñ
+      {0x83, 'A'},                                             // â: no capital of its own
+      {0x85, 'A'},  {0xA0, 'A'},                               // à á
+      {0x88, 'E'},  {0x89, 'E'},  {0x8A, 'E'},                 // ê ë è
+      {0x8B, 'I'},  {0x8C, 'I'},  {0x8D, 'I'},  {0xA1, 'I'},   // ï î ì í
+      {0x93, 'O'},  {0x95, 'O'},  {0xA2, 'O'},                 // ô ò ó
+      {0x96, 'U'},  {0x97, 'U'},  {0xA3, 'U'},                 // û ù ú
+      {0x98, 'Y'},                                             // ÿ
+      {0x9B, 0x9B}, {0xA6, 0xA6}, {0xE1, 0xE1}, {0xFF, 0xFF},  // no case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(dos_upper(c.byte), c.upper);
+  }
+  EXPECT_EQ(dos_upper(std::string_view("dir\x82s/Dir001")), "DIR\x90S/DIR001");
+  // A byte that is no letter of any case is left as it is, even 0x00.
+  EXPECT_EQ(dos_upper(std::string_view("a\0b", 3)), std::string("A\0B", 3));
+}
+
+}  // namespace
+}  // namespace quarveld

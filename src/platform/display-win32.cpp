@@ -179,8 +179,12 @@ class ConsoleDisplay : public Display {
     ::SetConsoleTextAttribute(console_, saved_attributes_);
   }
 
+  // The line as the transcript has it: PC bytes as their glyphs, with the
+  // line end.
   void report_end(std::string_view line) override {
-    report_to_standard_error(line, failed_, wide_);
+    std::string text;
+    append_transcript_line(line, LineKind::kMessage, text);
+    report_to_standard_error(text, failed_, wide_);
   }
 
  private:

@@ -32,12 +32,13 @@ class Display {
   // The screen may have changed; show it.
   virtual void refresh(const Screen& screen) = 0;
   // What the console has said so far must reach the sysop now, not later:
-  // the run is about to change the target.  A display that shows each
-  // change within a frame anyway needs not look.
-  virtual void show_now() {}
+  // the run is about to change the target.  A display that shows every
+  // refresh at once needs not look.
+  virtual void show_now(const Screen& /*screen*/) {}
   // The run is over: show the screen as it stands and leave the terminal usable.
   virtual void finish(const Screen& screen) = 0;
-  // The run ends in an abort or a halt, and `line` (bytes of the PC's
+  // The run ends in an abort or a halt, or completes without copying
+  // anything (no passes were asked for), and `line` (bytes of the PC's
   // character set, no line end) says why, for a batch job's log or mail.  It
   // goes to standard error as well wherever the console's own lines may go
   // unseen: standard error is not the same file as standard output, or

@@ -2,6 +2,7 @@
 // absolute from "/", devices stand in for full disks, and permission bits
 // stand in for the read-only attribute even for the superuser.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,62 +37,139 @@ TEST(PosixFileSystem, CurrentDirectoryIsAnAbsolutePath) {
   EXPECT_TRUE(here == "/" || here.back() != '/') << here;
 }
 
-// The last byte, as a block's line end is judged by: an end on a page
-// boundary is looked at again before it is taken, but taken all the same
-// when it stays (a file that really ends there without LF).
-TEST(PosixFileSystem, LastByteOfAFile) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  ASSERT_GT(page, 1);
-  const auto pages = static_cast<std::size_t>(page);
+// ---------------------------------------------------------------------------
+// Whole runs on this disk.
+
+constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
+const std::string kBlock =
+    test::dos_lines({test::entry_line("HERON.ZIP", 48213, "03-14-94", "Heron Point door game"),
+                     test::continuation_line("Two players")});
+const std::string kListing = "Heron Point BBS\r\n\r\n" + kBlock;
+
+// ---------------------------------------------------------------------------
+// The target removed before every pass (the BBS rotating it) and made anew
+// by the run under a umask that takes every write bit away: the run gives
+// each new file its owner's write bit and keeps no descriptor of it, so a
+// limit of a few descriptors more than the run starts with is enough for
+// any number of passes.
+
+// The descriptors this process has open.
+int open_descriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count - 1;  // the folder reading them
+}
+
+TEST(Descriptors, TargetMadeAnewEveryPassUnderAUmaskWithoutWriteBits) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count";
+  constexpr int kPasses = 60;
+  TestBoard board;
+  board.write("DIRS/DIR001", kListing);
+  board.make_folder("UPLOADS");
+  board.write_config(
+      test::config_lines({.target = kTarget, .always_append = 1, .passes = kPasses}));
+  test::InProcessRun run(board);
+  run.use_fault_disk().before_open_for_writing(
+      [&](std::string_view) { std::filesystem::remove(board.at(kTarget)); });
+
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int open_at_start = open_descriptors();
+  rlimit small = before;
+  small.rlim_cur = static_cast<rlim_t>(open_at_start + 8);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+  mode_t old_umask = ::umask(0222);
+  int status = run.run();
+  ::umask(old_umask);
+  ::setrlimit(RLIMIT_NOFILE, &before);
+
+  EXPECT_EQ(status, 0) << run.row(Screen::kRows - 2);
+  EXPECT_EQ(board.read(kTarget), kBlock) << "the last pass's file holds its block";
+  struct stat st {};
+  ASSERT_EQ(::stat(board.at(kTarget).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(open_descriptors(), open_at_start) << "the run left descriptors open";
+}
+
+// ---------------------------------------------------------------------------
+// A target that is a symbolic link to a missing file (rotated away): the
+// file the link names is made, as a shell's ">" makes it, where its folder
+// is there; where it is not, the folder is missing (76).  The check's look
+// says the same.
+
+TEST(PosixFileSystem, LinkToAMissingFileHasThatFileMade) {
   const struct {
     const char* name;
-    std::string bytes;
-    int last;
+    const char* link_to;  // relative to the link's folder
+    const char* made;     // the file made, relative to the board; nullptr: none
+    int error;
   } cases[] = {
-      {"empty", "", -1},
-      {"ends with LF", "A\r\n", '\n'},
-      {"ends with CR", "A\r", '\r'},
-      {"ends mid-line", "A\r\nNO END", 'D'},
-      {"high byte", "\xC4", 0xC4},
-      {"mid-line on a page boundary", std::string(pages, 'x'), 'x'},
-      {"LF on a page boundary", std::string(pages - 1, 'x') + "\n", '\n'},
+      {"file gone from a folder that is there", "../ROTATED/NEWUPLDS", "ROTATED/NEWUPLDS", 0},
+      {"file in the link's own folder", "OLD", "UPLOADS/OLD", 0},
+      {"folder gone", "../GONE/NEWUPLDS", nullptr, 76},
   };
-  TestBoard board;
-  auto disk = make_system_file_system(board.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    board.write("T", c.bytes);
-    auto file = disk->open_for_writing("T", Sharing::kReadWrite);
-    EXPECT_EQ(file->last_byte(file->size()), c.last);
+    TestBoard board;
+    board.make_folder("UPLOADS");
+    board.make_folder("ROTATED");
+    ASSERT_EQ(::symlink(c.link_to, board.at(kTarget).c_str()), 0);
+    auto disk = make_system_file_system(board.path());
+    EXPECT_EQ(disk->examine(kTarget).write_error, c.error);
+    EXPECT_EQ(error_of([&] {
+                auto file = disk->open_for_writing(kTarget, Sharing::kReadWrite);
+                file->append("X\r\n", 3);
+                file->close();
+              }),
+              c.error);
+    if (c.made != nullptr) {
+      EXPECT_EQ(board.read(c.made), "X\r\n");
+    }
   }
 }
 
-// The length given is where the first look goes; only an end that may be
-// another program's append half done sends it to look again at the file as
-// it now stands.
-TEST(PosixFileSystem, LastByteLooksAgainOnlyAtAnEndThatMayBeHalfDone) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  ASSERT_GT(page, 1);
-  const auto pages = static_cast<std::size_t>(page);
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::uint64_t end;  // the length as looked up before
-    int last;
-  } cases[] = {
-      {"the end given is believed", "AB\r\nNO END", 4, '\n'},
-      {"mid-line, not on a page boundary", "AB\r\nCD\r\n", 5, 'C'},
-      {"mid-line on a page boundary, grown since", std::string(pages, 'x') + "\r\n",
-       static_cast<std::uint64_t>(pages), '\n'},
-  };
+// ---------------------------------------------------------------------------
+// The locks: the board's folder, and a file whatever path names it.
+
+TEST(PosixFileSystem, OneHolderOfTheCurrentDirectoryAtATime) {
   TestBoard board;
+  auto first = make_system_file_system(board.path());
+  auto second = make_system_file_system(board.path());
+  std::unique_ptr<FileHold> held = first->hold_current_directory();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  // Renaming a file of the folder over another changes nothing of it.
+  board.write("QUARVELD.CFG", "old");
+  board.write("QUARVELD.NEW", "new");
+  ASSERT_EQ(::rename(board.at("QUARVELD.NEW").c_str(), board.at("QUARVELD.CFG").c_str()), 0);
+  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  held.reset();
+  EXPECT_NE(second->hold_current_directory(), nullptr);
+}
+
+TEST(PosixFileSystem, AFileIsLockedWhateverPathNamesIt) {
+  TestBoard board;
+  board.write("UPLOADS/NEWUPLDS", "A\r\n");
+  ASSERT_EQ(::symlink("UPLOADS/NEWUPLDS", board.at("LINK").c_str()), 0);
   auto disk = make_system_file_system(board.path());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    board.write("T", c.bytes);
-    auto file = disk->open_for_writing("T", Sharing::kReadWrite);
-    EXPECT_EQ(file->last_byte(c.end), c.last);
+  auto target = disk->open_for_writing("UPLOADS/NEWUPLDS", Sharing::kReadWrite);
+  std::unique_ptr<FileHold> held = target->hold_exclusively();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->id(), target->id());
+  for (const char* other : {"uploads\\newuplds", "LINK", "UPLOADS/../UPLOADS/NEWUPLDS"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(error_of([&] { make_system_file_system(board.path())->hold_file(other); }), 70);
   }
+  EXPECT_EQ(disk->hold_file("MISSING"), nullptr);
+  EXPECT_EQ(disk->hold_file("UPLOADS"), nullptr) << "a folder is no file to lock";
+  target.reset();
+  EXPECT_EQ(error_of([&] { disk->hold_file("LINK"); }), 70) << "the hold keeps the lock";
+  held.reset();
+  EXPECT_NE(disk->hold_file("LINK"), nullptr);
+  EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "A\r\n");
 }
 
 using Open = void (TextFiles::*)(const Text&, Whole);

@@ -6,17 +6,23 @@
 // directory unless they are absolute.  Their bytes are the PC character set.
 // The configuration is opened with the system's default sharing (others may
 // read it meanwhile), the listings and the target letting others read and
-// write them.
+// write them.  A name that is not there as written is looked up in its
+// folder as DOS compares names (see dos_upper), as on POSIX systems: the
+// system's own comparison knows é from É, but not â from A.
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/cp437.h"
+#include "platform/device_names-win32.h"
 #include "platform/file_system.h"
+#include "platform/handle-win32.h"
 #include "platform/win32.h"
 
 namespace quarveld {
@@ -27,6 +33,15 @@ namespace {
 constexpr UINT kPcCodePage = 437;
 }  // namespace
 
+// Codes that the headers of the cross compiler may lack.
+constexpr DWORD kVirusInfected = 225;
+constexpr DWORD kVirusDeleted = 226;
+constexpr DWORD kNoSuchDevice = 433;
+constexpr DWORD kElevationRequired = 740;
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// Every code an open, a read, a write or a cut of a file can end with, by
+// what it means for the run.
 int error_number(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -34,38 +49,99 @@ int error_number(DWORD code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
+    case ERROR_NO_NET_OR_BAD_PATH:
+    case ERROR_CANT_RESOLVE_FILENAME:  // links that loop
       return err::kPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_SHARING_BUFFER_EXCEEDED:
       return err::kTooManyFiles;
+    // Something that is not a file the run may have: a folder, a device that
+    // gives no file handle (the console), a pipe, a file it may not open.
     case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_INVALID_ACCESS:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_INVALID_PASSWORD:
+    case ERROR_BAD_FILE_TYPE:
+    case ERROR_PIPE_BUSY:
     case ERROR_DIRECTORY:
+    case ERROR_DELETE_PENDING:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_LOGON_FAILURE:
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_FILE_ENCRYPTED:
+    case kVirusInfected:
+    case kVirusDeleted:
+    case kElevationRequired:
       return err::kPathFileAccessError;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NOT_ENOUGH_QUOTA:
       return err::kOutOfMemory;
     case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+    case ERROR_REM_NOT_LIST:
     case ERROR_DEV_NOT_EXIST:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_DEVICE:
+    case ERROR_CONNECTION_UNAVAIL:
+    case ERROR_DEVICE_REMOVED:
+    case kNoSuchDevice:
       return err::kDeviceUnavailable;
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_PAUSED:
+    case ERROR_DRIVE_LOCKED:
+    case ERROR_BUSY:
+    case ERROR_USER_MAPPED_FILE:
       return err::kPermissionDenied;
     case ERROR_NOT_READY:
+    case ERROR_WRONG_DISK:
+    case ERROR_NETWORK_BUSY:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_MEDIA_CHANGED:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_OFFLINE:
       return err::kDiskNotReady;
     case ERROR_CRC:
     case ERROR_SEEK:
+    case ERROR_NOT_DOS_DISK:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_WRITE_FAULT:
     case ERROR_READ_FAULT:
+    case ERROR_UNRECOGNIZED_VOLUME:
+    case ERROR_FILE_INVALID:
+    case ERROR_FILE_CORRUPT:
+    case ERROR_DISK_CORRUPT:
+    case ERROR_UNRECOGNIZED_MEDIA:
       return err::kDiskMediaError;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+    case kDiskQuotaExceeded:
       return err::kDiskFull;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:  // a name too long
+    case ERROR_INVALID_PARAMETER:
       return err::kBadFileName;
+    // The device failed, in a way it does not name more closely.
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_BAD_COMMAND:
+    case ERROR_BAD_LENGTH:
+    case ERROR_OUT_OF_PAPER:
     case ERROR_GEN_FAILURE:
+    case ERROR_BAD_NET_RESP:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_OPEN_FAILED:
+    case ERROR_IO_DEVICE:
     default:
       return err::kDeviceIoError;
   }
@@ -96,22 +172,119 @@ bool to_pc_bytes(std::wstring_view text, std::string& bytes) {
   return !lost;
 }
 
+std::wstring long_form(const std::wstring& path) {
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  constexpr std::wstring_view kDevice = L"\\\\.\\";
+  if (path.empty() || path.starts_with(kLong) || path.starts_with(kDevice)) return path;
+  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) throw RunError(error_number(::GetLastError()));
+  std::wstring full(size, L'\0');
+  DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) throw RunError(error_number(::GetLastError()));
+  full.resize(n);
+  if (full.starts_with(kLong) || full.starts_with(kDevice)) return full;
+  if (full.starts_with(L"\\\\")) return std::wstring(L"\\\\?\\UNC") + full.substr(1);
+  return std::wstring(kLong) + full;
+}
+
 }  // namespace win32
 
 namespace {
 
+using win32::Handle;
+
 [[noreturn]] void raise_last_error() {
   throw RunError(win32::error_number(::GetLastError()));
+}
+
+// Which file on a disk `handle` is open on: the volume's serial number and
+// the file's index on it.
+std::optional<FileId> file_id(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// A named object kept for the file it stands for.
+class NamedHold : public FileHold {
+ public:
+  NamedHold(Handle lock, FileId id) : lock_(std::move(lock)), id_(id) {}
+  std::optional<FileId> id() const override { return id_; }
+
+ private:
+  Handle lock_;
+  FileId id_;
+};
+
+// A handle kept open for the lock it carries.
+class HandleHold : public FileHold {
+ public:
+  explicit HandleHold(Handle handle) : handle_(std::move(handle)), id_(file_id(handle_.get())) {}
+  std::optional<FileId> id() const override { return id_; }
+
+ private:
+  Handle handle_;
+  std::optional<FileId> id_;
+};
+
+// A lock that is a named object of the system, named after the file it
+// stands for, so that it keeps nothing of the file open: others may still
+// rename it or remove it and make it anew.  The name lives while a handle
+// of the object is open.
+std::unique_ptr<FileHold> hold_by_name(const wchar_t* kind, FileId id) {
+  // The names of all sessions first, so that a scheduled run and one at the
+  // console meet; the session's own where this user may not make those.
+  for (const wchar_t* space : {L"Global", L"Local"}) {
+    wchar_t name[128];
+    ::swprintf(name, sizeof name / sizeof name[0], L"%ls\\quarveld-%ls-%016llx-%016llx", space,
+               kind, static_cast<unsigned long long>(id.volume),
+               static_cast<unsigned long long>(id.file));
+    Handle lock(::CreateMutexW(nullptr, FALSE, name));
+    DWORD error = ::GetLastError();
+    if (lock) {
+      if (error == ERROR_ALREADY_EXISTS) throw RunError(err::kPermissionDenied);
+      return std::make_unique<NamedHold>(std::move(lock), id);
+    }
+    if (error != ERROR_ACCESS_DENIED) return nullptr;
+    // Refused: another user's run may hold the name, or this user may make
+    // no name for all sessions.  A name that is there is held.
+    Handle there(::OpenMutexW(SYNCHRONIZE, FALSE, name));
+    if (there || ::GetLastError() == ERROR_ACCESS_DENIED) throw RunError(err::kPermissionDenied);
+  }
+  return nullptr;
+}
+
+// A byte far beyond any end of file is locked, so that the lock keeps other
+// runs out without keeping anybody from reading the file.
+constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+// Locks `handle`'s file, which the hold then keeps open: 70 when another
+// handle holds the lock; null where the file system has no locks.
+std::unique_ptr<FileHold> hold(Handle handle) {
+  OVERLAPPED where = at(kLockOffset);
+  if (!::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &where)) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return nullptr;
+    throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied : win32::error_number(error));
+  }
+  return std::make_unique<HandleHold>(std::move(handle));
 }
 
 // Reads and writes say where they go, so the handle's own file pointer is
 // never relied on: reading keeps its position here, writing goes to the end.
 class Win32File : public File {
  public:
-  Win32File(HANDLE handle, bool on_disk) : handle_(handle), on_disk_(on_disk) {}
-  ~Win32File() override { ::CloseHandle(handle_); }
-  Win32File(const Win32File&) = delete;
-  Win32File& operator=(const Win32File&) = delete;
+  Win32File(Handle handle, bool on_disk)
+      : owned_(std::move(handle)), handle_(owned_.get()), on_disk_(on_disk) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     std::size_t n = read_at(position_, buffer, size);
@@ -154,9 +327,8 @@ class Win32File : public File {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
-  // A byte far beyond any end of file is locked, so that the lock keeps
-  // other runs out without keeping anybody from reading the file.  It lives
-  // with a second handle of the file, which the hold keeps open.
+  // The lock lives with a second handle of the file, which the hold keeps
+  // open.
   std::unique_ptr<FileHold> hold_exclusively() override {
     if (!on_disk_) return nullptr;
     HANDLE kept = INVALID_HANDLE_VALUE;
@@ -164,15 +336,16 @@ class Win32File : public File {
     if (!::DuplicateHandle(process, handle_, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       raise_last_error();
     }
-    OVERLAPPED where = at(kLockOffset);
-    if (!::LockFileEx(kept, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
-      DWORD error = ::GetLastError();
-      ::CloseHandle(kept);
-      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return nullptr;
-      throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied
-                                               : win32::error_number(error));
-    }
-    return std::make_unique<HandleHold>(kept);
+    return hold(Handle(kept));
+  }
+
+  std::optional<FileId> id() override { return on_disk_ ? file_id(handle_) : std::nullopt; }
+
+  void close() override {
+    DWORD failure = owned_.close();
+    if (failure == 0) return;
+    bool no_room = failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+    throw RunError(no_room ? err::kDiskFull : err::kDeviceIoError);
   }
 
   void truncate(std::uint64_t length) override {
@@ -185,40 +358,17 @@ class Win32File : public File {
   }
 
  private:
-  static constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
-
-  // A handle kept open for the lock it carries.
-  class HandleHold : public FileHold {
-   public:
-    explicit HandleHold(HANDLE handle) : handle_(handle) {}
-    ~HandleHold() override { ::CloseHandle(handle_); }
-    HandleHold(const HandleHold&) = delete;
-    HandleHold& operator=(const HandleHold&) = delete;
-
-   private:
-    HANDLE handle_;
-  };
-
-  static OVERLAPPED at(std::uint64_t offset) {
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return where;
-  }
-
-  HANDLE handle_;
+  Handle owned_;
+  HANDLE handle_;  // the owned handle, for the calls
   bool on_disk_;
   std::uint64_t position_ = 0;
 };
 
-// Closes a handle unless it is handed on.
-struct HandleGuard {
-  HANDLE handle;
-  ~HandleGuard() {
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-  }
-  HANDLE release() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+// A search of a folder's entries, closed however the reading ends.
+struct EndSearch {
+  void operator()(HANDLE search) const { ::FindClose(search); }
 };
+using Search = std::unique_ptr<void, EndSearch>;
 
 DWORD share_mode(Sharing sharing) {
   return sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
@@ -230,16 +380,83 @@ std::wstring upper_case(std::wstring name) {
   return name;
 }
 
+// A name as DOS compares it, for a name in the PC character set; empty for
+// one that has a character outside it.
+std::wstring dos_key(std::wstring_view name) {
+  std::string bytes;
+  if (!win32::to_pc_bytes(name, bytes)) return {};
+  return win32::from_pc_bytes(dos_upper(bytes));
+}
+
+// Whether `path` (PC bytes) names something on the disk.
+bool on_disk(const std::string& path) {
+  return ::GetFileAttributesW(win32::long_form(win32::from_pc_bytes(path)).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+// The entry of `folder` (PC bytes, ending in a separator or a drive's ":",
+// or empty: the current folder) that DOS would take for `name`: the first
+// in byte order when several would do; empty when none would.
+std::string dos_match(const std::string& folder, std::string_view name) {
+  std::string key = dos_upper(name);
+  WIN32_FIND_DATAW found{};
+  HANDLE first =
+      ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(folder + "*")).c_str(), &found);
+  if (first == INVALID_HANDLE_VALUE) return {};
+  Search search(first);
+  std::string best;
+  do {
+    std::string bytes;
+    if (win32::to_pc_bytes(found.cFileName, bytes) && dos_upper(bytes) == key &&
+        (best.empty() || bytes < best)) {
+      best = bytes;
+    }
+  } while (::FindNextFileW(search.get(), &found));
+  return best;
+}
+
+// `path` with each name that is not there as written replaced by the entry
+// of its folder that DOS would take for it; once a name has none, the rest
+// is kept as written, so a file that is created gets the name it was given.
+// A path that is there as written, and a network path, are left alone.
+std::string dos_lookup(const std::string& path) {
+  if (path.empty() || on_disk(path)) return path;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return path;
+  std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  while (start < path.size() && separator(path[start])) ++start;
+  std::string result = path.substr(0, start);
+  while (start < path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !separator(path[end])) ++end;
+    std::string name = path.substr(start, end - start);
+    if (name != "." && name != ".." && !on_disk(result + name)) {
+      std::string match = dos_match(result, name);
+      if (match.empty()) return result + path.substr(start);
+      name = match;
+    }
+    result += name;
+    if (end < path.size()) result += path[end++];
+    while (end < path.size() && separator(path[end])) result += path[end++];
+    start = end;
+  }
+  return result;
+}
+
+// Knows every name of one folder both ways a name can be found: as the
+// system compares names, and as the lookup above does.
 class Win32FolderIndex : public FolderIndex {
  public:
   explicit Win32FolderIndex(std::vector<std::wstring> names) : names_(std::move(names)) {}
   bool may_hold(std::string_view name) const override {
     if (name.find('\0') != std::string_view::npos) return false;
-    return std::binary_search(names_.begin(), names_.end(), upper_case(win32::from_pc_bytes(name)));
+    std::wstring wide = win32::from_pc_bytes(name);
+    return std::binary_search(names_.begin(), names_.end(), upper_case(wide)) ||
+           std::binary_search(names_.begin(), names_.end(), dos_key(wide));
   }
 
  private:
-  std::vector<std::wstring> names_;  // upper case, sorted
+  std::vector<std::wstring> names_;  // each name upper case, and as DOS compares it; sorted
 };
 
 class Win32FileSystem : public FileSystem {
@@ -267,33 +484,61 @@ class Win32FileSystem : public FileSystem {
   }
 
   // Only a file on a disk can be read: a folder, a device or a pipe raises
-  // 75.  Opening never waits.
+  // 75.  A device's name is refused before anything is opened, so that
+  // opening never waits.
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override {
-    HandleGuard file{open(path, GENERIC_READ, share_mode(sharing), OPEN_EXISTING)};
-    if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
-    return std::make_unique<Win32File>(file.release(), true);
+    std::wstring wide = given_path(path);
+    if (win32::device_named(wide) != win32::Device::kNone) {
+      throw RunError(err::kPathFileAccessError);
+    }
+    Handle file = open(win32::long_form(wide), GENERIC_READ, share_mode(sharing), OPEN_EXISTING);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(std::move(file), true);
   }
 
-  // A file on a disk, or a device that is not the console (NUL); a folder,
-  // a pipe, the console or a file with the read-only attribute raises 75.
+  // A file on a disk, or NUL in any folder; any other device (the console,
+  // a printer, a serial port: the modem), judged by its name before it is
+  // opened, a folder, a pipe or a file with the read-only attribute raises
+  // 75.
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override {
-    HandleGuard file{open(path, GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_ALWAYS)};
-    DWORD type = ::GetFileType(file.handle);
-    if (type == FILE_TYPE_CHAR && !win32::is_console(file.handle)) {
-      return std::make_unique<Win32File>(file.release(), false);
+    std::wstring wide = given_path(path);
+    switch (win32::device_named(wide)) {
+      case win32::Device::kNull:
+        // The null device itself, whatever folder the name was given in.
+        return std::make_unique<Win32File>(
+            open(L"NUL", GENERIC_READ | GENERIC_WRITE, share_mode(sharing), OPEN_EXISTING), false);
+      case win32::Device::kOther:
+        throw RunError(err::kPathFileAccessError);
+      case win32::Device::kNone:
+        break;
     }
-    if (!on_disk(file.handle)) throw RunError(err::kPathFileAccessError);
+    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE, share_mode(sharing),
+                       OPEN_ALWAYS);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.handle, &info)) raise_last_error();
+    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
     // The system refuses this itself, but not where the superuser's
     // permissions stand in for the attribute (Wine run as root).
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
-    return std::make_unique<Win32File>(file.release(), true);
+    return std::make_unique<Win32File>(std::move(file), true);
   }
 
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    std::wstring wide = system_path(path);
+    std::wstring given = given_path(path);
+    // A device is told by its name; Windows would show it as a file.
+    switch (win32::device_named(given)) {
+      case win32::Device::kNull:
+        facts.kind = PathFacts::Kind::kOther;
+        return facts;
+      case win32::Device::kOther:
+        facts.kind = PathFacts::Kind::kOther;
+        facts.write_error = err::kPathFileAccessError;
+        return facts;
+      case win32::Device::kNone:
+        break;
+    }
+    std::wstring wide = win32::long_form(given);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       int error = win32::error_number(::GetLastError());
@@ -306,7 +551,7 @@ class Win32FileSystem : public FileSystem {
       facts.kind = PathFacts::Kind::kFile;
       if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = err::kPathFileAccessError;
     }
-    if (attributes != INVALID_FILE_ATTRIBUTES) facts.id = file_id(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES) facts.id = id_of(wide);
     return facts;
   }
 
@@ -315,40 +560,66 @@ class Win32FileSystem : public FileSystem {
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
     pattern += '*';
     WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW(win32::from_pc_bytes(pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return nullptr;
+    HANDLE first =
+        ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(pattern)).c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE) return nullptr;
+    Search search(first);
     std::vector<std::wstring> names;
     do {
       names.push_back(upper_case(found.cFileName));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+      std::wstring key = dos_key(found.cFileName);
+      if (!key.empty()) names.push_back(std::move(key));
+    } while (::FindNextFileW(search.get(), &found));
+    search.reset();
     std::sort(names.begin(), names.end());
     return std::make_unique<Win32FolderIndex>(std::move(names));
   }
 
+  // A folder has no byte ranges to lock: its lock is a named object
+  // named after the folder's number on its volume, which no renaming of a
+  // file in it changes.
+  std::unique_ptr<FileHold> hold_current_directory() override {
+    std::wstring here = root_.empty() ? std::wstring(L".") : win32::from_pc_bytes(root_);
+    std::optional<FileId> id = id_of(here);
+    if (!id) return nullptr;
+    return hold_by_name(L"board", *id);
+  }
+
+  // Locked by name too: a handle kept open would keep the file from being
+  // removed and made anew by another program.
+  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
+    std::wstring wide;
+    try {
+      wide = win32::long_form(given_path(path));
+    } catch (const RunError&) {
+      return nullptr;
+    }
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return nullptr;
+    }
+    std::optional<FileId> id = id_of(wide);
+    if (!id) return nullptr;
+    return hold_by_name(L"target", *id);
+  }
+
  private:
-  HANDLE open(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
-    std::wstring wide = system_path(path);
-    HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) raise_last_error();
+  static Handle open(const std::wstring& wide, DWORD access, DWORD share, DWORD disposition) {
+    Handle handle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) raise_last_error();
     return handle;
   }
 
   // The volume's serial number and the file's index on it, asked through a
   // handle that may neither read nor write, which other programs' share
   // modes never refuse and which changes no time stamp.
-  static std::optional<PathFacts::FileId> file_id(const std::wstring& wide) {
-    HANDLE handle =
-        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-    ::CloseHandle(handle);
-    if (!known) return std::nullopt;
-    return PathFacts::FileId{info.dwVolumeSerialNumber,
-                             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  static std::optional<FileId> id_of(const std::wstring& wide) {
+    Handle handle(::CreateFileW(wide.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return std::nullopt;
+    return file_id(handle.get());
   }
 
   static bool on_disk(HANDLE handle) {
@@ -358,15 +629,15 @@ class Win32FileSystem : public FileSystem {
     return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // The path as the system takes it.  A ":" anywhere but after a drive
-  // letter names no file (Windows would open a stream of the file before
-  // it): 64, as a NUL byte is.
-  std::wstring system_path(std::string_view path) const {
+  // The path as written, in the system's characters.  A ":" anywhere but
+  // after a drive letter names no file (Windows would open a stream of the
+  // file before it): 64, as a NUL byte is.
+  std::wstring given_path(std::string_view path) const {
     std::string full = within_root(path);
     for (std::size_t i = full.find(':'); i != std::string::npos; i = full.find(':', i + 1)) {
       if (i != 1) throw RunError(err::kBadFileName);
     }
-    return win32::from_pc_bytes(full);
+    return win32::from_pc_bytes(dos_lookup(full));
   }
 
   // A relative path taken from the test folder when one is given.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/win32.h"
@@ -53,6 +55,24 @@ TEST(Win32FileSystem, ErrorCodesBecomeTheProgramsErrorNumbers) {
       {ERROR_BAD_PATHNAME, 64},
       {ERROR_FILENAME_EXCED_RANGE, 64},
       {ERROR_INVALID_FUNCTION, 57},
+      // What opening a device, a network path or a damaged disk can give.
+      {ERROR_INVALID_HANDLE, 75},
+      {ERROR_PIPE_BUSY, 75},
+      {ERROR_NETWORK_ACCESS_DENIED, 75},
+      {ERROR_CANT_RESOLVE_FILENAME, 76},
+      {ERROR_BAD_NET_NAME, 76},
+      {ERROR_SHARING_BUFFER_EXCEEDED, 67},
+      {ERROR_BAD_UNIT, 68},
+      {ERROR_DEV_NOT_EXIST, 68},
+      {ERROR_WRONG_DISK, 71},
+      {ERROR_NO_MEDIA_IN_DRIVE, 71},
+      {ERROR_NOT_DOS_DISK, 72},
+      {ERROR_DISK_CORRUPT, 72},
+      {ERROR_FILE_TOO_LARGE, 61},
+      {1295, 61},  // the disk quota is used up
+      {ERROR_BUFFER_OVERFLOW, 64},
+      {ERROR_IO_DEVICE, 57},
+      {ERROR_OUT_OF_PAPER, 57},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(win32::error_number(c.code), c.number) << "Windows error " << c.code;
@@ -103,6 +123,38 @@ TEST(Win32FileSystem, HighBytesOfAPathNameThePcCharacters) {
   EXPECT_EQ(file->read(buffer, sizeof buffer), 5u);
   EXPECT_EQ(std::string(buffer, 5), "entry");
   EXPECT_EQ(win32::from_pc_bytes("\x82\x94\xe1"), L"\u00e9\u00f6\u00df");
+}
+
+// A name that is not there as written is found as DOS finds it: é (0x82)
+// finds É, and a small letter without a capital of its own finds the plain
+// capital (î, 0x8C, finds I), as on POSIX systems; the folder index agrees
+// with the opens, and a file created gets the name as written below the
+// folder found.
+TEST(Win32FileSystem, NamesAreFoundAsDosFoldsThem) {
+  TestBoard board;
+  namespace fs = std::filesystem;
+  const fs::path root(board.path());
+  fs::create_directories(root / L"CAF\u00c9");
+  fs::create_directories(root / L"DIRS");
+  { std::ofstream(root / L"CAF\u00c9" / L"DIR001") << "one"; }
+  { std::ofstream(root / L"DIRS" / L"DIR002") << "two"; }
+  auto disk = make_system_file_system(board.path());
+  for (const char* path :
+       {"caf\x82\\dir001", "CAF\x90\\DIR001", "D\x8CRS\\D\x8CR002", "d\xA1rs\\dir002"}) {
+    SCOPED_TRACE(path);
+    auto file = disk->open_for_reading(path, Sharing::kReadWrite);
+    char buffer[8];
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(disk->examine(path).kind, PathFacts::Kind::kFile);
+  }
+  auto index = disk->index_folder("DIRS");
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(index->may_hold("D\x8CR002"));
+  EXPECT_TRUE(index->may_hold("dir002"));
+  EXPECT_FALSE(index->may_hold("DIR003"));
+  EXPECT_EQ(error_of([&] { disk->open_for_reading("D\x8CRS\\DIR003", Sharing::kReadWrite); }), 53);
+  { auto made = disk->open_for_writing("D\x8CRS\\NEW\x83", Sharing::kReadWrite); }
+  EXPECT_TRUE(fs::exists(root / L"DIRS" / L"NEW\u00e2"));
 }
 
 TEST(Win32FileSystem, NamesNoFileCanHoldAre64) {
@@ -175,17 +227,123 @@ TEST(Win32FileSystem, DevicesAsTheTarget) {
   EXPECT_EQ(null->size(), 0u);
   null->truncate(0);
   EXPECT_EQ(error_of([&] { disk->open_for_reading("NUL", Sharing::kReadWrite); }), 75);
-  auto open_console = [] {
-    return ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  };
-  HANDLE console = open_console();
-  if (console == INVALID_HANDLE_VALUE && ::AllocConsole()) console = open_console();
-  if (console == INVALID_HANDLE_VALUE) {
-    GTEST_SKIP() << "this process has no console, and can make none, to refuse as a target";
-  }
-  ::CloseHandle(console);
+  // The console by its name, whether this process has one or not.
   EXPECT_EQ(error_of([&] { disk->open_for_writing("CONOUT$", Sharing::kReadWrite); }), 75);
+}
+
+// A name that Windows gives to a device is judged by itself, in any folder,
+// case or extension, before anything is opened: the check hears what the
+// run meets.  NUL takes what is written; no other device is a listing or a
+// target, so nothing reaches the modem on COM1 or the printer.
+TEST(Win32FileSystem, DeviceNamesAreJudgedBeforeAnythingIsOpened) {
+  TestBoard board;
+  board.make_folder("UPLOADS");
+  auto disk = make_system_file_system(board.path());
+  for (const char* name : {"CON", "CONOUT$", "conin$", "PRN", "AUX", "COM1", "COM9", "LPT1", "lpt9",
+                           "UPLOADS\\CON.LST", "uploads\\aux.txt", "com1.log"}) {
+    SCOPED_TRACE(name);
+    PathFacts facts = disk->examine(name);
+    EXPECT_EQ(facts.kind, PathFacts::Kind::kOther);
+    EXPECT_EQ(facts.write_error, 75);
+    EXPECT_FALSE(facts.id.has_value());
+    EXPECT_EQ(error_of([&] { disk->open_for_writing(name, Sharing::kReadWrite); }), 75);
+    EXPECT_EQ(error_of([&] { disk->open_for_reading(name, Sharing::kReadWrite); }), 75);
+  }
+  for (const char* name : {"NUL", "nul.txt", "UPLOADS\\Nul.Lst"}) {
+    SCOPED_TRACE(name);
+    PathFacts facts = disk->examine(name);
+    EXPECT_EQ(facts.kind, PathFacts::Kind::kOther);
+    EXPECT_EQ(facts.write_error, 0);
+    auto null = disk->open_for_writing(name, Sharing::kReadWrite);
+    EXPECT_EQ(null->append("block", 5), 5u);
+    EXPECT_EQ(null->size(), 0u);
+    EXPECT_EQ(error_of([&] { disk->open_for_reading(name, Sharing::kReadWrite); }), 75);
+  }
+  // No file of any of these names was made.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_TRUE(std::filesystem::is_empty(board.at("UPLOADS")));
+}
+
+// Paths reach Windows made whole and in the "\\?\" form, in which its
+// limit of 260 characters does not hold.
+TEST(Win32FileSystem, PathsGoToTheSystemInTheirLongForm) {
+  wchar_t here[MAX_PATH];
+  DWORD n = ::GetCurrentDirectoryW(MAX_PATH, here);
+  ASSERT_GT(n, 0u);
+  std::wstring current(here, n);
+  if (current.back() != L'\\') current.push_back(L'\\');
+  const struct {
+    std::wstring path;
+    std::wstring system_path;
+  } cases[] = {
+      {L"C:\\BBS\\DIRS\\DIR001", L"\\\\?\\C:\\BBS\\DIRS\\DIR001"},
+      {L"C:\\BBS\\DIRS/\\DIR001", L"\\\\?\\C:\\BBS\\DIRS\\DIR001"},
+      {L"C:\\BBS\\.\\OLD\\..\\UPLOADS\\NEWUPLDS", L"\\\\?\\C:\\BBS\\UPLOADS\\NEWUPLDS"},
+      {L"DIRS\\DIR001", L"\\\\?\\" + current + L"DIRS\\DIR001"},
+      {L"\\\\SERVER\\BBS\\DIRS\\DIR001", L"\\\\?\\UNC\\SERVER\\BBS\\DIRS\\DIR001"},
+      {L"\\\\?\\C:\\BBS\\DIR001", L"\\\\?\\C:\\BBS\\DIR001"},
+      {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::long_form(c.path), c.system_path)
+        << std::filesystem::path(c.path).string() << " went to Windows as "
+        << std::filesystem::path(win32::long_form(c.path)).string();
+  }
+}
+
+// A listing and a target some 700 characters down the folders, relative
+// and absolute, are opened, read, written, looked at and indexed.
+TEST(Win32FileSystem, PathsOfSevenHundredCharactersWork) {
+  TestBoard board;
+  std::string relative;
+  for (char c = 'A'; c < 'A' + 11; ++c) relative += std::string(60, c) + "\\";
+  relative += "DIRS";
+  std::wstring folder = win32::long_form(std::filesystem::path(board.path()).wstring());
+  std::vector<std::wstring> made;
+  for (std::size_t at = 0; at != std::string::npos;) {
+    std::size_t end = relative.find('\\', at);
+    std::string part = relative.substr(at, end == std::string::npos ? end : end - at);
+    folder += L"\\" + win32::from_pc_bytes(part);
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
+    made.push_back(folder);
+    at = end == std::string::npos ? end : end + 1;
+  }
+  std::string listing = relative + "\\DIR001";
+  std::string absolute = board.path() + "\\" + relative + "\\NEWUPLDS";
+  ASSERT_GT(listing.size(), 670u);
+  ASSERT_GT(absolute.size(), 700u);
+  ASSERT_LE(absolute.size(), 1006u);
+
+  auto disk = make_system_file_system(board.path());
+  for (const std::string& path : {listing, absolute}) {
+    SCOPED_TRACE(path.size());
+    {
+      auto file = disk->open_for_writing(path, Sharing::kReadWrite);
+      EXPECT_EQ(file->append("entry\r\n", 7), 7u);
+    }
+    auto file = disk->open_for_reading(path, Sharing::kReadWrite);
+    char buffer[16];
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 7u);
+    PathFacts facts = disk->examine(path);
+    EXPECT_EQ(facts.kind, PathFacts::Kind::kFile);
+    EXPECT_EQ(facts.write_error, 0);
+    EXPECT_TRUE(facts.id.has_value());
+  }
+  EXPECT_EQ(disk->examine(relative).kind, PathFacts::Kind::kFolder);
+  auto index = disk->index_folder(relative);
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(index->may_hold("DIR001"));
+  EXPECT_TRUE(index->may_hold("NEWUPLDS"));
+  EXPECT_FALSE(index->may_hold("DIR002"));
+
+  // Taken away again in the long form, which the test folder's own
+  // clean-up may not use.
+  for (const wchar_t* name : {L"\\DIR001", L"\\NEWUPLDS"}) {
+    EXPECT_TRUE(::DeleteFileW((made.back() + name).c_str()));
+  }
+  for (auto f = made.rbegin(); f != made.rend(); ++f) EXPECT_TRUE(::RemoveDirectoryW(f->c_str()));
 }
 
 // The lock of one run on its configuration: a second one gets 70, and
@@ -206,6 +364,49 @@ TEST(Win32FileSystem, OneHolderOfTheLockAtATime) {
   EXPECT_EQ(second->read(buffer, sizeof buffer), 8u);
   hold.reset();
   EXPECT_NE(second->hold_exclusively(), nullptr);
+}
+
+// The board's lock is on its folder: a save that renames a new
+// QUARVELD.CFG over the old one changes nothing of it.
+TEST(Win32FileSystem, OneHolderOfTheCurrentDirectoryAtATime) {
+  TestBoard board;
+  board.write("QUARVELD.CFG", "settings");
+  board.write("QUARVELD.NEW", "edited");
+  auto first = make_system_file_system(board.path());
+  auto second = make_system_file_system(board.path());
+  std::unique_ptr<FileHold> held = first->hold_current_directory();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  std::wstring edited = std::filesystem::path(board.at("QUARVELD.NEW")).wstring();
+  std::wstring config = std::filesystem::path(board.at("QUARVELD.CFG")).wstring();
+  ASSERT_TRUE(::MoveFileExW(edited.c_str(), config.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  held.reset();
+  EXPECT_NE(second->hold_current_directory(), nullptr);
+}
+
+// A target locked by one run is locked to every path that names it, and
+// the lock keeps nothing of it open: it may be removed and made anew.
+TEST(Win32FileSystem, AFileIsLockedWhateverPathNamesIt) {
+  TestBoard board;
+  board.write("UPLOADS/NEWUPLDS", "A\r\n");
+  auto disk = make_system_file_system(board.path());
+  std::unique_ptr<FileHold> held = disk->hold_file("UPLOADS\\NEWUPLDS");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->id(), disk->open_for_reading("UPLOADS\\NEWUPLDS", Sharing::kReadWrite)->id());
+  for (const char* other :
+       {"uploads\\newuplds", "UPLOADS\\..\\UPLOADS\\NEWUPLDS", "UPLOADS/NEWUPLDS"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(error_of([&] { make_system_file_system(board.path())->hold_file(other); }), 70);
+  }
+  EXPECT_EQ(disk->hold_file("MISSING"), nullptr);
+  EXPECT_EQ(disk->hold_file("UPLOADS"), nullptr) << "a folder is no file to lock";
+
+  ASSERT_TRUE(std::filesystem::remove(board.at("UPLOADS/NEWUPLDS")));
+  board.write("UPLOADS/NEWUPLDS", "B\r\n");
+  EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "B\r\n");
+  held.reset();
+  EXPECT_NE(disk->hold_file("uploads\\newuplds"), nullptr);
 }
 
 TEST(Win32FileSystem, ReadOnlyAttributeIs75) {

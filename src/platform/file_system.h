@@ -25,10 +25,20 @@
 
 namespace quarveld {
 
+// Which file a path or an open file is, the same for every path that opens
+// the same file (another spelling, a link): its volume and its number there.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // Keeps something of a file (a lock) for as long as it lives.
 class FileHold {
  public:
   virtual ~FileHold() = default;
+  // Which file it keeps; nothing where the system cannot tell.
+  virtual std::optional<FileId> id() const { return std::nullopt; }
 };
 
 // One open file.  Reading goes forward from the start; writing always goes to
@@ -46,13 +56,14 @@ class File {
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
   // The file's last byte (0 to 255), or -1 when it is empty; `end` is its
-  // length as just looked up.  Another program's append may show half done
-  // for a moment; a system that can tell such a moment looks again, at the
-  // length as it then stands, until the file's end is its own.
+  // length as looked up before.  An end in the middle of a line may be
+  // another program's line that is being appended: it is looked at once
+  // more, at the length as it now stands.
   virtual int last_byte(std::uint64_t end) {
-    char byte = 0;
-    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
-    return static_cast<unsigned char>(byte);
+    int last = byte_before(end);
+    if (last < 0 || last == '\n') return last;
+    std::uint64_t now = size();
+    return now > end ? byte_before(now) : last;
   }
   // Has the disk set room aside for `size` bytes from offset `from` on,
   // without changing the file's length, so that writing them there cannot
@@ -61,13 +72,31 @@ class File {
   virtual void reserve(std::uint64_t /*from*/, std::size_t /*size*/) {}
   // Takes a lock on the file that only one holder at a time can have, and
   // gives what holds it: the lock lasts while that lives, even after this
-  // File is closed.  Raises 70 when another holder has the lock.  Null where
-  // the disk has no locks.
+  // File is closed.  Raises 70 when another holder has the lock (another
+  // File of the same file, in this process too).  Null where the disk has
+  // no locks.
   virtual std::unique_ptr<FileHold> hold_exclusively() { return nullptr; }
   // Keeps what hold_exclusively keeps of the file, and locks nothing: for a
   // check, which must need as many files as a run does and must never keep
   // a run out.  Null where the lock keeps nothing.
   virtual std::unique_ptr<FileHold> keep_open() { return nullptr; }
+  // Which file on a disk this is; nothing for a device, or where the
+  // system cannot tell.
+  virtual std::optional<FileId> id() { return std::nullopt; }
+  // Closes the file now and raises what the system answers: a disk that
+  // writes late (a network or user-space file system, a quota) may report
+  // only here that bytes taken before were lost: 61 when it had no room,
+  // 57 for any other failure.  The file is closed either way; reading or
+  // writing it afterwards is not allowed, and destroying it closes nothing
+  // more.  A File that is destroyed without close() is closed unlooked at.
+  virtual void close() {}
+
+ private:
+  int byte_before(std::uint64_t end) {
+    char byte = 0;
+    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
+    return static_cast<unsigned char>(byte);
+  }
 };
 
 // What a path names, as found without opening, creating or changing
@@ -77,23 +106,19 @@ struct PathFacts {
   enum class Kind { kMissing, kFile, kFolder, kOther };
   Kind kind = Kind::kMissing;
   // The error number that open_for_writing would raise for the path, 0 when
-  // it would succeed (creating a missing file in a folder that exists, or a
-  // file that this disk created during the run).  The run raises it before
-  // it opens the target, so a check that reports it says what the run does.
+  // it would succeed (creating a missing file in a folder that exists, or
+  // the missing file a link names in a folder that exists).  The run raises
+  // it before it opens the target, so a check that reports it says what the
+  // run does.
   int write_error = 0;
   // A file that may only grow (an append-only file): cutting it is refused.
   bool may_only_grow = false;
   // A link whose file is missing: the open creates the file that it names,
   // where that file's folder is there.
   bool dangling_link = false;
-  // Which file the path names, the same for every path that opens the same
-  // file (another spelling, a link): its volume and its number there.
-  struct FileId {
-    std::uint64_t volume = 0;
-    std::uint64_t file = 0;
-    bool operator==(const FileId&) const = default;
-  };
-  // Empty when nothing is there, or when the system cannot tell.
+  // Which file the path names.  Empty when nothing is there, or when the
+  // system cannot tell.
+  using FileId = quarveld::FileId;
   std::optional<FileId> id;
 };
 
@@ -132,10 +157,11 @@ class FileSystem {
   // terminal, a device), 64 for a name no file can have.
   virtual std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) = 0;
   // Opens a file for writing, creating it empty (with the name as written)
-  // when it is missing: 76 and 64 as above, 75 when it is a folder, a pipe,
-  // a socket or a terminal, or read-only (unless this disk created it during
-  // the run), 70 on a write-protected disk.  A device that is not a
-  // terminal (the null device) may be written.
+  // when it is missing, and the file a symbolic link names when that is
+  // missing: 76 and 64 as above, 75 when it is a folder, a pipe, a socket
+  // or a terminal, or read-only, 70 on a write-protected disk.  A file this
+  // open creates is writable to its owner, whatever the umask.  A device
+  // that is not a terminal (the null device) may be written.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
   // Looks the path up as the opens do, and touches nothing: no file is
   // opened, created, cut or locked, and no time stamp changes.
@@ -143,6 +169,23 @@ class FileSystem {
   // Reads the entries of the folder `path` once (looked up as the opens
   // do); null when it is not a folder that can be read.
   virtual std::unique_ptr<FolderIndex> index_folder(std::string_view path) = 0;
+  // Takes a lock on the current directory itself (the folder, whatever
+  // happens to the files in it) that only one holder at a time can have,
+  // and gives what holds it: 70 when another holder has it.  Null where
+  // the system cannot lock a folder; the caller then locks a file instead.
+  virtual std::unique_ptr<FileHold> hold_current_directory() { return nullptr; }
+  // Takes the lock of File::hold_exclusively on the file at `path` (looked
+  // up as the opens do) without writing, cutting or creating anything: 70
+  // when another holder has it.  Null when there is no file on a disk there
+  // (a missing file, a folder, a device), or it cannot be opened or locked:
+  // whoever opens it later meets that.
+  virtual std::unique_ptr<FileHold> hold_file(std::string_view /*path*/) { return nullptr; }
+  // What hold_current_directory and hold_file keep open, without their
+  // locks: for a check, which must need as many files as a run does and
+  // must never keep a run out.  Null where the locks keep nothing open, and
+  // where hold_current_directory or hold_file would give null.
+  virtual std::unique_ptr<FileHold> keep_current_directory() { return nullptr; }
+  virtual std::unique_ptr<FileHold> keep_file(std::string_view /*path*/) { return nullptr; }
 };
 
 // The real disk.  Relative paths are taken from `root` when it is given (an

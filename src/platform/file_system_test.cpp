@@ -40,6 +40,46 @@ struct Rig {
   }
 };
 
+// The last byte, as a block's line end is judged by: the byte at the end
+// given, unless that end is in the middle of a line and the file has grown
+// since (another program appended a line), when the end as it now stands
+// is the one looked at.
+TEST(FileSystemContract, LastByteLooksOnceMoreOnlyAtAnEndMidLine) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t end;  // the length as looked up before
+    int last;
+  } cases[] = {
+      {"empty", "", 0, -1},
+      {"ends with LF", "A\r\n", 3, '\n'},
+      {"ends with CR", "A\r", 2, '\r'},
+      {"ends mid-line", "A\r\nNO END", 9, 'D'},
+      {"high byte", "\xC4", 1, 0xC4},
+      {"an LF at the end given is believed", "AB\r\nNO END", 4, '\n'},
+      {"mid-line, grown since", "AB\r\nCD\r\n", 5, '\n'},
+      {"mid-line, grown since without a line end", "AB\r\nCD", 5, 'D'},
+  };
+  Rig rig;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.board.write("T", c.bytes);
+    auto file = rig.disk->open_for_writing("T", Sharing::kReadWrite);
+    EXPECT_EQ(file->last_byte(c.end), c.last);
+  }
+}
+
+// Closing hands over what the disk answers; a closed file closes nothing
+// more when it goes.
+TEST(FileSystemContract, CloseKeepsWhatWasWritten) {
+  Rig rig;
+  auto file = rig.disk->open_for_writing("T", Sharing::kReadWrite);
+  ASSERT_EQ(file->append("A\r\n", 3), 3u);
+  EXPECT_EQ(error_of([&] { file->close(); }), 0);
+  file.reset();
+  EXPECT_EQ(rig.board.read("T"), "A\r\n");
+}
+
 TEST(FileSystemContract, MissingFileIs53AndMissingFolder76) {
   for (Sharing sharing : kSharings) {
     Rig rig;

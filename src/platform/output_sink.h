@@ -18,7 +18,7 @@ class OutputSink {
   // fail a run, but the sink remembers them for report_end.
   virtual void write(std::string_view bytes) = 0;
   // The run's report of its end (an abort or a halt): one line of UTF-8 text
-  // with its line feed.  Written to standard error, unless that is the same
+  // with the system's line end.  Written to standard error, unless that is the same
   // file as this console and no write to the console has failed, so that
   // the sysop sees it once wherever the console's lines went.
   virtual void report_end(std::string_view line) = 0;

@@ -1,10 +1,15 @@
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/descriptor-posix.h"
 #include "platform/path_lookup-posix.h"
 
 namespace quarveld {
@@ -16,8 +21,9 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Names are matched as DOS matches them (see dos_upper).
 char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -25,23 +31,55 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return fold(x) == fold(y); });
 }
 
+struct CloseFolder {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+// A folder open for reading its entries; closed however its reading ends.
+using OpenFolder = std::unique_ptr<DIR, CloseFolder>;
+
+// Opens `folder` (empty: the current directory) for reading its entries,
+// closed on exec; null when it is not a folder that can be read.
+OpenFolder open_folder(const std::string& folder) {
+  const char* name = folder.empty() ? "." : folder.c_str();
+  Descriptor fd;
+  do {
+    fd = Descriptor(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  } while (!fd && errno == EINTR);
+  if (!fd) return nullptr;
+  DIR* dir = ::fdopendir(fd.get());
+  if (dir == nullptr) return nullptr;  // the descriptor closes with fd
+  fd.release();                        // the folder stream has it now
+  return OpenFolder(dir);
+}
+
 // The entry of `folder` (empty: the current directory) that matches `name` without regard to case;
 // the first in byte order when several do; empty when none does.
 std::string find_ignoring_case(const std::string& folder, std::string_view name) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  OpenFolder dir = open_folder(folder);
   if (dir == nullptr) return {};
   std::string best;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     std::string_view candidate = entry->d_name;
     if (same_ignoring_case(candidate, name) && (best.empty() || candidate < best)) {
       best = candidate;
     }
   }
-  ::closedir(dir);
   return best;
 }
 
 }  // namespace
+
+std::string parent_folder(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::string folded_name(std::string_view name) {
   std::string out(name);
@@ -51,10 +89,10 @@ std::string folded_name(std::string_view name) {
 
 bool folded_entries(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  OpenFolder dir = open_folder(folder);
   if (dir == nullptr) return false;
-  while (dirent* entry = ::readdir(dir)) names.push_back(folded_name(entry->d_name));
-  ::closedir(dir);
+  while (dirent* entry = ::readdir(dir.get())) names.push_back(folded_name(entry->d_name));
+  dir.reset();
   std::sort(names.begin(), names.end());
   return true;
 }

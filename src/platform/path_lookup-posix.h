@@ -25,6 +25,13 @@ std::string resolve_path(std::string_view path, const std::string& base = {});
 // exact match wins.
 std::string written_path(std::string_view path, const std::string& base = {});
 
+// The folder `path` (a path of this system) is in: "." for a name alone,
+// "/" for a name in the root.
+std::string parent_folder(const std::string& path);
+
+// Whether `path` names a folder (following links).
+bool is_folder(const std::string& path);
+
 // `name` with its letters folded as the lookup compares them.
 std::string folded_name(std::string_view name);
 

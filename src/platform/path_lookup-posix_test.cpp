@@ -24,6 +24,7 @@ struct Board {
     board.write("dirs/DIR002", "two");
     board.write("BOTH.TXT", "upper");
     board.write("both.txt", "lower");
+    board.write("caf\x90/men\x9a.txt", "accented capitals");  // CAFÉ/MENÜ.TXT, PC bytes
   }
   std::string at(const std::string& relative) const { return board.path() + "/" + relative; }
   TestBoard board;
@@ -55,6 +56,12 @@ TEST(ResolvePath, RelativePathsFromTheBase) {
       {"DIRS\\Missing\\QUARVELD.CFG", "dirs/Missing/QUARVELD.CFG"},
       // A trailing separator stays: it names a folder.
       {"DIRS\\", "dirs/"},
+      // The PC's accented letters fold as DOS folds them: é finds É and ü
+      // finds Ü, and a letter without a capital of its own finds the plain
+      // one (î finds I).
+      {"CAF\x82\\MEN\x81.TXT", "caf\x90/men\x9a.txt"},
+      {"caf\x90\\men\x9a.txt", "caf\x90/men\x9a.txt"},
+      {"D\x8CRS\\D\x8CR001", "dirs/dir001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

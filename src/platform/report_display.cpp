@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/screen_painter.h"
+#include "platform/standard_streams.h"
 #include "platform/transcript_display.h"
 
 namespace quarveld {
@@ -24,7 +25,8 @@ void ReportDisplay::line_written(std::string_view line, LineKind kind) {
   } else if (kind != LineKind::kBlanking) {
     append_foreground(colour_, out_);
     append_cp437(out_, line);
-    out_.append("\x1b[0m\n");
+    out_.append("\x1b[0m");
+    out_.append(text_line_end());
   }
   if (!out_.empty()) sink_->write(out_);
 }

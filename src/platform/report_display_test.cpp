@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "services/console.h"
 #include "support/doubles.h"
 
@@ -17,6 +18,13 @@ namespace {
 
 using test::RecordingSink;
 using test::ScriptedBreakKey;
+
+// Lines written with "\n", which stands for the system's line end.
+std::vector<std::string> with_line_ends(const std::vector<std::string>& lines) {
+  std::vector<std::string> ended;
+  for (const std::string& line : lines) ended.push_back(with_text_line_ends(line));
+  return ended;
+}
 
 // Three lines through the console, as the check prints them: the colour is
 // set before each, and a path holds a PC byte.
@@ -40,7 +48,7 @@ TEST(ReportDisplay, PlainLinesAreTheTranscriptWithoutEscapes) {
       "    1  DIR\u00e9S/DIR001      2 entries  fine\n",
       "    2  DIR\u00e9S/DIR002  not found\n",
   };
-  EXPECT_EQ(report(false), expected);
+  EXPECT_EQ(report(false), with_line_ends(expected));
 }
 
 TEST(ReportDisplay, ColouredLinesTakeTheColourInForceOnTheTerminalsBackground) {
@@ -51,7 +59,7 @@ TEST(ReportDisplay, ColouredLinesTakeTheColourInForceOnTheTerminalsBackground) {
       "\x1b[0;92m    1  DIR\u00e9S/DIR001      2 entries  fine\x1b[0m\n",
       "\x1b[0;91m    2  DIR\u00e9S/DIR002  not found\x1b[0m\n",
   };
-  EXPECT_EQ(report(true), expected);
+  EXPECT_EQ(report(true), with_line_ends(expected));
 }
 
 TEST(ReportDisplay, LeavesOutBlankingLinesAndSendsTheEndReportApart) {
@@ -60,7 +68,7 @@ TEST(ReportDisplay, LeavesOutBlankingLinesAndSendsTheEndReportApart) {
   display.line_written("      ", LineKind::kBlanking);
   display.report_end("quarveld: a run could abort");
   const std::vector<std::string> expected = {"report: quarveld: a run could abort\n"};
-  EXPECT_EQ(writes, expected);
+  EXPECT_EQ(writes, with_line_ends(expected));
 }
 
 }  // namespace

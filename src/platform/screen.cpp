@@ -16,27 +16,8 @@ std::string Screen::row_trimmed(int row) const {
   return text;
 }
 
-void Screen::touch_all() {
-  ++changes_;
-  stamps_.fill(changes_);
-}
-
-void Screen::update_from(const Screen& source) {
-  for (int r = 1; r <= kRows; ++r) {
-    if (stamps_[r - 1] == source.stamps_[r - 1]) continue;
-    std::copy_n(source.row_cells(r), kColumns, &cells_[index(r, 1)]);
-    stamps_[r - 1] = source.stamps_[r - 1];
-  }
-  row_ = source.row_;
-  column_ = source.column_;
-  colour_ = source.colour_;
-  clear_count_ = source.clear_count_;
-  changes_ = source.changes_;
-}
-
 void Screen::clear() {
   cells_.fill(Cell{' ', static_cast<std::uint8_t>(colour_)});
-  touch_all();
   row_ = 1;
   column_ = 1;
   ++clear_count_;
@@ -49,7 +30,6 @@ void Screen::move_cursor(int row, int column) {
 
 void Screen::put(unsigned char byte) {
   cells_[index(row_, column_)] = Cell{byte, static_cast<std::uint8_t>(colour_)};
-  touch(row_);
   if (column_ == kColumns) {
     next_row();
   } else {
@@ -65,7 +45,6 @@ void Screen::next_row() {
   }
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', static_cast<std::uint8_t>(colour_)});
-  touch_all();
 }
 
 }  // namespace quarveld

@@ -51,24 +51,14 @@ class Screen {
   // The 80 cells of a row, left to right.
   const Cell* row_cells(int row) const { return &cells_[index(row, 1)]; }
 
-  // Makes this screen equal to `source`, copying only the rows that changed
-  // since the last such copy.  Each row carries a stamp that changes with
-  // its cells, so a copy is cheap when little changed; a screen that is
-  // brought up to date this way must take its copies from one source only.
-  void update_from(const Screen& source);
-
  private:
   static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
-  void touch(int row) { stamps_[row - 1] = ++changes_; }
-  void touch_all();
 
   std::array<Cell, kRows * kColumns> cells_{};
   int row_ = 1;
   int column_ = 1;
   int colour_ = 7;
   unsigned clear_count_ = 0;
-  std::uint64_t changes_ = 0;
-  std::array<std::uint64_t, kRows> stamps_{};
 };
 
 }  // namespace quarveld

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "platform/output_sink.h"
@@ -34,6 +35,12 @@ class ScreenPainter {
 
   // What the terminal shows is unknown: the next paint paints every cell.
   void forget() { painted_ = false; }
+
+  // The most bytes one paint appends: the wipe, then every cell with its
+  // place ("\x1b[25;80H"), its colour ("\x1b[0;5;97;40m") and a glyph of up
+  // to three bytes, then the cursor's place.
+  static constexpr std::size_t kLongestPaint =
+      16 + static_cast<std::size_t>(Screen::kRows * Screen::kColumns) * (8 + 12 + 3) + 8;
 
   // Ends any sequence the terminal was left in the middle of (CAN).
   static constexpr char kCancel = '\x18';

@@ -125,5 +125,30 @@ TEST(ScreenPainter, CursorBeyondASmallWindowStaysInsideIt) {
   EXPECT_EQ(visible(out.substr(out.size() - tail.size())), visible(tail));
 }
 
+// One cell changed anywhere in a row is painted at the next paint, and
+// nothing else is: at the row's first and last column and on either side of
+// its middle, in a window of the whole width and in a narrower one, where a
+// cell beyond the window's edge is not painted at all.
+TEST(ScreenPainter, OneChangedCellIsPaintedAndNothingElse) {
+  for (int width : {80, 60}) {
+    for (int column : {1, 40, 41, 80}) {
+      SCOPED_TRACE("window of " + std::to_string(width) + " columns, cell at column " +
+                   std::to_string(column));
+      Screen screen;
+      for (int row = 1; row <= Screen::kRows; ++row) put(screen, row, 1, std::string(80, '.'), 7);
+      screen.move_cursor(1, 1);
+      ScreenPainter painter;
+      paint(painter, screen, {25, width});
+      put(screen, 12, column, "#", 7);
+      screen.move_cursor(1, 1);
+      std::string expected = "\x1b[1;1H";
+      if (column <= width) expected = "\x1b[12;" + std::to_string(column) + "H#" + expected;
+      EXPECT_EQ(visible(paint(painter, screen, {25, width})), visible(expected));
+      // Painted once: the next paint has nothing to write but the cursor's place.
+      EXPECT_EQ(visible(paint(painter, screen, {25, width})), visible("\x1b[1;1H"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarveld

@@ -6,14 +6,13 @@ namespace quarveld {
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<TerminalSink> terminal, Options options)
     : terminal_(std::move(terminal)), options_(options), painter_(options.colour) {
-  if (options_.frame.count() > 0) painter_thread_ = std::thread([this] { paint_frames(); });
+  // Room for the longest paint, so that painting never asks for memory: a
+  // run that runs out of it still shows its end.
+  out_.reserve(ScreenPainter::kLongestPaint + 1 + ScreenPainter::kRestore.size());
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  if (finished_) return;
-  stop_painting();
-  if (pending_) paint(latest_);
-  terminal_->give_back();
+  if (!finished_) terminal_->give_back();
 }
 
 void TerminalDisplay::paint(const Screen& screen) {
@@ -21,55 +20,32 @@ void TerminalDisplay::paint(const Screen& screen) {
   if (terminal_->take_repaint_request()) painter_.forget();
   painter_.paint(screen, terminal_->window_size(), out_);
   terminal_->write(out_);
+  unpainted_ = nullptr;
+  if (options_.frame.count() > 0) {
+    last_paint_ = now();
+    painted_ = true;
+  }
 }
 
 void TerminalDisplay::refresh(const Screen& screen) {
-  if (!painter_thread_.joinable()) {
-    paint(screen);
-    return;
+  if (options_.frame.count() > 0 && painted_ && now() - last_paint_ < options_.frame) {
+    // A window that changed, or a run that went on after a stop, is
+    // painted again at once.
+    if (!terminal_->take_repaint_request()) {
+      unpainted_ = &screen;
+      return;
+    }
+    painter_.forget();
   }
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    latest_.update_from(screen);
-    pending_ = true;
-    wake = idle_;
-  }
-  // Only a thread that waits for work is woken; one that waits out its
-  // frame finds the screen when the frame is over.
-  if (wake) wake_.notify_one();
+  paint(screen);
 }
 
-void TerminalDisplay::paint_frames() {
-  Screen painting;
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    idle_ = true;
-    wake_.wait(lock, [this] { return pending_ || stopping_; });
-    idle_ = false;
-    if (stopping_) return;
-    painting.update_from(latest_);
-    pending_ = false;
-    lock.unlock();
-    paint(painting);
-    lock.lock();
-    wake_.wait_for(lock, options_.frame, [this] { return stopping_; });
-  }
-}
-
-void TerminalDisplay::stop_painting() {
-  if (!painter_thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  painter_thread_.join();
+void TerminalDisplay::show_now(const Screen& screen) {
+  if (unpainted_ != nullptr) paint(screen);
 }
 
 void TerminalDisplay::finish(const Screen& screen) {
-  stop_painting();
-  pending_ = false;
+  unpainted_ = nullptr;
   // The interrupt key makes a terminal throw away output it has not shown
   // yet, so what it shows may be older than what was painted.  The last
   // screen is painted again in full, after a CAN that ends any sequence the
@@ -87,13 +63,8 @@ void TerminalDisplay::finish(const Screen& screen) {
 
 void TerminalDisplay::report_end(std::string_view line) {
   // Every console line must have reached the terminal (or failed to) before
-  // the sink can tell whether the report must go to standard error too; the
-  // rest of the run is painted in this thread.
-  stop_painting();
-  if (pending_) {
-    pending_ = false;
-    paint(latest_);
-  }
+  // the sink can tell whether the report must go to standard error too.
+  if (unpainted_ != nullptr) paint(*unpainted_);
   out_.clear();
   append_transcript_line(line, LineKind::kMessage, out_);
   terminal_->report_end(out_);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "support/visible_bytes.h"
 
 namespace quarveld {
@@ -110,54 +112,102 @@ TEST(TerminalDisplay, ReportOfTheEndIsALineOfGlyphsApartFromThePainting) {
   std::size_t writes = rig.record.writes.size();
   rig.display.report_end("quarveld: File DIR\x82S/\x1b[2J not found!");
   EXPECT_EQ(rig.record.writes.size(), writes);
-  EXPECT_EQ(rig.record.reports,
-            std::vector<std::string>{"quarveld: File DIR\u00e9S/\u2190[2J not found!\n"});
+  EXPECT_EQ(rig.record.reports, std::vector<std::string>{with_text_line_ends(
+                                    "quarveld: File DIR\u00e9S/\u2190[2J not found!\n")});
 }
 
-// With a frame time a thread of the display's own paints: many refreshes
-// in a burst become few writes, and none of them is lost, whichever way the
-// painting ends.
-TEST(TerminalDisplay, PaintingThreadTakesABurstInFewWritesAndLosesNothing) {
-  struct Ending {
+// The clock of the frame tests: it moves only when the test moves it.
+TerminalDisplay::Clock::time_point g_now{};
+TerminalDisplay::Clock::time_point test_now() {
+  return g_now;
+}
+
+constexpr std::chrono::milliseconds kFrame{16};
+
+// A display with a frame of 16 ms on the test's clock, and the screen a
+// burst of passes leaves.
+struct FrameRig {
+  TerminalRecord record;
+  TerminalDisplay display{std::make_unique<RecordingTerminal>(record),
+                          TerminalDisplay::Options{true, kFrame, test_now}};
+  Screen screen;
+
+  void pass(int to_go) {
+    screen.move_cursor(8, 1);
+    std::string line = "Files to go: " + std::to_string(to_go);
+    for (char c : line) screen.put(static_cast<unsigned char>(c));
+    screen.next_row();
+    display.refresh(screen);
+  }
+  std::string last_write() const { return record.writes.empty() ? "" : record.writes.back(); }
+};
+
+// Within a frame a burst of refreshes costs one write (the first); the
+// screen it left is painted at each moment a reader needs it, whichever
+// that is, and nothing is lost.
+TEST(TerminalDisplay, FrameLimitTakesABurstInOneWriteAndPaintsItWhenAReaderNeedsIt) {
+  struct Moment {
     const char* name;
-    void (*end)(TerminalDisplay&, const Screen&);
+    void (*reached)(FrameRig&);
   };
-  const Ending endings[] = {
-      {"report of the end", [](TerminalDisplay& d, const Screen&) { d.report_end("halted"); }},
-      {"finish", [](TerminalDisplay& d, const Screen& s) { d.finish(s); }},
+  const Moment moments[] = {
+      {"a block is about to be written", [](FrameRig& r) { r.display.show_now(r.screen); }},
+      {"the report of the end", [](FrameRig& r) { r.display.report_end("halted"); }},
+      {"the end", [](FrameRig& r) { r.display.finish(r.screen); }},
+      {"a refresh a frame later",
+       [](FrameRig& r) {
+         g_now += kFrame;
+         r.display.refresh(r.screen);
+       }},
   };
-  for (const Ending& ending : endings) {
-    SCOPED_TRACE(ending.name);
-    TerminalRecord record;
-    TerminalDisplay display(std::make_unique<RecordingTerminal>(record),
-                            TerminalDisplay::Options{true, std::chrono::milliseconds(200)});
-    Screen screen;
-    for (int pass = 0; pass < 200; ++pass) {
-      screen.move_cursor(8, 1);
-      std::string line = "Files to go: " + std::to_string(200 - pass);
-      for (char c : line) screen.put(static_cast<unsigned char>(c));
-      screen.next_row();
-      display.refresh(screen);
-    }
-    ending.end(display, screen);
-    // The burst took a fraction of a frame: the first refresh is painted at
-    // once, the rest when the painting ends.
-    EXPECT_LE(record.writes.size(), 3u);
-    // Everything reached the terminal: the last screen, whole.
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    FrameRig rig;
+    for (int to_go = 200; to_go > 0; --to_go) rig.pass(to_go);
+    ASSERT_EQ(rig.record.writes.size(), 1u) << "a burst within one frame is painted once";
+    Screen first;
+    first.move_cursor(8, 1);
+    for (char c : std::string("Files to go: 200")) first.put(static_cast<unsigned char>(c));
+    first.next_row();
+    EXPECT_EQ(visible(rig.record.writes[0]), visible(full_paint(first, {25, 80})));
+
+    moment.reached(rig);
+    ASSERT_EQ(rig.record.writes.size(), 2u);
+    // The cells that changed since the first paint, the last screen's.
     ScreenPainter check;
-    std::string full;
-    check.paint(screen, {25, 80}, full);
-    if (std::string_view(ending.name) == "finish") {
-      EXPECT_NE(record.writes.back().find(full), std::string::npos);
+    std::string expected;
+    check.paint(first, {25, 80}, expected);
+    expected.clear();
+    check.paint(rig.screen, {25, 80}, expected);
+    if (std::string_view(moment.name) == "the end") {
+      EXPECT_NE(rig.last_write().find(full_paint(rig.screen, {25, 80})), std::string::npos);
     } else {
-      // After the report the display paints in the caller's thread, and a
-      // screen that did not change costs only the cursor's place.
-      std::size_t writes = record.writes.size();
-      display.refresh(screen);
-      ASSERT_EQ(record.writes.size(), writes + 1);
-      EXPECT_EQ(visible(record.writes.back()), visible("\x1b[9;1H"));
+      EXPECT_EQ(visible(rig.last_write()), visible(expected));
     }
   }
+}
+
+// Nothing left unpainted: a moment a reader needs the screen writes nothing.
+TEST(TerminalDisplay, FrameLimitPaintsNothingTwice) {
+  FrameRig rig;
+  rig.pass(3);
+  rig.display.show_now(rig.screen);
+  rig.display.report_end("halted");
+  EXPECT_EQ(rig.record.writes.size(), 1u);
+}
+
+// A window that changed (or a run that went on after Ctrl+Z) is painted
+// again in full at the next refresh, even within a frame.
+TEST(TerminalDisplay, RepaintRequestIsPaintedAtOnceWithinAFrame) {
+  FrameRig rig;
+  rig.pass(3);
+  rig.pass(2);
+  ASSERT_EQ(rig.record.writes.size(), 1u);
+  rig.record.size = {10, 40};
+  rig.record.repaint_requested = true;
+  rig.pass(1);
+  ASSERT_EQ(rig.record.writes.size(), 2u);
+  EXPECT_EQ(visible(rig.last_write()), visible(full_paint(rig.screen, {10, 40})));
 }
 
 }  // namespace

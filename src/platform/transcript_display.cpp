@@ -1,13 +1,14 @@
 #include "platform/transcript_display.h"
 
 #include "platform/cp437.h"
+#include "platform/standard_streams.h"
 
 namespace quarveld {
 
 void append_transcript_line(std::string_view line, LineKind kind, std::string& out) {
   if (kind == LineKind::kBlanking) return;
   append_cp437(out, line);
-  out.push_back('\n');
+  out.append(text_line_end());
 }
 
 void TranscriptDisplay::line_written(std::string_view line, LineKind kind) {

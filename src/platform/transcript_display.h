@@ -1,7 +1,8 @@
 // TranscriptDisplay: the console as a plain transcript, for logs.
 //
 // Portable.  When standard output is a file or a pipe (a batch job's log),
-// each console line becomes one line of UTF-8 text: its bytes as their PC
+// each console line becomes one line of UTF-8 text, ended as the system
+// ends lines of text (standard_streams.h): its bytes as their PC
 // glyphs, so no byte of a listing acts on whatever shows the log, and no
 // escape sequence.  The status area's blanking lines are left out.
 //
@@ -24,7 +25,7 @@
 namespace quarveld {
 
 // Appends the transcript of one console line to `out`: nothing for a
-// blanking line, else its glyphs and a line feed.
+// blanking line, else its glyphs and the system's line end.
 void append_transcript_line(std::string_view line, LineKind kind, std::string& out);
 
 class TranscriptDisplay : public Display {
@@ -41,7 +42,7 @@ class TranscriptDisplay : public Display {
 
   void line_written(std::string_view line, LineKind kind) override;
   void refresh(const Screen&) override {}
-  void show_now() override { hand_over(); }
+  void show_now(const Screen&) override { hand_over(); }
   void finish(const Screen&) override;
   void report_end(std::string_view line) override;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "support/doubles.h"
 #include "support/visible_bytes.h"
 
@@ -25,11 +26,12 @@ std::string all_of(const std::vector<std::string>& writes) {
   return all;
 }
 
+// `expected` is written with "\n", which stands for the system's line end.
 void expect_writes(const std::vector<std::string>& writes,
                    const std::vector<std::string>& expected) {
   ASSERT_EQ(writes.size(), expected.size()) << visible(all_of(writes));
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    EXPECT_EQ(visible(writes[i]), visible(expected[i])) << "write " << i;
+    EXPECT_EQ(visible(writes[i]), visible(with_text_line_ends(expected[i]))) << "write " << i;
   }
 }
 
@@ -58,7 +60,8 @@ TEST(TranscriptDisplay, LinesAreGlyphsAndBlankingLinesAreLeftOut) {
   display.refresh(screen);
   display.finish(screen);
   EXPECT_EQ(visible(all_of(writes)),
-            visible("Directory DIR\u00e9S/DIR001 selected!\n\n   \n\u2190]2;title\u2022\n"));
+            visible(with_text_line_ends(
+                "Directory DIR\u00e9S/DIR001 selected!\n\n   \n\u2190]2;title\u2022\n")));
 }
 
 // Two passes and the end of the run, as the console tells them: the lines
@@ -82,7 +85,7 @@ TEST(TranscriptDisplay, LinesGoOutTogetherAtTheMomentsALogsReaderNeedsThem) {
     say("Directory DIRS/DIR001 selected!");
     say("Selecting File # 1 of DIRS/DIR001.");
     say("Writing File Desc.");
-    display.show_now();
+    display.show_now(Screen());
     say("File Description Written!!");
     say("");
   };
@@ -173,12 +176,16 @@ TEST(TranscriptDisplay, AWriteOfSeveralLinesStaysWithinWhatAPipeTakesWhole) {
   std::vector<std::string> writes;
   TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
   std::string expected;
-  for (std::size_t length : {1000u, 3000u, 90u, 4000u, 5000u, 0u, 20u}) {
+  // The fourth line fills the second write to the byte, whichever line end
+  // the system has.
+  std::size_t filling = 4000 - 2 * (text_line_end().size() - 1);
+  for (std::size_t length : {std::size_t{1000}, std::size_t{3000}, std::size_t{90}, filling,
+                             std::size_t{5000}, std::size_t{0}, std::size_t{20}}) {
     std::string line(length, 'x');
     // A PC line-drawing byte takes three bytes of UTF-8.
     if (length > 0) line[0] = '\xC4';
     display.line_written(line, LineKind::kMessage);
-    expected += (length > 0 ? "\u2500" + line.substr(1) : "") + "\n";
+    expected += (length > 0 ? "\u2500" + line.substr(1) : "") + std::string(text_line_end());
   }
   display.finish(Screen());
   EXPECT_EQ(all_of(writes), expected);

@@ -29,6 +29,15 @@ std::wstring from_pc_bytes(std::string_view bytes);
 // form there.
 bool to_pc_bytes(std::wstring_view text, std::string& bytes);
 
+// `path` as the system opens paths of any length, up to its 32,767
+// characters and not only 260: made whole (from the current directory, its
+// "/" as "\", its "." and ".." gone, as Windows reads any path) and given
+// the "\\?\" form; a network path \\SERVER\SHARE\... becomes
+// \\?\UNC\SERVER\SHARE\....  A path in that form already, or one that
+// Windows takes for a device (\\.\COM1), is kept as it is.  Raises the
+// error number of the system's refusal.
+std::wstring long_form(const std::wstring& path);
+
 // Whether `handle` is a console (and not a file, a pipe or a device).
 inline bool is_console(HANDLE handle) {
   DWORD mode = 0;

@@ -54,7 +54,7 @@ class Console {
 
   // Has the display show what the console has said so far at once (before
   // the run changes a file that a log's reader would want to know about).
-  void show_now() { display_.show_now(); }
+  void show_now() { display_.show_now(screen_); }
   // Shows the screen as it stands and leaves the terminal usable.
   void finish();
   // Tells why the run ends in an abort or a halt, once more, where the

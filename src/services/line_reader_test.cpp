@@ -24,7 +24,8 @@ class LineReaderSweeps : public ::testing::TestWithParam<SweepKind> {
  protected:
   void SetUp() override {
     if (!use_sweep(GetParam())) {
-      GTEST_SKIP() << "this processor cannot run the " << sweep_name(GetParam()) << " sweep";
+      GTEST_SKIP() << "this processor cannot run the " << sweep_name(GetParam())
+                   << " sweep (the SSE2 and AVX2 sweeps are built for x86-64 only)";
     }
   }
   void TearDown() override { use_sweep(runnable_sweeps().back().kind); }
@@ -185,7 +186,7 @@ TEST_P(LineReaderSweeps, ReadsWhatIsAppendedAfterTheEndWasReached) {
 INSTANTIATE_TEST_SUITE_P(Sweeps, LineReaderSweeps,
                          ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
                                            SweepKind::kAvx2),
-                         [](const auto& info) { return std::string(sweep_name(info.param)); });
+                         [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
 
 }  // namespace
 }  // namespace quarveld

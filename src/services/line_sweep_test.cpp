@@ -1,6 +1,8 @@
 // Every sweep this processor runs against the obvious byte loop: the same
 // CR offsets and the same Ctrl-Z, wherever they fall in a block of 64, from
-// and to at any offset, and nothing of the bytes past `to`.
+// and to at any offset, and nothing of the bytes past `to`.  The SSE2 and
+// AVX2 sweeps are built for x86-64 only; elsewhere (ARM) the portable sweep
+// is the one that runs, and their tests skip saying so.
 #include "services/line_sweep.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,12 @@
 
 namespace quarveld {
 namespace {
+
+#if defined(__x86_64__)
+constexpr bool kX86Sweeps = true;
+#else
+constexpr bool kX86Sweeps = false;
+#endif
 
 struct Swept {
   std::vector<std::uint32_t> ends;
@@ -48,6 +56,10 @@ class EverySweep : public ::testing::TestWithParam<SweepKind> {
   void SetUp() override {
     for (const Sweep& s : runnable_sweeps()) {
       if (s.kind == GetParam()) sweep_ = &s;
+    }
+    if (sweep_ == nullptr && !kX86Sweeps) {
+      GTEST_SKIP() << "the " << sweep_name(GetParam())
+                   << " sweep is built for x86-64 only; this processor runs the portable sweep";
     }
     if (sweep_ == nullptr) {
       GTEST_SKIP() << "this processor cannot run the " << sweep_name(GetParam()) << " sweep";
@@ -118,7 +130,7 @@ TEST_P(EverySweep, FindsWhatTheByteLoopFindsInRandomBytes) {
 INSTANTIATE_TEST_SUITE_P(Sweeps, EverySweep,
                          ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
                                            SweepKind::kAvx2),
-                         [](const auto& info) { return std::string(sweep_name(info.param)); });
+                         [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
 
 TEST(Sweeps, TheWidestRunnableIsCurrentAndANarrowerOneCanBeChosen) {
   auto runnable = runnable_sweeps();
@@ -131,10 +143,14 @@ TEST(Sweeps, TheWidestRunnableIsCurrentAndANarrowerOneCanBeChosen) {
   ASSERT_TRUE(use_sweep(SweepKind::kPortable));
   EXPECT_EQ(current_sweep().kind, SweepKind::kPortable);
   ASSERT_TRUE(use_sweep(runnable.back().kind));
-#if defined(__x86_64__)
-  // Every x86-64 has SSE2.
-  EXPECT_GE(runnable.size(), 2u);
-#endif
+  if (kX86Sweeps) {
+    // Every x86-64 has SSE2.
+    EXPECT_GE(runnable.size(), 2u);
+  } else {
+    // Elsewhere the portable sweep is the only one built, and it runs.
+    EXPECT_EQ(runnable.size(), 1u);
+    EXPECT_EQ(current_sweep().kind, SweepKind::kPortable);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ struct RunState {
   Text listing_path;
   DescriptionBlock block;
   Text current_path;
+  // The preflight check, not a run: its reports need not point to itself.
+  bool checking = false;
 };
 
 }  // namespace quarveld

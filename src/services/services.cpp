@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace quarveld {
 
@@ -33,7 +34,12 @@ Whole Services::random_whole(Whole n) {
 
 void Services::end_run(int status) {
   files.close_all();
-  console.finish();
+  try {
+    console.finish();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out for the last lines: the display gives the console
+    // back when it goes.
+  }
   throw RunEnded{status};
 }
 

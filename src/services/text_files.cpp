@@ -53,6 +53,7 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
     auto entry = std::make_unique<OpenFile>(
         OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
     File& file = *entry->file;
+    if (target_locking_) hold_target(file, path);
     place(f, std::move(entry));
     return file;
   } catch (const std::bad_alloc&) {
@@ -133,7 +134,7 @@ void TextFiles::open_as_planned(const Text& path, Whole f, const WritePlan& plan
       file.truncate(*z);
     }
   } catch (...) {
-    close_file(f);
+    drop_file(f);
     throw;
   }
 }
@@ -188,6 +189,13 @@ std::size_t TextFiles::read_bytes(Whole f, std::uint64_t offset, char* buffer, s
     got += n;
   }
   return got;
+}
+
+bool TextFiles::lf_line_ends(Whole f) {
+  char start[4096];
+  std::string_view text(start, read_bytes(f, 0, start, sizeof start));
+  text = text.substr(0, text.find('\x1A'));
+  return text.find('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos;
 }
 
 // The room for the bytes is set aside first, so that a disk without room
@@ -262,21 +270,66 @@ void TextFiles::place(Whole f, std::unique_ptr<OpenFile> file) {
 }
 
 void TextFiles::close_file(Whole f) {
-  if (find(f) != nullptr) open_[static_cast<std::size_t>(f.value() - 1)].reset();
-}
-void TextFiles::lock_for_run(Whole f) {
-  run_lock_.reset();
-  run_lock_ = input(f).file->hold_exclusively();
+  if (find(f) == nullptr) return;
+  // The number is free whatever the close answers.
+  std::unique_ptr<OpenFile> closing = std::move(open_[static_cast<std::size_t>(f.value() - 1)]);
+  closing->file->close();
 }
 
-void TextFiles::keep_as_the_lock_does(Whole f) {
+void TextFiles::drop_file(Whole f) {
+  if (find(f) != nullptr) open_[static_cast<std::size_t>(f.value() - 1)].reset();
+}
+
+void TextFiles::lock_board(Whole f) {
+  File& config = *input(f).file;
   run_lock_.reset();
-  run_lock_ = input(f).file->keep_open();
+  run_lock_ = disk_.hold_current_directory();
+  if (run_lock_ == nullptr) run_lock_ = config.hold_exclusively();
+}
+
+void TextFiles::lock_target(const Text& path) {
+  target_locking_ = true;
+  target_lock_.reset();
+  if (!acceptable_name(path)) return;
+  try {
+    target_lock_ = disk_.hold_file(path.view());
+  } catch (const std::bad_alloc&) {
+    throw RunError(err::kOutOfMemory);
+  }
+}
+
+// The lock is taken through a path of its own, not through `file`, so that
+// what holds it leaves the file as free to others (to rename or remove it)
+// as a closed one.
+void TextFiles::hold_target(File& file, const Text& path) {
+  std::optional<FileId> id = file.id();
+  if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return;
+  std::unique_ptr<FileHold> lock = disk_.hold_file(path.view());
+  target_lock_ = std::move(lock);
+}
+
+void TextFiles::keep_board_unlocked(Whole f) {
+  File& config = *input(f).file;
+  run_lock_.reset();
+  run_lock_ = disk_.keep_current_directory();
+  if (run_lock_ == nullptr) run_lock_ = config.keep_open();
+}
+
+void TextFiles::keep_target_unlocked(const Text& path) {
+  target_lock_.reset();
+  if (!acceptable_name(path)) return;
+  try {
+    target_lock_ = disk_.keep_file(path.view());
+  } catch (const std::bad_alloc&) {
+    throw RunError(err::kOutOfMemory);
+  }
 }
 
 void TextFiles::close_all() {
   open_.clear();
   run_lock_.reset();
+  target_lock_.reset();
+  target_locking_ = false;
 }
 
 }  // namespace quarveld

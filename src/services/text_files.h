@@ -87,6 +87,10 @@ class TextFiles {
   // disk, line ends and Ctrl-Z included: for a look at how its lines end.
   // Fewer only at the file's end.  The line reading stays where it was.
   std::size_t read_bytes(Whole f, std::uint64_t offset, char* buffer, std::size_t size);
+  // Whether input file f has lines ended by LF alone, as a Linux editor
+  // saves them: its first 4096 bytes (up to a Ctrl-Z) hold an LF and no CR.
+  // A run reads such a file as one long line.
+  bool lf_line_ends(Whole f);
   // Hands the following lines of input file f to `take` until it gives false
   // or the file ends: read_line_view in one sweep, for whole readings.
   template <class Take>
@@ -116,18 +120,34 @@ class TextFiles {
   // the disk's error number when the file refuses to be cut.
   void take_back(Whole f, WriteMark mark);
 
-  // Locks input file f for the rest of the run, until close_all: whoever
-  // locks the same file meanwhile (another run on the board) gets 70, and so
-  // does this call when another holds the lock.
-  void lock_for_run(Whole f);
-  // Keeps what lock_for_run keeps of input file f, until close_all, but
-  // locks nothing: a check needs as many files as a run does, and keeps no
-  // run out.
-  void keep_as_the_lock_does(Whole f);
+  // Locks the board for the rest of the run, until close_all: its folder,
+  // the current directory, where the system can lock a folder, else input
+  // file f (its configuration).  Whoever takes the same lock meanwhile
+  // (another run on the board) gets 70, and so does this call when another
+  // holds it.  A folder's lock holds whatever happens to the files in it
+  // (an editor that saves the configuration by renaming a new file over it).
+  void lock_board(Whole f);
+  // Locks the target `path` for the rest of the run, as the same file
+  // whatever path names it (another spelling, a link): 70 when another run
+  // holds it.  From now on each opening for writing locks the file it opens
+  // unless it is the one locked already (the target made anew meanwhile),
+  // so two runs never write one target at once.  A target that is missing
+  // now is locked when a pass creates it; one that is no file on a disk (a
+  // device) is not locked, and one that cannot be opened now is left to the
+  // pass that opens it to report.
+  void lock_target(const Text& path);
+  // What lock_board and lock_target keep open of the board and of the
+  // target `path`, until close_all, without their locks: a check needs as
+  // many files as a run does, and keeps no run out.
+  void keep_board_unlocked(Whole f);
+  void keep_target_unlocked(const Text& path);
 
-  // Closes f; a number with no open file is ignored.
+  // Closes f; a number with no open file is ignored.  Raises what the
+  // system answers to the close (61 when a disk that writes late had no
+  // room, 57 for any other failure); f is closed either way.
   void close_file(Whole f);
-  // Closes every file and gives up the run's lock.
+  // Closes every file without looking at what the closes answer, and gives
+  // up the run's locks.
   void close_all();
 
  private:
@@ -153,6 +173,12 @@ class TextFiles {
   OpenFile& output(Whole f);
   // Hands `bytes` to output file `out` in one write; 61 when it takes fewer.
   static void hand_over(OpenFile& out, std::string_view bytes);
+  // Closes f without looking at the close, when another failure is the one
+  // being reported.
+  void drop_file(Whole f);
+  // Locks `file`, just opened at `path`, as the run's target unless it is
+  // the file locked already.
+  void hold_target(File& file, const Text& path);
 
   FileSystem& disk_;
   std::size_t read_buffer_size_;
@@ -160,6 +186,9 @@ class TextFiles {
   // and a lookup per line costs nothing.
   std::vector<std::unique_ptr<OpenFile>> open_;
   std::unique_ptr<FileHold> run_lock_;
+  // Whether the target is locked for the run, and its lock.
+  bool target_locking_ = false;
+  std::unique_ptr<FileHold> target_lock_;
 };
 
 }  // namespace quarveld

@@ -288,6 +288,52 @@ TEST(TextFiles, ClosingAFreeNumberDoesNothing) {
   EXPECT_EQ(rig.files.free_file_number(), Whole(1));
 }
 
+// The run's locks.  The board: a second run's lock_board gets 70 while the
+// first holds it.  The target: missing at the start, it is locked by the
+// open that creates it; removed and made anew, by the next open; a second
+// run that would write it gets 70 before it can cut or write it.  All are
+// given up by close_all.
+TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
+  TestBoard board;
+  board.write("QUARVELD.CFG", "settings\r\n");
+  board.make_folder("UPLOADS");
+  const Text target("UPLOADS" + std::string(1, make_system_file_system()->separator()) + "NEW");
+  auto first_disk = make_system_file_system(board.path());
+  auto second_disk = make_system_file_system(board.path());
+  TextFiles first(*first_disk);
+  TextFiles second(*second_disk);
+  auto second_is_refused = [&] {
+    return error_of([&] { second_disk->hold_file(target.view()); }) == 70;
+  };
+
+  first.open_input("QUARVELD.CFG", 1);
+  first.lock_board(1);
+  first.close_file(1);
+  second.open_input("QUARVELD.CFG", 1);
+  EXPECT_EQ(error_of([&] { second.lock_board(1); }), 70);
+  second.close_file(1);
+
+  first.lock_target(target);
+  first.open_append_shared(target, 2);
+  first.write_line(2, "FIRST");
+  first.close_file(2);
+  EXPECT_TRUE(second_is_refused()) << "not locked when it was created";
+  EXPECT_EQ(error_of([&] { second.lock_target(target); }), 70);
+  EXPECT_EQ(error_of([&] { second.open_output_shared(target, 2); }), 70);
+  EXPECT_EQ(board.read("UPLOADS/NEW"), "FIRST\r\n") << "the refused run cut it";
+
+  std::filesystem::remove(board.at("UPLOADS/NEW"));
+  board.write("UPLOADS/NEW", "");
+  first.open_append_shared(target, 2);
+  first.close_file(2);
+  EXPECT_TRUE(second_is_refused()) << "not locked when it was made anew";
+
+  first.close_all();
+  EXPECT_FALSE(second_is_refused());
+  second.open_input("QUARVELD.CFG", 1);
+  EXPECT_EQ(error_of([&] { second.lock_board(1); }), 0);
+}
+
 using Open = void (TextFiles::*)(const Text&, Whole);
 struct NamedOpen {
   const char* name;

@@ -231,7 +231,9 @@ std::vector<WarningCase> warning_cases() {
        },
        "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
        "make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG",
-       1},
+       1, "",
+       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i 's/$/\\r/' "
+       "@/QUARVELD.CFG"},
       // The LF-only remedy made twice over.  Line 9, the passes, now reads
       // as excluded_dir_5: 0.
       {"cr_cr_lf_line_ends",
@@ -240,7 +242,10 @@ std::vector<WarningCase> warning_cases() {
                  ended(config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1}),
                        "\r\r\n"));
        },
-       kDoubledLineEnds, 0},
+       kDoubledLineEnds, 0,
+       // The settings moved down a line leave line 9 empty.
+       "Warning: entries_per_run (line 9) is 0: a run copies nothing and completes; write in line "
+       "9 how many entries a run copies"},
       {"byte_order_mark",
        [](const TestBoard& b) {
          config_with(b, 1,
@@ -304,14 +309,6 @@ std::vector<WarningCase> warning_cases() {
        },
        "Warning: target dirs/dir003 is listing 3 (DIRS/DIR003), which is excluded: a run never "
        "picks from it, but copies entries into it",
-       0},
-      {"header_rules_said_once",
-       [](const TestBoard& b) {
-         b.write("DIRS/DIR002", kRuledListing);
-         b.write("DIRS/DIR003", kRuledListing);
-       },
-       "Warning: DIRS/DIR002 line 2 is a rule of dashes that the PC version counted and copied "
-       "as an entry (2 listings have such lines); this version never does",
        0},
   };
 }

@@ -37,7 +37,8 @@ const char* const kDir003NotPlain =
     "    3  DIRS/DIR003  not a plain file (a folder, a pipe, a device), or reading it is refused: "
     "a run that picks it aborts (error 75)";
 const char* const kTargetNotAFile =
-    "Target NEWUPLDS: a pipe, a socket or a terminal: a run aborts (error 75) at its first write";
+    "Target NEWUPLDS: a pipe, a socket, a terminal or a device: a run aborts (error 75) at its "
+    "first write";
 
 // The check tests' boards, each made from write_fine_board by its spoil.
 std::vector<BoardCase> check_boards();
@@ -50,6 +51,11 @@ struct WarningCase {
   void (*spoil)(const TestBoard&);
   std::string warning;
   int status;
+  // A warning that follows from the first, said after it; empty: none.
+  std::string also = "";
+  // The words after the standard-error line of a check ending with 62; "@"
+  // stands for the board's folder.
+  std::string error_words = "fewer than 11 lines, or LF-only line ends";
 };
 
 // The fine board's configuration with line `line` (from 1) replaced.

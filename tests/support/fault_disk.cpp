@@ -37,6 +37,13 @@ class FaultDisk::LimitedFile : public File {
     if (disk_.cut_refusal_ != 0) throw RunError(disk_.cut_refusal_);
     real_->truncate(length);
   }
+  std::unique_ptr<FileHold> hold_exclusively() override { return real_->hold_exclusively(); }
+  std::unique_ptr<FileHold> keep_open() override { return real_->keep_open(); }
+  std::optional<FileId> id() override { return real_->id(); }
+  void close() override {
+    real_->close();
+    if (disk_.close_failure_ != 0) throw RunError(disk_.close_failure_);
+  }
   void reserve(std::uint64_t from, std::size_t size) override {
     if (disk_.sets_room_aside_ && disk_.room_ && size > *disk_.room_) {
       throw RunError(err::kDiskFull);

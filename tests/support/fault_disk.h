@@ -45,6 +45,9 @@ class FaultDisk : public FileSystem {
   // From now on cutting a file fails with `error`, as for a file that may
   // only grow (75).
   void refuse_cutting(int error) { cut_refusal_ = error; }
+  // From now on closing a file opened for writing fails with `error` after
+  // it has closed, as a disk that writes late reports lost bytes (61, 57).
+  void fail_closing(int error) { close_failure_ = error; }
 
   // Opens for reading so far, this one included while its hook runs.
   int reading_opens() const { return reading_opens_; }
@@ -72,6 +75,18 @@ class FaultDisk : public FileSystem {
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     return real_->index_folder(path);
   }
+  std::unique_ptr<FileHold> hold_current_directory() override {
+    return real_->hold_current_directory();
+  }
+  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
+    return real_->hold_file(path);
+  }
+  std::unique_ptr<FileHold> keep_current_directory() override {
+    return real_->keep_current_directory();
+  }
+  std::unique_ptr<FileHold> keep_file(std::string_view path) override {
+    return real_->keep_file(path);
+  }
 
  private:
   class LimitedFile;
@@ -84,6 +99,7 @@ class FaultDisk : public FileSystem {
   int foreign_appends_ = 0;
   bool sets_room_aside_ = false;
   int cut_refusal_ = 0;
+  int close_failure_ = 0;
   int reading_opens_ = 0;
   int writes_ = 0;
   int first_short_write_ = 0;

@@ -95,7 +95,7 @@ void FaultyMedium::serve() {
     const auto* in = reinterpret_cast<const fuse_in_header*>(request.data());
     const char* argument = request.data() + sizeof(fuse_in_header);
     std::uint64_t node = in->nodeid;
-    const File* file = node >= 2 && node - 2 < files_.size() ? &files_[node - 2] : nullptr;
+    File* file = node >= 2 && node - 2 < files_.size() ? &files_[node - 2] : nullptr;
     switch (in->opcode) {
       case FUSE_INIT: {
         const auto* init = reinterpret_cast<const fuse_init_in*>(argument);
@@ -153,12 +153,42 @@ void FaultyMedium::serve() {
         }
         break;
       }
+      case FUSE_WRITE: {
+        const auto* write = reinterpret_cast<const fuse_write_in*>(argument);
+        if (file == nullptr) {
+          answer(in->unique, EBADF);
+          break;
+        }
+        const char* data = argument + sizeof(fuse_write_in);
+        std::size_t at = static_cast<std::size_t>(write->offset);
+        if (file->bytes.size() < at + write->size) file->bytes.resize(at + write->size);
+        file->bytes.replace(at, write->size, data, write->size);
+        ++writes_;
+        fuse_write_out out{};
+        out.size = write->size;
+        answer(in->unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_SETATTR: {
+        const auto* set = reinterpret_cast<const fuse_setattr_in*>(argument);
+        if (file == nullptr) {
+          answer(in->unique, node == kRoot ? EPERM : ENOENT);
+          break;
+        }
+        if (set->valid & FATTR_SIZE) file->bytes.resize(static_cast<std::size_t>(set->size));
+        fuse_attr_out out{};
+        out.attr = file_attributes(node, file->bytes.size());
+        answer(in->unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_FLUSH:
+        answer(in->unique, file != nullptr ? file->close_error : 0);
+        break;
       case FUSE_READDIR:
         answer(in->unique, 0);  // no entries: the lookup names them
         break;
       case FUSE_RELEASE:
       case FUSE_RELEASEDIR:
-      case FUSE_FLUSH:
         answer(in->unique, 0);
         break;
       case FUSE_FORGET:

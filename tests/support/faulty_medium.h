@@ -3,9 +3,11 @@
 // A FaultyMedium is a small file system in user space (FUSE), served by a
 // thread of the test over /dev/fuse and mounted on a folder of the board.
 // It holds a few files in its root; each may fail as a real drive fails:
-// looking it up answers "no medium" (a drive with its disk taken out), or
+// looking it up answers "no medium" (a drive with its disk taken out),
 // reading it answers "no data" or "I/O error" (a sector that cannot be read,
-// a device that failed).  The system hands those answers to the program as
+// a device that failed), or closing it answers "no room" or "I/O error" (a
+// disk that writes late and finds only then that it cannot).  Writes are
+// taken into the file's bytes in memory.  The system hands those answers to the program as
 // it would a real drive's.  Mounting needs root and /dev/fuse; when the
 // machine refuses, refusal() says why, so the test can skip.
 #pragma once
@@ -24,6 +26,7 @@ class FaultyMedium {
     std::string bytes;
     int lookup_error = 0;  // errno that looking the name up answers; 0: found
     int read_error = 0;    // errno that reading answers; 0: the bytes
+    int close_error = 0;   // errno that closing a descriptor of it answers
   };
 
   FaultyMedium(std::string folder, std::vector<File> files);
@@ -33,6 +36,8 @@ class FaultyMedium {
 
   // "" when the medium is mounted; else why not.
   const std::string& refusal() const { return refusal_; }
+  // How many writes its files took.
+  int writes() const { return writes_; }
 
  private:
   void serve();
@@ -45,6 +50,7 @@ class FaultyMedium {
   bool mounted_ = false;
   std::string refusal_;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> writes_{0};
   std::thread server_;
 };
 

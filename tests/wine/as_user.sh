@@ -3,8 +3,11 @@
 # root, for the checks that root would pass on its own: root may write a
 # file without write permission, which is what Wine makes of the read-only
 # attribute.  Run as root, it runs the program as `nobody` in a scratch
-# folder with a Wine prefix of its own; run as anybody else, the suite ran
-# it so already and this skips (status 77).
+# folder with a Wine prefix of its own, from copies of the program and of
+# server.sh there, so that a checkout only its owner may read (mode 0700
+# above it) is no obstacle.  Run as anybody else, the suite ran it so
+# already and this skips (status 77); so it does, saying why, when nobody
+# cannot reach the scratch folder or run Wine.
 #
 #   as_user.sh PROGRAM.exe [ARGUMENTS...]
 set -u
@@ -20,14 +23,22 @@ if ! command -v runuser >/dev/null || ! id nobody >/dev/null 2>&1; then
 fi
 scratch=$(mktemp -d /tmp/quarveld-wine-user-XXXXXX) || exit 1
 trap 'runuser -u nobody -- env WINEPREFIX="$scratch/wine" wineserver -k >/dev/null 2>&1; rm -rf "$scratch"' EXIT
-cp "$program" "$scratch/" || exit 1
+cp "$program" "$(dirname "$0")/server.sh" "$scratch/" || exit 1
 chmod -R a+rwX "$scratch"
 chmod a+rx "$scratch"
 as_nobody() {
   runuser -u nobody -- env HOME="$scratch" WINEPREFIX="$scratch/wine" WINEDEBUG=-all "$@"
 }
-as_nobody sh "$(dirname "$0")/server.sh" start || exit 1
+if ! as_nobody test -r "$scratch/server.sh"; then
+  echo "skipped: the user nobody cannot reach $scratch (a folder of mode 0700 above it?)"
+  exit 77
+fi
+if ! as_nobody sh -c 'command -v wine >/dev/null'; then
+  echo "skipped: the user nobody cannot run wine"
+  exit 77
+fi
+as_nobody sh "$scratch/server.sh" start || exit 1
 as_nobody wine "$scratch/$(basename "$program")" "$@" </dev/null
 status=$?
-as_nobody sh "$(dirname "$0")/server.sh" stop
+as_nobody sh "$scratch/server.sh" stop
 exit $status
