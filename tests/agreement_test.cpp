@@ -534,15 +534,26 @@ std::vector<Board> all_boards() {
             [](const TestBoard& b) { test::make_link(b, "UPLOADS/LINK", "UNMOUNTED/ROTATED"); }));
   add(plain("target_a_folder_name_whose_folder_is_missing", on_target("UPLOADS\\NEW\\")));
   add(plain("target_a_folder_name_in_a_missing_folder", on_target("OUT\\NEW\\")));
-  for (int files : {4, 5}) {
-    Board b = plain("descriptors_limited_to_" + std::to_string(files), on_target(kTarget));
-    b.launch = "ulimit -n " + std::to_string(files) + " && exec";
-    auto make = b.make;
-    b.make = [make](const TestBoard& board, Keep& keep) -> std::string {
-      if (QUARVELD_SANITIZED) return "the sanitizers' runtime needs file handles of its own";
-      return make(board, keep);
-    };
-    add(b);
+  // The run's locks keep a descriptor each, of the board's folder and of the
+  // target when it is there; a target that a pass creates is locked then
+  // only where a descriptor is left for it.  The limits run from too few
+  // for the configuration to more than a run needs, whatever descriptors
+  // the test's shell leaves open.
+  for (int files = 4; files <= 8; ++files) {
+    for (bool target_there : {true, false}) {
+      Board b = plain("descriptors_limited_to_" + std::to_string(files) +
+                          (target_there ? "" : "_target_missing"),
+                      on_target(kTarget), [target_there](const TestBoard& board) {
+                        if (!target_there) fs::remove(board.at(kTarget));
+                      });
+      b.launch = "ulimit -n " + std::to_string(files) + " && exec";
+      auto make = b.make;
+      b.make = [make](const TestBoard& board, Keep& keep) -> std::string {
+        if (QUARVELD_SANITIZED) return "the sanitizers' runtime needs file handles of its own";
+        return make(board, keep);
+      };
+      add(b);
+    }
   }
   add(in_deep_folder("current_directory_of_993_bytes", 993));
   add(in_deep_folder("current_directory_of_994_bytes", 994));

@@ -60,21 +60,31 @@ class DescriptorHold : public FileHold {
   std::optional<FileId> id_;
 };
 
-// Keeps a descriptor of `fd`'s open file, as its lock keeps one: for a
-// check, which needs the files a run needs and locks nothing.
-std::unique_ptr<FileHold> keep(const Descriptor& fd) {
-  return std::make_unique<DescriptorHold>(duplicate(fd.get()), file_id(status_of(fd.get())));
+// Keeps `fd` open, with whatever lock its open file carries.  A check
+// keeps what a run's lock keeps, without the lock, so that it needs the
+// descriptors a run needs.
+std::unique_ptr<FileHold> keep(Descriptor fd) {
+  std::optional<FileId> id = file_id(status_of(fd.get()));
+  return std::make_unique<DescriptorHold>(std::move(fd), id);
 }
 
-// Takes the lock of `fd` that only one open file at a time can have: 70
-// when another has it; null on a file system without locks.
-std::unique_ptr<FileHold> hold(const Descriptor& fd) {
+// Takes the lock of `fd` that only one open file at a time can have: true,
+// 70 when another has it, false on a file system without locks.
+bool lock(const Descriptor& fd) {
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
-    return nullptr;  // a file system without locks: the run goes on without
+    return false;  // a file system without locks: the run goes on without
   }
-  return keep(fd);
+  return true;
+}
+
+// Locks `fd`, opened for its lock alone, and keeps it: no second descriptor
+// is needed, so a run's locks cost one descriptor each.  Null on a file
+// system without locks.
+std::unique_ptr<FileHold> hold(Descriptor fd) {
+  if (!lock(fd)) return nullptr;
+  return keep(std::move(fd));
 }
 
 class PosixFile : public File {
@@ -126,8 +136,13 @@ class PosixFile : public File {
     posix::reserve_room(fd_, from, size);
   }
 
-  std::unique_ptr<FileHold> hold_exclusively() override { return hold(descriptor_); }
-  std::unique_ptr<FileHold> keep_open() override { return keep(descriptor_); }
+  // The lock lives with a second descriptor of the file, which outlives
+  // this File.
+  std::unique_ptr<FileHold> hold_exclusively() override {
+    if (!lock(descriptor_)) return nullptr;
+    return keep(duplicate(fd_));
+  }
+  std::unique_ptr<FileHold> keep_open() override { return keep(duplicate(fd_)); }
 
   std::optional<FileId> id() override { return file_id(status_of(fd_)); }
 
@@ -217,11 +232,11 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<FileHold> hold_file(std::string_view path) override {
     Descriptor fd = open_to_lock(path);
-    return fd ? hold(fd) : nullptr;
+    return fd ? hold(std::move(fd)) : nullptr;
   }
   std::unique_ptr<FileHold> keep_file(std::string_view path) override {
     Descriptor fd = open_to_lock(path);
-    return fd ? keep(fd) : nullptr;
+    return fd ? keep(std::move(fd)) : nullptr;
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -294,23 +295,50 @@ TEST(PosixFileSystem, LinkToAMissingFileIsCreatedWhereItsFolderIs) {
   EXPECT_FALSE(disk->examine("TARGET").dangling_link);
 }
 
-// What the run's lock keeps, a check keeps too, without the lock: a run
-// that starts meanwhile still gets the lock.
-TEST(PosixFileSystem, KeepingOpenTakesADescriptorAndNoLock) {
-  TestBoard board;
-  board.write("QUARVELD.CFG", "0\r\n");
-  auto disk = make_system_file_system(board.path());
-  std::unique_ptr<File> checked = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
-  int before = ::dup(0);
-  ::close(before);
-  std::unique_ptr<FileHold> kept = checked->keep_open();
-  ASSERT_NE(kept, nullptr);
-  int after = ::dup(0);
-  ::close(after);
-  EXPECT_GT(after, before) << "keep_open took no descriptor";
-  checked.reset();
-  std::unique_ptr<File> run = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
-  EXPECT_EQ(error_of([&] { run->hold_exclusively(); }), 0);
+// What each of the run's locks keeps, a check keeps too, without the lock:
+// one descriptor each, so that the check needs as many as a run; a run that
+// starts meanwhile still gets the lock.
+TEST(PosixFileSystem, KeepingOpenTakesWhatTheLockTakesAndNoLock) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count";
+  using Take = std::function<std::unique_ptr<FileHold>(FileSystem&, File&)>;
+  const struct {
+    const char* name;
+    Take lock;
+    Take keep;
+  } cases[] = {
+      {"the board's folder", [](FileSystem& d, File&) { return d.hold_current_directory(); },
+       [](FileSystem& d, File&) { return d.keep_current_directory(); }},
+      {"the target", [](FileSystem& d, File&) { return d.hold_file("NEWUPLDS"); },
+       [](FileSystem& d, File&) { return d.keep_file("NEWUPLDS"); }},
+      {"an open file", [](FileSystem&, File& f) { return f.hold_exclusively(); },
+       [](FileSystem&, File& f) { return f.keep_open(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write("NEWUPLDS", "old\r\n");
+    auto open = [&](FileSystem& d) {
+      return d.open_for_reading("NEWUPLDS", Sharing::kPlatformDefault);
+    };
+    {
+      auto run_disk = make_system_file_system(board.path());
+      std::unique_ptr<File> file = open(*run_disk);
+      int before = open_descriptors();
+      std::unique_ptr<FileHold> locked = c.lock(*run_disk, *file);
+      ASSERT_NE(locked, nullptr);
+      EXPECT_EQ(open_descriptors(), before + 1) << "the lock";
+    }
+    auto check_disk = make_system_file_system(board.path());
+    std::unique_ptr<File> file = open(*check_disk);
+    int before = open_descriptors();
+    std::unique_ptr<FileHold> kept = c.keep(*check_disk, *file);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(open_descriptors(), before + 1) << "what a check keeps";
+    auto run_disk = make_system_file_system(board.path());
+    std::unique_ptr<File> run_file = open(*run_disk);
+    EXPECT_EQ(error_of([&] { EXPECT_NE(c.lock(*run_disk, *run_file), nullptr); }), 0)
+        << "what a check keeps holds a lock";
+  }
 }
 
 }  // namespace
