@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -613,14 +614,19 @@ TEST_P(EndOfJob, SignalGivesTheTerminalBack) {
   EXPECT_TRUE(only_the_long_runs_lines(pane, screen, true)) << screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT), [](const auto& param_info) {
-      return std::string(param_info.param == SIGTERM ? "Term" : param_info.param == SIGHUP ? "Hangup" : "Quit");
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, EndOfJob, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == SIGTERM  ? "Term"
+                                              : param_info.param == SIGHUP ? "Hangup"
+                                                                           : "Quit");
+                         });
 
 // The run is one thread: painting the terminal is the run's own work, done
 // between its console lines.
 TEST_F(LongRun, RunsInOneThread) {
+  if (!std::string_view(QUARVELD_EMULATOR).empty()) {
+    GTEST_SKIP() << "the program runs under an emulator, whose own threads share its process";
+  }
   start();
   if (HasFatalFailure()) return;
   pid_t program = static_cast<pid_t>(std::atol(board_.read("pid").c_str()));
@@ -740,6 +746,9 @@ std::string memory_sweep_script(int from, int step, int to, const std::vector<st
 // all there is), and gives the terminal back.  Below the limits swept here
 // the system cannot even load the program (status 127: not the program's).
 TEST_F(TerminalRun, TooLittleMemoryEndsWithError7AndGivesTheTerminalBack) {
+  if (!std::string_view(QUARVELD_EMULATOR).empty()) {
+    GTEST_SKIP() << "the program runs under an emulator, whose own memory counts toward the limit";
+  }
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit swept here";
 #endif
@@ -792,6 +801,9 @@ TEST_F(TerminalRun, TooLittleMemoryEndsWithError7AndGivesTheTerminalBack) {
 // As a user with no room for another process (prlimit --nproc=1), the run
 // needs none: it completes, and the terminal is left as it was.
 TEST_F(TerminalRun, NoRoomForAnotherProcessStillCompletes) {
+  if (!std::string_view(QUARVELD_EMULATOR).empty()) {
+    GTEST_SKIP() << "the program runs under an emulator, which needs threads of its own";
+  }
   if (::geteuid() != 0)
     GTEST_SKIP() << "the tests do not run as root, so they cannot become another user";
   if (!program_available("setpriv") || !program_available("prlimit")) {
