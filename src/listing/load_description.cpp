@@ -9,6 +9,32 @@ namespace quarveld {
 
 namespace {
 
+// Whether a line starts at `s` of a stretch that starts at `from`: right
+// after a CR that no LF follows, or after a CR LF.
+[[gnu::always_inline]] inline bool line_starts_at(const char* t, std::size_t from, std::size_t s) {
+  if (s == from) return true;
+  char before = t[s - 1];
+  if (before == '\r') return t[s] != '\n';
+  return (before == '\n') & (s >= from + 2) && t[s - 2] == '\r';
+}
+
+// The entry-line test for the line at a pair's start (see is_entry_line):
+// it reaches column 29, and holds no "|" in column 32 where it reaches it.
+[[gnu::always_inline]] inline bool entry_at(const char* t, DashPair pair) {
+  constexpr std::uint32_t kBeforeColumn30 = (std::uint32_t{1} << 29) - 1;
+  if ((pair.stops & kBeforeColumn30) != 0) return false;
+  const char* line = t + pair.start;
+  // A line of 29 to 31 characters has the "-" of column 29 where column 32
+  // is looked at.
+  if ((pair.stops >> 29 == 0) & (line[31] == '|')) return false;
+  if (listing_detail::kRuleStart[static_cast<unsigned char>(line[0])] != 0) [[unlikely]] {
+    std::size_t length = 0;
+    while (line[length] != '\r' && line[length] != kCtrlZ) ++length;
+    return !is_rule_line({line, length});
+  }
+  return true;
+}
+
 constexpr int kCountingFile = 1;
 constexpr int kLoadingFile = 2;
 
@@ -22,27 +48,48 @@ Whole draw_entry(RunState& run, Whole count) {
 // Second reading: walks to entry `selected` and copies its block.  Gives
 // false when the listing ran out before that entry (it changed meanwhile).
 bool collect_block(RunState& run, Whole selected) {
-  DescriptionBlock& block = run.block;
-  const int wanted = selected.value();
-  int seen = 0;   // entry lines so far; never more than `wanted`
-  int slot = -1;  // the last slot filled; -1 while walking to the entry
-  run.services.files.for_each_line(kLoadingFile, [&](std::string_view line) {
-    bool entry = is_entry_line(line);
-    if (slot < 0) {
-      seen += entry ? 1 : 0;
-      if (!(entry & (seen == wanted))) return true;
-    } else if (entry) {
-      return false;  // the next entry line ends the block and is not stored
-    }
-    block.slots[++slot] = Text(line);
-    return slot < DescriptionBlock::kMaxLines - 1;
-  });
-  if (slot < 0) return false;
-  block.line_count = Whole(slot + 1);
+  int lines = load_block(run.services.files.reading(kLoadingFile), selected.value(), run.block);
+  if (lines == 0) return false;
+  run.block.line_count = Whole(lines);
   return true;
 }
 
 }  // namespace
+
+std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most) {
+  const char* t = stretch.text;
+  const auto from = static_cast<std::uint32_t>(stretch.from);
+  const auto to = static_cast<std::uint32_t>(stretch.to);
+  DashScan scan{from, from, 0, false};
+  DashPair pairs[kDashPairRoom];
+  int n = count;
+  while (scan.next < to) {
+    std::size_t found = stretch.dashes(t, from, to, scan, pairs);
+    // Where the sweep halted, the line that runs into the halting block is
+    // left to the line loop: it starts after the last CR before the block.
+    std::size_t restart = to;
+    if (scan.halted) {
+      restart = scan.after_cr;
+      if (restart > from && t[restart] == '\n') ++restart;
+    }
+    for (std::size_t i = 0; i < found; ++i) {
+      DashPair pair = pairs[i];
+      if (pair.start >= restart) break;
+      if (!line_starts_at(t, from, pair.start) || !entry_at(t, pair)) continue;
+      if (n == most) {
+        count = n;
+        return pair.start;
+      }
+      ++n;
+    }
+    if (scan.halted) {
+      count = n;
+      return restart;
+    }
+  }
+  count = n;
+  return to;
+}
 
 void load_description(RunState& run) {
   Services& s = run.services;
@@ -50,7 +97,7 @@ void load_description(RunState& run) {
   run.current_path = run.listing_path;
   s.files.open_input_shared(run.current_path, kCountingFile);
   s.console.print_line({"Counting Files!"});
-  Whole count = count_entry_lines(s.files, kCountingFile, [](std::string_view) {});
+  Whole count = count_entries(s.files.reading(kCountingFile));
   s.files.close_file(kCountingFile);
   s.console.print_line({"Directory contains", number_text(count), " files!"});
   if (count == Whole(0)) {

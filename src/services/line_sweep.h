@@ -1,5 +1,8 @@
-// The line-end sweep: finds the CR and Ctrl-Z bytes of a stretch of a
-// reading's buffer, 64 bytes at a time, in one pass over the bytes.
+// The sweeps of a reading's buffer, 64 bytes at a time, in one pass over the
+// bytes: the line-end sweep finds the CR and Ctrl-Z bytes of a stretch; the
+// dash sweep finds the places where a "-" has another "-" three bytes before
+// it, the only places where a line can hold "-" in both its columns 26 and
+// 29, so that a reading that looks for such lines never walks the others.
 //
 // There is one sweep for every processor (plain 64-bit words), one for every
 // x86-64 (SSE2) and one for x86-64 processors with AVX2.  Readings use the
@@ -31,9 +34,48 @@ using SweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std:
 inline constexpr std::size_t kSweepOverrun = 64;
 inline constexpr std::size_t kSweepSlack = 8;
 
+// A place the dash sweep found: the "-" at offset start + 28 has another
+// one at start + 25.  `stops` has bit j set when text[start + j] is a CR or
+// a Ctrl-Z, j < 32: where a line that starts at `start` ends, if it ends
+// before its column 33.
+struct DashPair {
+  std::uint32_t start;
+  std::uint32_t stops;
+};
+
+// Where a dash sweep stands between calls.
+struct DashScan {
+  std::uint32_t next;      // the next block to sweep starts here
+  std::uint32_t after_cr;  // one past the last CR before `next`; the start while none
+  std::uint64_t carry;     // the "-" bits of the block before `next`
+  // The block at `next` holds a Ctrl-Z, or holds no CR and lies so far past
+  // the last one that a line through it might be longer than a line may
+  // be: the sweep stops before it, and the reading's exact line loop goes on.
+  bool halted;
+};
+
+// The longest stretch one call sweeps, and the room its pairs need.
+inline constexpr std::uint32_t kDashStretch = 2048;
+inline constexpr std::size_t kDashPairRoom = kDashStretch + 64;
+
+// The longest run of bytes without a CR that the dash sweep goes through:
+// every line it sweeps past is at most this long.
+inline constexpr std::uint32_t kDashLongestLine = 1006;
+
+// Sweeps text[scan.next, to), at most kDashStretch bytes of it, and writes
+// the pairs found there in order to `pairs`; gives how many.  `from` is
+// where the stretch starts: scan.next == from on the first call, with
+// after_cr == from and carry == 0, and no pair starts before it.  The stretch
+// must hold only whole lines, and `text` be readable up to kSweepOverrun
+// bytes past `to`.  Stops early, with scan.halted set, before a block that
+// halts it.
+using DashSweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std::uint32_t to,
+                                          DashScan& scan, DashPair* pairs);
+
 struct Sweep {
   SweepKind kind;
   SweepFunction run;
+  DashSweepFunction dashes;
 };
 
 // "portable", "sse2" or "avx2".
@@ -42,8 +84,9 @@ const char* sweep_name(SweepKind kind);
 // The sweeps this processor can run, narrowest first; never empty.
 std::span<const Sweep> runnable_sweeps();
 
-// The sweep that new readings use: the widest runnable one unless
-// use_sweep picked another.
+// The sweep that new readings use: the one chosen for this processor when
+// it is first asked for (the widest that pays), unless use_sweep picked
+// another.
 const Sweep& current_sweep();
 
 // Makes readings opened from now on use `kind`; gives false (and changes
