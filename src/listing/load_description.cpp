@@ -63,26 +63,29 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int
   DashScan scan{from, from, 0, false};
   DashPair pairs[kDashPairRoom];
   int n = count;
+  // Where the last entry line counted starts, while any was.
+  bool counted = false;
+  std::uint32_t last_entry = 0;
   while (scan.next < to) {
     std::size_t found = stretch.dashes(t, from, to, scan, pairs);
-    // Where the sweep halted, the line that runs into the halting block is
-    // left to the line loop: it starts after the last CR before the block.
-    std::size_t restart = to;
-    if (scan.halted) {
-      restart = scan.after_cr;
-      if (restart > from && t[restart] == '\n') ++restart;
-    }
     for (std::size_t i = 0; i < found; ++i) {
       DashPair pair = pairs[i];
-      if (pair.start >= restart) break;
       if (!line_starts_at(t, from, pair.start) || !entry_at(t, pair)) continue;
       if (n == most) {
         count = n;
         return pair.start;
       }
       ++n;
+      counted = true;
+      last_entry = pair.start;
     }
     if (scan.halted) {
+      // The line that runs into the halting block, which starts after the
+      // last CR before it, is left to the line loop, and uncounted if it
+      // was counted (by this call or an earlier one).
+      std::uint32_t restart = scan.after_cr;
+      if (restart > from && t[restart] == '\n') ++restart;
+      if (counted && last_entry >= restart) --n;
       count = n;
       return restart;
     }

@@ -145,7 +145,8 @@ void LineReader::for_each_line(Take&& take) {
 
 template <class Scan>
 bool LineReader::for_each_stretch(Scan&& scan) {
-  if (at_file_end_ && begin_ >= end_) at_file_end_ = false;
+  // Unlike for_each_line, the end of the file found before is taken for the
+  // end: the line loops that follow a stretch look again.
   // The line ends swept for for_each_line are given up: the stretch starts
   // at the next line, and sweeping starts there again afterwards.
   next_end_ = end_count_ = 0;
