@@ -247,10 +247,14 @@ std::string random_line(std::mt19937& random) {
   }
 }
 
-std::string random_listing(std::mt19937& random, std::size_t size) {
+// A listing of random lines; in a dense one most lines are entry lines,
+// which the readings count another way.
+std::string random_listing(std::mt19937& random, std::size_t size, bool dense) {
   std::string bytes;
   while (bytes.size() < size) {
-    bytes += random_line(random);
+    bytes += dense && random() % 5 != 0
+                 ? "F" + std::to_string(10 + random() % 90) + std::string(22, ' ') + "-01-93  Entry"
+                 : random_line(random);
     bytes += random() % 5 ? "\r\n" : "\r";
   }
   if (random() % 3 == 0) {
@@ -264,7 +268,7 @@ std::string random_listing(std::mt19937& random, std::size_t size) {
 TEST(ListingReadings, TheSweepCountsAndLoadsWhatTheLineLoopsDo) {
   std::mt19937 random(20);
   for (int round = 0; round < 40; ++round) {
-    std::string bytes = random_listing(random, random() % 12000);
+    std::string bytes = random_listing(random, random() % 12000, round % 2 == 1);
     int entries = count_by_bytes(bytes).count;
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << bytes.size() << " bytes, "
                                       << entries << " entries");

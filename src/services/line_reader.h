@@ -53,6 +53,7 @@ class LineReader {
     std::size_t from;          // the start of the stretch's first line
     std::size_t to;            // just past the line end (CR, or CR LF) of its last line
     DashSweepFunction dashes;  // the reader's dash sweep
+    SweepFunction lines;       // and its line-end sweep
   };
   // Hands `scan` the following stretches of whole lines, refilling the
   // buffer between them as for_each_line does; `scan` gives the start of
@@ -160,7 +161,7 @@ bool LineReader::for_each_stretch(Scan&& scan) {
     if (cr > begin_) {
       // The byte after that CR is in the buffer, as for for_each_line.
       std::size_t to = cr + (b[cr] == '\n');
-      std::size_t stop = scan(Stretch{b, begin_, to, dash_function_});
+      std::size_t stop = scan(Stretch{b, begin_, to, dash_function_, sweep_function_});
       begin_ = swept_ = stop;
       if (stop < to) return true;
     }

@@ -99,41 +99,49 @@ constexpr std::uint32_t kPairGap = 3;
 // The dash sweep for any way of making a block's masks (`masks`) and the
 // line-end bits of the 32 bytes at a pair's start (`stops`).  A macro for
 // the reason given above.
-#define QUARVELD_DASH_BLOCKS(masks, stops)                                                    \
-  std::size_t n = 0;                                                                          \
-  std::uint32_t base = scan.next;                                                             \
-  const std::uint32_t stop = to - base > kDashStretch ? base + kDashStretch : to;             \
-  std::uint64_t carry = scan.carry;                                                           \
-  std::uint32_t after_cr = scan.after_cr;                                                     \
-  bool halted = false;                                                                        \
-  for (; base < stop; base += 64) {                                                           \
-    DashMasks m = masks(text + base);                                                         \
-    if (stop - base < 64) {                                                                   \
-      std::uint64_t keep = (std::uint64_t{1} << (stop - base)) - 1;                           \
-      m.dash &= keep;                                                                         \
-      m.cr &= keep;                                                                           \
-      m.ctrl_z &= keep;                                                                       \
-    }                                                                                         \
-    if ((m.ctrl_z != 0) | ((m.cr == 0) & (base + 128 - after_cr > kDashLongestLine)))         \
-        [[unlikely]] {                                                                        \
-      halted = true;                                                                          \
-      break;                                                                                  \
-    }                                                                                         \
-    std::uint64_t pairs = m.dash & (m.dash << kPairGap | carry >> (64 - kPairGap));           \
-    if (base == from) pairs &= ~((std::uint64_t{1} << kPairLead) - 1);                        \
-    carry = m.dash;                                                                           \
-    if (m.cr != 0) after_cr = base + 64 - static_cast<std::uint32_t>(std::countl_zero(m.cr)); \
-    while (pairs != 0) {                                                                      \
-      std::uint32_t start =                                                                   \
-          base + static_cast<std::uint32_t>(std::countr_zero(pairs)) - kPairLead;             \
-      out[n++] = {start, stops(text + start)};                                                \
-      pairs &= pairs - 1;                                                                     \
-    }                                                                                         \
-  }                                                                                           \
-  scan.next = base < to ? base : to;                                                          \
-  scan.carry = carry;                                                                         \
-  scan.after_cr = after_cr;                                                                   \
-  scan.halted = halted;                                                                       \
+#define QUARVELD_DASH_BLOCKS(masks, stops)                                          \
+  std::size_t n = 0;                                                                \
+  std::uint32_t base = scan.next;                                                   \
+  const std::uint32_t stop = to - base > kDashStretch ? base + kDashStretch : to;   \
+  std::uint64_t carry = scan.carry;                                                 \
+  std::uint32_t cr_block = scan.cr_block;                                           \
+  std::uint64_t cr_bits = scan.cr_bits;                                             \
+  bool halted = false;                                                              \
+  for (; base < stop; base += 64) {                                                 \
+    DashMasks m = masks(text + base);                                               \
+    if (stop - base < 64) {                                                         \
+      std::uint64_t keep = (std::uint64_t{1} << (stop - base)) - 1;                 \
+      m.dash &= keep;                                                               \
+      m.cr &= keep;                                                                 \
+      m.ctrl_z &= keep;                                                             \
+    }                                                                               \
+    if ((m.ctrl_z != 0) | (base - cr_block >= kDashHaltDistance)) [[unlikely]] {    \
+      halted = true;                                                                \
+      break;                                                                        \
+    }                                                                               \
+    std::uint64_t pairs = m.dash & (m.dash << kPairGap | carry >> (64 - kPairGap)); \
+    if (base == from) pairs &= ~((std::uint64_t{1} << kPairLead) - 1);              \
+    carry = m.dash;                                                                 \
+    cr_block = m.cr != 0 ? base : cr_block;                                         \
+    cr_bits = m.cr != 0 ? m.cr : cr_bits;                                           \
+    /* One pair a block is written without a branch on whether there is             \
+       one (an entry line gives one, most other lines none); only a block           \
+       with several loops. */                                                       \
+    std::uint32_t start = base + lowest_bit(pairs) - kPairLead;                     \
+    out[n] = {start, stops(text + start)};                                          \
+    n += pairs != 0 ? 1 : 0;                                                        \
+    pairs &= pairs - 1;                                                             \
+    while (pairs != 0) [[unlikely]] {                                               \
+        start = base + lowest_bit(pairs) - kPairLead;                               \
+        out[n++] = {start, stops(text + start)};                                    \
+        pairs &= pairs - 1;                                                         \
+      }                                                                             \
+  }                                                                                 \
+  scan.next = base < to ? base : to;                                                \
+  scan.carry = carry;                                                               \
+  scan.cr_block = cr_block;                                                         \
+  scan.cr_bits = cr_bits;                                                           \
+  scan.halted = halted;                                                             \
   return n
 
 // --- plain 64-bit words ------------------------------------------------------

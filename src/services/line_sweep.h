@@ -46,26 +46,36 @@ struct DashPair {
 // Where a dash sweep stands between calls.
 struct DashScan {
   std::uint32_t next;      // the next block to sweep starts here
-  std::uint32_t after_cr;  // one past the last CR before `next`; the start while none
+  std::uint32_t cr_block;  // the start of the last block before `next` with a CR
+  std::uint64_t cr_bits;   // its CR bits; 0 while no block had one
   std::uint64_t carry;     // the "-" bits of the block before `next`
-  // The block at `next` holds a Ctrl-Z, or holds no CR and lies so far past
-  // the last one that a line through it might be longer than a line may
-  // be: the sweep stops before it, and the reading's exact line loop goes on.
+  // The block at `next` holds a Ctrl-Z, or lies so far past the last CR that
+  // a line through it might be longer than a line may be: the sweep stops
+  // before it, and the reading's exact line loop goes on.
   bool halted;
+
+  // A dash scan of a stretch that starts at `from`.
+  static DashScan at(std::uint32_t from) { return {from, from, 0, 0, false}; }
+  // One past the last CR before `next`, or the stretch's start while none.
+  std::uint32_t after_cr() const {
+    return cr_bits == 0 ? cr_block
+                        : cr_block + 64 - static_cast<std::uint32_t>(__builtin_clzll(cr_bits));
+  }
 };
 
 // The longest stretch one call sweeps, and the room its pairs need.
 inline constexpr std::uint32_t kDashStretch = 2048;
 inline constexpr std::size_t kDashPairRoom = kDashStretch + 64;
 
-// The longest run of bytes without a CR that the dash sweep goes through:
-// every line it sweeps past is at most this long.
-inline constexpr std::uint32_t kDashLongestLine = 1006;
+// The dash sweep halts at the 15th block in a row without a CR: a line of
+// more than 1006 characters always makes such a run, so every line it
+// sweeps past is short enough.
+inline constexpr std::uint32_t kDashHaltDistance = 14 * 64;
 
 // Sweeps text[scan.next, to), at most kDashStretch bytes of it, and writes
 // the pairs found there in order to `pairs`; gives how many.  `from` is
-// where the stretch starts: scan.next == from on the first call, with
-// after_cr == from and carry == 0, and no pair starts before it.  The stretch
+// where the stretch starts: the first call takes DashScan::at(from), and no
+// pair starts before `from`.  The stretch
 // must hold only whole lines, and `text` be readable up to kSweepOverrun
 // bytes past `to`.  Stops early, with scan.halted set, before a block that
 // halts it.
