@@ -252,9 +252,14 @@ std::string random_line(std::mt19937& random) {
 std::string random_listing(std::mt19937& random, std::size_t size, bool dense) {
   std::string bytes;
   while (bytes.size() < size) {
-    bytes += dense && random() % 5 != 0
-                 ? "F" + std::to_string(10 + random() % 90) + std::string(22, ' ') + "-01-93  Entry"
-                 : random_line(random);
+    if (dense && random() % 5 != 0) {
+      bytes += 'F';
+      bytes += std::to_string(10 + random() % 90);
+      bytes.append(22, ' ');
+      bytes += "-01-93  Entry";
+    } else {
+      bytes += random_line(random);
+    }
     bytes += random() % 5 ? "\r\n" : "\r";
   }
   if (random() % 3 == 0) {
