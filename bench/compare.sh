@@ -147,7 +147,7 @@ listing_bytes=$((listing_bytes))
 # ---------------------------------------------------------------------------
 # plans, rounds and statistics
 
-results=$tmp/results # NAME ROUND WALL USER SYS RSS, every run of every block
+results=$tmp/results # NAME ROUND WALL USER SYS RSS FAULTS, every run of every block
 : >"$results"
 plan_file=$tmp/plan
 
@@ -170,6 +170,7 @@ field_number() {
     user) echo 4 ;;
     sys) echo 5 ;;
     rss) echo 6 ;;
+    faults) echo 7 ;;
     *) die "no field $1" ;;
   esac
 }
@@ -367,7 +368,7 @@ bench_block() {
       awk -v n="count_$name" -v r="$r" -F': *' '
         /"real_time"/ { t = $2; sub(/,$/, "", t) }
         /"time_unit"/ { u = $2; gsub(/[",]/, "", u) }
-        END { s = u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1; printf "%s %d %.9f 0 0 0\n", n, r, t * s }' \
+        END { s = u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1; printf "%s %d %.9f 0 0 0 0\n", n, r, t * s }' \
         "$tmp/$name.$r.json" >>"$results"
     done
   done
@@ -398,7 +399,8 @@ say "Peak memory (resident set, KiB)"
 for n in rss_small rss_large rss_one rss_many rss_old_large; do
   has_runs "$n" || continue
   read -r m p25 p75 < <(stats "$n" rss)
-  printf '  %-52s %10s  [%s - %s]\n' "$n" "$m" "$p25" "$p75"
+  read -r f _ < <(stats "$n" faults)
+  printf '  %-52s %10s  [%s - %s]  %s minor page faults\n' "$n" "$m" "$p25" "$p75" "$f"
 done
 ratio_row "peak memory, 32,767 entries / 10 entries" rss_large rss_small "<=" 1.05 rss
 ratio_row "peak memory, 1,000 passes / 1 pass" rss_many rss_one "<=" 1.02 rss
@@ -455,7 +457,7 @@ side_by_side() {
   local kind
   for kind in terminal file; do
     # start and end in seconds (a decimal comma where the locale has one)
-    tr , . <"$tmp/$name.$kind" | awk -v n="${name}_$kind" '{ printf "%s %d %.6f 0 0 0\n", n, NR - 1, $2 - $1 }' >>"$results"
+    tr , . <"$tmp/$name.$kind" | awk -v n="${name}_$kind" '{ printf "%s %d %.6f 0 0 0 0\n", n, NR - 1, $2 - $1 }' >>"$results"
   done
 }
 

@@ -14,9 +14,14 @@
 // runs every command once, each round starting one command further on, so
 // that no command always runs first.  A line per run on standard output:
 //
-//   NAME ROUND WALL_SECONDS USER_SECONDS SYSTEM_SECONDS PEAK_RESIDENT_KIB
+//   NAME ROUND WALL_SECONDS USER_SECONDS SYSTEM_SECONDS PEAK_RESIDENT_KIB MINOR_FAULTS
 //
 // A command that fails (a status other than 0) ends interleave with status 1.
+//
+// The peak resident set of a process started by vfork counts the pages of
+// its parent it ran on before its exec, so interleave is linked statically
+// and kept small: its own resident set (well under a megabyte) stays below
+// that of the programs it measures.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,8 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,10 +49,13 @@ struct Command {
 
 std::vector<std::string> split_tabs(const std::string& line) {
   std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '\t')) fields.push_back(field);
-  return fields;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
 }
 
 std::string with_round(std::string text, int round) {
@@ -60,7 +66,9 @@ std::string with_round(std::string text, int round) {
   return text;
 }
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
 
 double now() {
   timespec t{};
@@ -102,8 +110,8 @@ bool run(const Command& c, int round, bool quiet) {
     return false;
   }
   if (!quiet) {
-    std::printf("%s %d %.6f %.6f %.6f %ld\n", c.name.c_str(), round, wall,
-                seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss);
+    std::printf("%s %d %.6f %.6f %.6f %ld %ld\n", c.name.c_str(), round, wall,
+                seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss, usage.ru_minflt);
   }
   return true;
 }
@@ -117,9 +125,17 @@ int main(int argc, char** argv) {
   }
   int rounds = std::atoi(argv[1]);
   int warmup = std::atoi(argv[2]);
-  std::ifstream plan(argv[3]);
+  FILE* plan = std::fopen(argv[3], "r");
+  if (plan == nullptr) {
+    std::perror(argv[3]);
+    return 2;
+  }
   std::vector<Command> commands;
-  for (std::string line; std::getline(plan, line);) {
+  char* text = nullptr;
+  std::size_t room = 0;
+  for (ssize_t got; (got = getline(&text, &room, plan)) > 0;) {
+    std::string line(text, static_cast<std::size_t>(got));
+    if (line.back() == '\n') line.pop_back();
     if (line.empty()) continue;
     std::vector<std::string> f = split_tabs(line);
     if (f.size() < 4) {
@@ -128,6 +144,8 @@ int main(int argc, char** argv) {
     }
     commands.push_back({f[0], f[1], f[2], {f.begin() + 3, f.end()}});
   }
+  std::free(text);
+  std::fclose(plan);
   if (commands.empty() || rounds < 1 || warmup < 0) {
     std::fprintf(stderr, "interleave: nothing to run\n");
     return 2;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QUARVELD_SWEEP_X86 1
 #else
@@ -358,10 +359,23 @@ QUARVELD_AVX2_TARGET std::size_t dashes_avx2(const char* text, std::uint32_t fro
   QUARVELD_DASH_BLOCKS(avx2_dash_masks, avx2_stops);
 }
 
+// Whether the processor and the system run the AVX2 sweep: AVX2, BMI1 and
+// POPCNT, and the system saving the YMM registers.  Asked with three
+// instructions rather than the compiler's run-time library, whose start-up
+// code asks the processor for everything it might have at every start
+// (each question is slow under a hypervisor) even when nothing reads a
+// listing.
 bool avx2_runs() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kPopcnt = 1u << 23, kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((c & (kPopcnt | kOsxsave | kAvx)) != (kPopcnt | kOsxsave | kAvx)) return false;
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6u) != 6u) return false;  // the XMM and YMM state
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kBmi1 = 1u << 3, kAvx2 = 1u << 5;
+  return (b & (kBmi1 | kAvx2)) == (kBmi1 | kAvx2);
 }
 
 #endif  // QUARVELD_SWEEP_X86
