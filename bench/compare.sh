@@ -46,7 +46,7 @@
 # OUTPUT PROGRAM ARG...`, runs it with `run_plan ROUNDS WARMUP`, and then
 # prints with `time_row LABEL NAME` (a command's own time), `ratio_row LABEL
 # A B OP LIMIT [FIELD]` (A's over B's, round by round; FIELD wall, user or
-# rss), or `row LABEL MEDIAN P25 P75 OP LIMIT` for numbers it worked out
+# rss, faults), or `row LABEL MEDIAN P25 P75 OP LIMIT` for numbers it worked out
 # itself.  Every ratio row also goes to the summary at the end.
 
 set -euo pipefail
@@ -228,10 +228,27 @@ ratio_row() {
   read -r m p25 p75 < <(ratio_stats "$2" "$3" "${6:-wall}")
   row "$1" "$m" "$p25" "$p75" "$4" "$5"
 }
+# mean_ratio_row LABEL A B OP LIMIT FIELD: the ratio of the means, for user
+# time, which the kernel splits from system time by its clock ticks, so that
+# a run of a few milliseconds has all or none of it; the spread is still that
+# of the rounds' ratios.
+mean_ratio_row() {
+  local m p25 p75 f
+  if ! has_runs "$2" || ! has_runs "$3"; then
+    missing_row "$1" "$4" "$5" "no runs of ${2} or ${3}"
+    return
+  fi
+  f=$(field_number "$6")
+  read -r _ p25 p75 < <(ratio_stats "$2" "$3" "$6" 2>/dev/null || echo "0 0 0")
+  m=$(awk -v a="$2" -v b="$3" -v f="$f" '$1 == a { x += $f } $1 == b { y += $f } END { printf "%.6g", y > 0 ? x / y : 0 }' "$results")
+  row "$1" "$m" "$p25" "$p75" "$4" "$5"
+}
 # old_row LABEL A B OP LIMIT [FIELD]: a ratio row against OLD, when given
 old_row() {
   if [[ -z $old_quarveld ]]; then
     missing_row "$1" "$4" "$5" "no OLD given"
+  elif [[ ${6:-wall} == user ]]; then
+    mean_ratio_row "$@"
   else
     ratio_row "$@"
   fi
@@ -334,10 +351,11 @@ run_plan "$rounds" 1
 say ""
 say "The realistic board: 200 listings of 50 to 2,000 entries, 50 passes"
 time_row "quarveld" new_realistic
-time_row "quarveld, user time" new_realistic user
+mean_of() { awk -v n="$1" -v f="$(field_number "$2")" '$1 == n { s += $f; c++ } END { printf "%.6g", s / c }' "$results"; }
+printf '  %-52s %10s\n' "quarveld, user time (mean)" "$(seconds "$(mean_of new_realistic user)")"
 if [[ -n $old_quarveld ]]; then
   time_row "quarveld, OLD" old_realistic
-  time_row "quarveld, OLD, user time" old_realistic user
+  printf '  %-52s %10s\n' "quarveld, OLD, user time (mean)" "$(seconds "$(mean_of old_realistic user)")"
 fi
 time_row "awk peer with $real_awk" awk_realistic
 ratio_row "realistic board, awk peer ($real_awk) / quarveld" awk_realistic new_realistic ">=" 40
@@ -396,11 +414,13 @@ plan rss_many "$many_passes" /dev/null "$quarveld"
 run_plan "$rounds" 0
 say ""
 say "Peak memory (resident set, KiB)"
+declare -A rss_label=([rss_small]="10 entries, $passes passes" [rss_large]="$entries entries, $passes passes"
+  [rss_one]="10 entries, 1 pass" [rss_many]="10 entries, 1,000 passes" [rss_old_large]="$entries entries, $passes passes, OLD")
 for n in rss_small rss_large rss_one rss_many rss_old_large; do
   has_runs "$n" || continue
   read -r m p25 p75 < <(stats "$n" rss)
   read -r f _ < <(stats "$n" faults)
-  printf '  %-52s %10s  [%s - %s]  %s minor page faults\n' "$n" "$m" "$p25" "$p75" "$f"
+  printf '  %-52s %10s  [%s - %s]  %s minor page faults\n' "${rss_label[$n]}" "$m" "$p25" "$p75" "$f"
 done
 ratio_row "peak memory, 32,767 entries / 10 entries" rss_large rss_small "<=" 1.05 rss
 ratio_row "peak memory, 1,000 passes / 1 pass" rss_many rss_one "<=" 1.02 rss
