@@ -240,7 +240,7 @@ mean_ratio_row() {
   fi
   f=$(field_number "$6")
   read -r _ p25 p75 < <(ratio_stats "$2" "$3" "$6" 2>/dev/null || echo "0 0 0")
-  m=$(awk -v a="$2" -v b="$3" -v f="$f" '$1 == a { x += $f } $1 == b { y += $f } END { printf "%.6g", y > 0 ? x / y : 0 }' "$results")
+  m=$(awk -v a="$2" -v b="$3" -v f="$f" '$1 == a { x += $f } $1 == b { y += $f } END { printf "%.6g", (y > 0 ? x / y : 0) }' "$results")
   row "$1" "$m" "$p25" "$p75" "$4" "$5"
 }
 # old_row LABEL A B OP LIMIT [FIELD]: a ratio row against OLD, when given
