@@ -1,5 +1,7 @@
 #include "listing/load_description.h"
 
+#include <algorithm>
+
 #include "failure/error_trap.h"
 #include "listing/listing_format.h"
 #include "services/numbers.h"

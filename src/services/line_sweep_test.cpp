@@ -164,8 +164,11 @@ Dashes dashes_by_sweep(const Sweep& sweep, const std::string& text, std::uint32_
   Dashes d{{}, 0, 0, false};
   DashScan scan = DashScan::at(from);
   std::vector<DashPair> out(kDashPairRoom);
+  // Exactly the bytes the sweep may read, so that a sanitizer sees any read
+  // past them.
+  std::vector<char> bytes(text.begin(), text.begin() + to + kSweepOverrun);
   while (scan.next < to && !scan.halted) {
-    std::size_t n = sweep.dashes(text.data(), from, to, scan, out.data());
+    std::size_t n = sweep.dashes(bytes.data(), from, to, scan, out.data());
     for (std::size_t i = 0; i < n; ++i) d.pairs.emplace_back(out[i].start, out[i].stops);
   }
   d.next = scan.next;
