@@ -128,10 +128,9 @@ constexpr std::uint32_t kPairGap = 3;
     /* One pair a block is written without a branch on whether there is             \
        one (an entry line gives one, most other lines none); only a block           \
        with several loops. */                                                       \
-    /* (Without a pair the slot gets the block's own start, whose 32 bytes          \
-       are in the block.) */                                                        \
-    std::uint32_t first = pairs != 0 ? lowest_bit(pairs) : kPairLead;               \
-    std::uint32_t start = base + first - kPairLead;                                 \
+    /* (Without a pair the slot is filled from 35 bytes into the block,             \
+       whose 32 bytes lie within the overrun.) */                                   \
+    std::uint32_t start = base + lowest_bit(pairs) - kPairLead;                     \
     out[n] = {start, stops(text + start)};                                          \
     n += pairs != 0 ? 1 : 0;                                                        \
     pairs &= pairs - 1;                                                             \

@@ -31,7 +31,8 @@ enum class SweepKind { kPortable, kSse2, kAvx2 };
 using SweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std::uint32_t to,
                                       std::uint32_t* ends, std::uint32_t& ctrl_z);
 
-inline constexpr std::size_t kSweepOverrun = 64;
+// (The dash sweep reads up to 67 bytes past `to`.)
+inline constexpr std::size_t kSweepOverrun = 128;
 inline constexpr std::size_t kSweepSlack = 8;
 
 // A place the dash sweep found: the "-" at offset start + 28 has another
