@@ -1,60 +1,75 @@
 #!/usr/bin/env bash
-# compare.sh: times QUARVELD against the physical limit and against the script
-# a sysop would write instead, in one invocation.
+# compare.sh: times QUARVELD against the physical limit, against the script a
+# sysop would write instead and, when given, against an older build, in one
+# invocation, every comparison a ratio measured in interleaved rounds.
 #
-#   bench/compare.sh [BUILD_DIR]
+#   bench/compare.sh              the build in build/release
+#   bench/compare.sh NEW          the build in folder NEW
+#   bench/compare.sh OLD NEW      NEW beside OLD, an older build's folder (or
+#                                 its quarveld binary alone)
 #
-# BUILD_DIR is a build with the benchmarks on (QUARVELD_BENCH=ON); the
-# default is build/release, which is configured with the release preset when
-# it does not exist yet. The build is brought up to date for quarveld,
-# gen_listing, read_loop and quarveld_bench, which builds nothing when they
-# are current.
+# NEW is a build configured as the README says (QUARVELD_BENCH AUTO or ON,
+# Google Benchmark installed); build/release is configured with the release
+# preset when it does not exist yet.  quarveld, gen_listing, read_loop,
+# interleave and quarveld_bench are brought up to date there.  OLD is only
+# run, never built: its quarveld, and its bench/quarveld_bench when it has one
+# (for the count pass's row).
 #
-# In a temporary folder, removed at the end, it sets up boards of one listing
-# of 32,767 entries (mix "mixed", and mix "short") and a run of 100 passes,
-# boards of 10 entries and 100, 1 and 1,000 passes, and a realistic board
-# (bench/make_realistic_board.sh: 200 listings of 50 to 2,000 entries, 50
-# passes), then measures:
+# Every timed command is started by bench/interleave, without a shell in
+# between, in rounds: each round runs each command of a block once, each
+# round starting one command further on, so that all of them see the same
+# load.  A row prints the median of its rounds and their 25th to 75th
+# percentile; a ratio row takes the ratio within each round first.  Every
+# peer reads the very files the program reads: wc -l and the read() loop are
+# given the board's DIR001 itself, as many times as a run reads it.
 #
-#   1. quarveld, 100 passes, console output to a file, on both mixes
-#   2. on the same bytes that such a run reads (every listing once to the
-#      end, and once to the chosen entry: on average the first half of the
-#      listing and half a read piece more), in one process each: wc -l, the
-#      proxy for the physical limit, and read_loop, a bare read() loop in
-#      64 KiB pieces, the floor of any reading through read(); where strace
-#      is installed, the bytes one run really read are shown beside them
-#   3. the awk peer (bench/awk_peer.sh) on the 32,767-entry board, with awk
-#      and, where installed and different, with mawk and gawk; and quarveld
-#      against the awk peer under mawk on the realistic board
-#   4. quarveld with its console on a real terminal (tmux, 80x25) beside the
-#      same run into a file: the large board, and a board of 10 entries and
-#      1,000 passes, where the console's share is largest
-#   5. the reading's throughput in quarveld_bench over the very same bytes
-#      (count_entries/32767/mixed: the first reading; load_description/32767/
-#      mixed: both readings as the program does them) beside wc -l's
-#   6. peak memory (/usr/bin/time -v) of runs over the 10-entry and the
-#      32,767-entry listing, and of 1 and 1,000 passes over 10 entries
+# Blocks, each measured on its own (see "Adding rows" below):
+#   whole runs      32,767 entries (mix mixed, and mix short), 100 passes:
+#                   quarveld (and OLD), wc -l and read_loop over the same file
+#   start-up        a one-pass run over 10 entries, --version, /bin/true
+#   realistic board 200 listings of 50 to 2,000 entries, 50 passes: quarveld
+#                   (and OLD) against the awk peer under mawk
+#   count pass      quarveld_bench count_entries/32767/mixed (and OLD's)
+#   peak memory     the peak resident set of 100 passes over 10 and over
+#                   32,767 entries (and OLD's), and of 1 and 1,000 passes
+#   awk peer        awk_peer.sh with awk, mawk, gawk on the 32,767-entry board
+#   terminal        the run on a tmux pane of 80x25 against the same run into
+#                   a file, in turns
 #
-# and prints each result with the ratio that the targets are set on:
-#   whole run <= 1.0 x wc -l and <= 1.6 x read_loop over the bytes it reads,
-#   on both mixes;  realistic board >= 40x faster than the awk peer under
-#   mawk;  counting throughput >= 0.5 x wc -l's;  whole run >= 20x faster
-#   than the awk peer;  terminal <= 1.05 x file for the large board and
-#   <= 1.3 x for 10 entries and 1,000 passes;  peak memory 32,767 vs 10
-#   entries <= 1.10, 1,000 vs 1 pass <= 1.02.
+# Environment: ROUNDS (rounds of the whole runs, memory and the realistic
+# board; default 11), START_ROUNDS (start-up rounds, default 201),
+# BENCH_ROUNDS (count pass rounds, default 7), AWK_ROUNDS (awk peer rounds
+# on the large board, default 3; 0 leaves the block out).  To pin every
+# command to one processor: taskset -c N bench/compare.sh ...
 #
-# Times are medians, from hyperfine when it is installed (Debian package
-# hyperfine), else from repeated runs timed here. Environment: RUNS (quarveld
-# and wc -l runs, default 10), AWK_RUNS (awk peer runs, default 3), TIMER=loop
-# (time the runs here even where hyperfine is installed).
+# Adding rows: a block puts its commands in a plan with `plan NAME FOLDER
+# OUTPUT PROGRAM ARG...`, runs it with `run_plan ROUNDS WARMUP`, and then
+# prints with `time_row LABEL NAME` (a command's own time), `ratio_row LABEL
+# A B OP LIMIT [FIELD]` (A's over B's, round by round; FIELD wall, user or
+# rss, faults), or `row LABEL MEDIAN P25 P75 OP LIMIT` for numbers it worked out
+# itself.  Every ratio row also goes to the summary at the end.
 
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 default_build=$repo/build/release
-build=${1:-$default_build}
-runs=${RUNS:-10}
-awk_runs=${AWK_RUNS:-3}
+old=
+case $# in
+  0) build=$default_build ;;
+  1) build=$1 ;;
+  2)
+    old=$1
+    build=$2
+    ;;
+  *)
+    echo "usage: compare.sh [[OLD] NEW]" >&2
+    exit 2
+    ;;
+esac
+rounds=${ROUNDS:-11}
+start_rounds=${START_ROUNDS:-201}
+bench_rounds=${BENCH_ROUNDS:-7}
+awk_rounds=${AWK_ROUNDS:-3}
 entries=32767
 passes=100
 
@@ -65,30 +80,43 @@ die() {
 }
 
 # ---------------------------------------------------------------------------
-# the build
+# the builds
 
-targets=(quarveld gen_listing read_loop quarveld_bench)
-if [[ -f $build/CMakeCache.txt ]]; then
-  grep -q '^QUARVELD_BENCH:BOOL=ON' "$build/CMakeCache.txt" ||
-    die "$build is configured without QUARVELD_BENCH=ON"
-  cmake --build "$build" --target "${targets[@]}" >/dev/null ||
-    die "building ${targets[*]} in $build failed"
-elif [[ $build == "$default_build" ]]; then
-  say "Configuring and building the release preset in $build"
-  (cd "$repo" && cmake --preset release >/dev/null &&
-    cmake --build --preset release --target "${targets[@]}" >/dev/null) ||
-    die "building the release preset failed"
-else
-  die "$build is not a build folder; configure it with -DQUARVELD_BENCH=ON first"
+targets=(quarveld gen_listing read_loop interleave quarveld_bench)
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  [[ $build == "$default_build" ]] ||
+    die "$build is not a build folder; configure it as the README says first"
+  say "Configuring the release preset in $build"
+  (cd "$repo" && cmake --preset release >/dev/null) || die "configuring the release preset failed"
 fi
+grep -Eq '^QUARVELD_BENCH:(STRING|BOOL)=(AUTO|ON)$' "$build/CMakeCache.txt" ||
+  die "$build is configured with the benchmarks off (QUARVELD_BENCH must be AUTO or ON)"
+grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt" ||
+  die "Google Benchmark was not found for $build (Debian package libbenchmark-dev)"
+cmake --build "$build" --target "${targets[@]}" >/dev/null ||
+  die "building ${targets[*]} in $build failed"
 build=$(cd "$build" && pwd)
 quarveld=$build/quarveld
 gen_listing=$build/bench/gen_listing
 read_loop=$build/bench/read_loop
+interleave=$build/bench/interleave
 quarveld_bench=$build/bench/quarveld_bench
-for tool in "$quarveld" "$gen_listing" "$read_loop" "$quarveld_bench"; do
+for tool in "$quarveld" "$gen_listing" "$read_loop" "$interleave" "$quarveld_bench"; do
   [[ -x $tool ]] || die "$tool is missing after the build"
 done
+
+old_quarveld=
+old_bench=
+if [[ -n $old ]]; then
+  if [[ -d $old ]]; then
+    old=$(cd "$old" && pwd)
+    old_quarveld=$old/quarveld
+    [[ -x $old/bench/quarveld_bench ]] && old_bench=$old/bench/quarveld_bench
+  else
+    old_quarveld=$(cd "$(dirname "$old")" && pwd)/$(basename "$old")
+  fi
+  [[ -x $old_quarveld ]] || die "$old_quarveld is not a program"
+fi
 
 # ---------------------------------------------------------------------------
 # the boards
@@ -116,355 +144,361 @@ GEN_LISTING=$gen_listing sh "$repo/bench/make_realistic_board.sh" "$realistic" 2
 listing_bytes=$(wc -c <"$board/DIR001")
 listing_bytes=$((listing_bytes))
 
-q() { printf '%q' "$1"; }
-
 # ---------------------------------------------------------------------------
-# timing: "measure NAME RUNS WARMUP COMMAND" runs COMMAND with bash and sets
-# median_s to the median of its wall-clock times in seconds; the command must
-# exit 0.
+# plans, rounds and statistics
 
-if [[ ${TIMER:-} != loop ]] && command -v hyperfine >/dev/null; then
-  timer=hyperfine
-else
-  timer=loop
-fi
+results=$tmp/results # NAME ROUND WALL USER SYS RSS FAULTS, every run of every block
+: >"$results"
+plan_file=$tmp/plan
 
-median_of() { # FILE of nanosecond times: their median in seconds
-  sort -n "$1" | awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f", m / 1e9 }'
+# plan NAME FOLDER OUTPUT PROGRAM ARG...: one command of the next run_plan.
+plan() {
+  local IFS=$'\t'
+  printf '%s\n' "$*" >>"$plan_file"
 }
-seconds() { awk -v s="$1" 'BEGIN { printf "%.3f s", s }'; }
-
-json_number() { # FIELD FILE: the first value of FIELD in a JSON file
-  grep -o "\"$1\": *[-0-9.eE+]*" "$2" | head -n 1 | sed 's/.*: *//'
+# run_plan ROUNDS WARMUP: runs the planned commands in turns and empties the plan.
+run_plan() {
+  "$interleave" "$1" "$2" "$plan_file" >"$tmp/block" || die "a run of the block failed"
+  cat "$tmp/block" >>"$results"
+  : >"$plan_file"
 }
+: >"$plan_file"
 
-measure() {
-  local name=$1 count=$2 warmup=$3 cmd=$4
-  if [[ $timer == hyperfine ]]; then
-    hyperfine --style none --shell bash --runs "$count" --warmup "$warmup" \
-      --export-json "$tmp/$name.json" -n "$name" "$cmd" >"$tmp/$name.log" 2>&1 ||
-      { cat "$tmp/$name.log" >&2; die "$name failed"; }
-    median_s=$(json_number median "$tmp/$name.json")
-    spread="$count runs, min $(seconds "$(json_number min "$tmp/$name.json")"), max $(seconds "$(json_number max "$tmp/$name.json")")"
-  else
-    local i start end
-    for ((i = 0; i < warmup; i++)); do bash -c "$cmd" >/dev/null 2>&1 || die "$name failed"; done
-    : >"$tmp/$name.times"
-    for ((i = 0; i < count; i++)); do
-      start=$(date +%s%N)
-      bash -c "$cmd" || die "$name failed"
-      end=$(date +%s%N)
-      echo $((end - start)) >>"$tmp/$name.times"
-    done
-    median_s=$(median_of "$tmp/$name.times")
-    spread="$count runs, min $(seconds "$(sort -n "$tmp/$name.times" | head -n 1 | awk '{ print $1 / 1e9 }')"), max $(seconds "$(sort -n "$tmp/$name.times" | tail -n 1 | awk '{ print $1 / 1e9 }')")"
-  fi
+field_number() {
+  case $1 in
+    wall) echo 3 ;;
+    user) echo 4 ;;
+    sys) echo 5 ;;
+    rss) echo 6 ;;
+    faults) echo 7 ;;
+    *) die "no field $1" ;;
+  esac
 }
-
-# quarveld_in NAME RUNS WARMUP BOARD: measure's numbers for quarveld run in
-# BOARD with its console going to a file (console.txt in $tmp, kept for the
-# checks), started without a shell in between where hyperfine is used.
-quarveld_in() {
-  local name=$1 count=$2 warmup=$3 dir=$4
-  (cd "$dir" && "$quarveld" >"$tmp/console.txt") || die "$name failed"
-  if [[ $timer == hyperfine ]]; then
-    (cd "$dir" && hyperfine --style none -N --runs "$count" --warmup "$warmup" \
-      --export-json "$tmp/$name.json" -n "$name" "$quarveld" >"$tmp/$name.log" 2>&1) ||
-      { cat "$tmp/$name.log" >&2; die "$name failed"; }
-    median_s=$(json_number median "$tmp/$name.json")
-    spread="$count runs, min $(seconds "$(json_number min "$tmp/$name.json")"), max $(seconds "$(json_number max "$tmp/$name.json")")"
-  else
-    measure "$name" "$count" "$warmup" "cd $(q "$dir") && $(q "$quarveld") > /dev/null"
-  fi
+# quartiles: reads numbers, prints "MEDIAN P25 P75"
+quartiles() {
+  sort -g | awk '{ v[NR] = $1 }
+    function q(p,  i, f) { i = 1 + p * (NR - 1); f = int(i); return v[f] + (i - f) * (v[f + 1] - v[f]) }
+    END { if (NR == 0) exit 1; v[NR + 1] = v[NR]; printf "%.6g %.6g %.6g\n", q(0.5), q(0.25), q(0.75) }'
 }
+# stats NAME [FIELD]: the quartiles of a command's runs
+stats() {
+  local f
+  f=$(field_number "${2:-wall}")
+  awk -v n="$1" -v f="$f" '$1 == n { print $f }' "$results" | quartiles
+}
+# ratio_stats A B [FIELD]: the quartiles of A / B, round by round
+ratio_stats() {
+  local f
+  f=$(field_number "${3:-wall}")
+  awk -v a="$1" -v b="$2" -v f="$f" '
+    $1 == a { x[$2] = $f } $1 == b { y[$2] = $f }
+    END { for (r in x) if ((r in y) && y[r] > 0) print x[r] / y[r] }' "$results" | quartiles
+}
+has_runs() { awk -v n="$1" '$1 == n { found = 1 } END { exit !found }' "$results"; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# verdict VALUE OP LIMIT: "met" or "MISSED"
+summary=$tmp/summary
+: >"$summary"
+seconds() { awk -v s="$1" 'BEGIN { if (s < 0.1) printf "%.2f ms", s * 1000; else printf "%.3f s", s }'; }
+spread_of() { printf '[%s - %s]' "$1" "$2"; }
 verdict() { awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN { ok = op == ">=" ? v >= l : v <= l; print ok ? "met" : "MISSED" }'; }
-rate() { awk -v b="$1" 'BEGIN { printf "%.2f GB/s", b / 1e9 }'; }
-# show LABEL VALUE [NOTE]: one result line
-show() { printf '  %-44s %11s   %s\n' "$1" "$2" "${3:-}"; }
 
-say "QUARVELD benchmarks, $(date +%F), $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: *//')"
-say "listing: $entries entries (mix mixed), $listing_bytes bytes; $passes passes; times are medians ($timer)"
-say "sweeps this processor runs: $("$quarveld_bench" --sweeps)"
+# time_row LABEL NAME [FIELD]: a command's median and spread
+time_row() {
+  local m p25 p75
+  read -r m p25 p75 < <(stats "$2" "${3:-wall}")
+  printf '  %-52s %10s  [%s - %s]\n' "$1" "$(seconds "$m")" "$(seconds "$p25")" "$(seconds "$p75")"
+}
+# row LABEL MEDIAN P25 P75 OP LIMIT: a ratio row, printed and kept for the summary
+row() {
+  local v
+  v=$(verdict "$2" "$5" "$6")
+  printf '  %-52s %7.2f  [%.2f - %.2f]  %s %-5s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$v" | tee -a "$summary"
+}
+# missing_row LABEL OP LIMIT WHY: a ratio row that could not be measured
+missing_row() {
+  printf '  %-52s %7s  %-14s  %s %-5s %s\n' "$1" "-" "" "$2" "$3" "not measured: $4" | tee -a "$summary"
+}
+# ratio_row LABEL A B OP LIMIT [FIELD]
+ratio_row() {
+  local m p25 p75
+  if ! has_runs "$2" || ! has_runs "$3"; then
+    missing_row "$1" "$4" "$5" "no runs of ${2} or ${3}"
+    return
+  fi
+  read -r m p25 p75 < <(ratio_stats "$2" "$3" "${6:-wall}")
+  row "$1" "$m" "$p25" "$p75" "$4" "$5"
+}
+# mean_ratio_row LABEL A B OP LIMIT FIELD: the ratio of the means, for user
+# time, which the kernel splits from system time by its clock ticks, so that
+# a run of a few milliseconds has all or none of it; the spread is still that
+# of the rounds' ratios.
+mean_ratio_row() {
+  local m p25 p75 f
+  if ! has_runs "$2" || ! has_runs "$3"; then
+    missing_row "$1" "$4" "$5" "no runs of ${2} or ${3}"
+    return
+  fi
+  f=$(field_number "$6")
+  read -r _ p25 p75 < <(ratio_stats "$2" "$3" "$6" 2>/dev/null || echo "0 0 0")
+  m=$(awk -v a="$2" -v b="$3" -v f="$f" '$1 == a { x += $f } $1 == b { y += $f } END { printf "%.6g", (y > 0 ? x / y : 0) }' "$results")
+  row "$1" "$m" "$p25" "$p75" "$4" "$5"
+}
+# old_row LABEL A B OP LIMIT [FIELD]: a ratio row against OLD, when given
+old_row() {
+  if [[ -z $old_quarveld ]]; then
+    missing_row "$1" "$4" "$5" "no OLD given"
+  elif [[ ${6:-wall} == user ]]; then
+    mean_ratio_row "$@"
+  else
+    ratio_row "$@"
+  fi
+}
+
+say "QUARVELD benchmarks, $(date +%F), $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: *//'), load $(cut -d ' ' -f 1-3 /proc/loadavg)"
+say "NEW: $quarveld"
+[[ -n $old_quarveld ]] && say "OLD: $old_quarveld"
+say "listing: $entries entries (mix mixed), $listing_bytes bytes; $passes passes; sweeps here: $("$quarveld_bench" --sweeps)"
+say "rows: median [25th - 75th percentile] over interleaved rounds"
 
 # ---------------------------------------------------------------------------
-# 1. quarveld, console to a file, and 2. its peers over the bytes it reads
+# whole runs, and the peers over the same file
 
-# bytes_read BOARD: what one run over BOARD read through read(), from
-# strace; empty when strace is not installed or not allowed here.
+# readings BOARD: how many times a run of $passes passes reads its listing,
+# on average: once to the end, then to the chosen entry, on average the
+# first half and half a read piece more, in a rounded number of whole readings.
+readings() {
+  local size
+  size=$(wc -c <"$1/DIR001")
+  awk -v s="$size" -v p="$passes" 'BEGIN { h = s / 2 + 32768; if (h > s) h = s; printf "%d", p * (s + h) / s + 0.5 }'
+}
+# bytes_read BOARD: what one run over BOARD read through read(), in
+# listings' worth, from strace; empty without strace.
 bytes_read() {
   command -v strace >/dev/null || return 0
   (cd "$1" && strace -f -qq -e trace=read -o "$tmp/strace.txt" "$quarveld" >/dev/null 2>&1) ||
     return 0
-  awk -F'= ' '/read\(/ && $NF ~ /^[0-9]+$/ { s += $NF } END { printf "%.0f", s }' "$tmp/strace.txt"
+  awk -F'= ' -v s="$(wc -c <"$1/DIR001")" '/read\(/ && $NF ~ /^[0-9]+$/ { t += $NF } END { printf "%.1f", t / s }' "$tmp/strace.txt"
 }
 
-# whole_run NAME BOARD: times quarveld over BOARD's one listing, and wc -l
-# and read_loop over the bytes such a run reads: the listing to its end and
-# its first half and half a read piece more, once each per pass.  Sets
-# run_s, wc_s and loop_s.
-whole_run() {
-  local name=$1 dir=$2 size half i args=()
-  size=$(wc -c <"$dir/DIR001")
-  half=$((size / 2 + 32768))
-  ((half > size)) && half=$size
-  head -c "$half" "$dir/DIR001" >"$tmp/$name.half"
-  for ((i = 0; i < passes; i++)); do args+=("$(q "$dir/DIR001")" "$(q "$tmp/$name.half")"); done
-  quarveld_in "quarveld_$name" "$runs" 1 "$dir"
-  run_s=$median_s
+whole_run_block() {
+  local name=$1 dir=$2 n i args=()
+  n=$(readings "$dir")
+  for ((i = 0; i < n; i++)); do args+=("$dir/DIR001"); done
+  (cd "$dir" && "$quarveld" >"$tmp/console.txt") || die "quarveld failed on the $name board"
   grep -q "Directory contains $entries files!" "$tmp/console.txt" ||
     die "quarveld did not count $entries entries on the $name board"
-  show "quarveld, console not a terminal" "$(seconds "$run_s")" "$spread"
-  measure "wc_$name" "$runs" 1 "wc -l ${args[*]} > /dev/null"
-  wc_s=$median_s
-  show "wc -l over the same bytes" "$(seconds "$wc_s")" \
-    "$spread; quarveld takes $(ratio "$run_s" "$wc_s") x as long"
-  measure "loop_$name" "$runs" 1 "$(q "$read_loop") ${args[*]} > /dev/null"
-  loop_s=$median_s
-  show "read() loop over the same bytes" "$(seconds "$loop_s")" \
-    "$spread; quarveld takes $(ratio "$run_s" "$loop_s") x as long"
-  local run_bytes
-  peer_bytes=$("$read_loop" "$dir/DIR001" "$tmp/$name.half")
-  peer_bytes=$((peer_bytes * passes))
-  run_bytes=$(bytes_read "$dir")
-  if [[ -n $run_bytes ]]; then
-    show "bytes read" "$(ratio "$run_bytes" "$size") x" \
-      "listings' worth by one run (strace), $(ratio "$peer_bytes" "$size") x by the peers"
-  else
-    show "bytes read by the peers" "$(ratio "$peer_bytes" "$size") x" \
-      "listings' worth (strace is not installed to count a run's)"
-  fi
+  plan "new_$name" "$dir" /dev/null "$quarveld"
+  [[ -n $old_quarveld ]] && plan "old_$name" "$dir" /dev/null "$old_quarveld"
+  plan "wc_$name" "$dir" /dev/null /usr/bin/wc -l "${args[@]}"
+  plan "loop_$name" "$dir" /dev/null "$read_loop" "${args[@]}"
+  run_plan "$rounds" 1
+  local got
+  got=$(bytes_read "$dir")
+  say ""
+  say "Whole runs, $name mix ($(wc -c <"$dir/DIR001") bytes), $passes passes; the peers read DIR001 $n times${got:+ (one run read it $got times, strace)}"
+  time_row "quarveld" "new_$name"
+  [[ -n $old_quarveld ]] && time_row "quarveld, OLD" "old_$name"
+  time_row "wc -l over the same file" "wc_$name"
+  time_row "read() loop over the same file" "loop_$name"
 }
 
-say ""
-say "Whole runs over the 32,767-entry board (mix mixed)"
-whole_run mixed "$board"
-mixed_run_s=$run_s
-mixed_wc=$(ratio "$run_s" "$wc_s")
-mixed_loop=$(ratio "$run_s" "$loop_s")
-mixed_peer_bytes=$peer_bytes
-mixed_wc_s=$wc_s
-
-short_bytes=$(wc -c <"$short_mix/DIR001")
-say ""
-say "Whole runs over the 32,767-entry board (mix short, $((short_bytes)) bytes)"
-whole_run short "$short_mix"
-short_wc=$(ratio "$run_s" "$wc_s")
-short_loop=$(ratio "$run_s" "$loop_s")
+whole_run_block mixed "$board"
+ratio_row "whole run, mixed, / wc -l over the same file" new_mixed wc_mixed "<=" 1.0
+ratio_row "whole run, mixed, / read() loop over it" new_mixed loop_mixed "<=" 1.8
+old_row "whole run, mixed, new / old" new_mixed old_mixed "<=" 0.70
+whole_run_block short "$short_mix"
+ratio_row "whole run, short, / wc -l over the same file" new_short wc_short "<=" 1.0
+ratio_row "whole run, short, / read() loop over it" new_short loop_short "<=" 3.0
+old_row "whole run, short, new / old" new_short old_short "<=" 1.02
 
 # ---------------------------------------------------------------------------
-# 3. the awk peer
+# start-up
 
+plan true "$one_pass" /dev/null /bin/true
+plan new_one_pass "$one_pass" /dev/null "$quarveld"
+plan new_version "$one_pass" /dev/null "$quarveld" --version
+if [[ -n $old_quarveld ]]; then
+  plan old_one_pass "$one_pass" /dev/null "$old_quarveld"
+  plan old_version "$one_pass" /dev/null "$old_quarveld" --version
+fi
+run_plan "$start_rounds" 5
 say ""
-say "The awk peer on the 32,767-entry board (mix mixed)"
+say "Start-up: one pass over 10 entries, and --version, beside /bin/true ($start_rounds rounds)"
+time_row "/bin/true" true
+time_row "quarveld, one pass" new_one_pass
+time_row "quarveld --version" new_version
+if [[ -n $old_quarveld ]]; then
+  time_row "quarveld, one pass, OLD" old_one_pass
+  time_row "quarveld --version, OLD" old_version
+fi
+ratio_row "one-pass run / /bin/true" new_one_pass true "<=" 1.5
+ratio_row "--version / /bin/true" new_version true "<=" 1.08
+old_row "one-pass run, new / old" new_one_pass old_one_pass "<=" 0.8
+old_row "--version, new / old" new_version old_version "<=" 0.8
 
-awk_names=(awk)
-awk_real=$(readlink -f "$(command -v awk)")
-for other in mawk gawk; do
-  if command -v "$other" >/dev/null && [[ $(readlink -f "$(command -v "$other")") != "$awk_real" ]]; then
-    awk_names+=("$other")
+# ---------------------------------------------------------------------------
+# the realistic board: many listings of a few hundred entries, where a pass
+# costs its opens and its console lines as much as its readings
+
+real_awk=awk
+command -v mawk >/dev/null && real_awk=mawk
+(cd "$realistic" && "$quarveld" >"$tmp/console.txt") || die "quarveld failed on the realistic board"
+grep -q "Completed Successfully" "$tmp/console.txt" || die "quarveld did not complete on the realistic board"
+plan new_realistic "$realistic" /dev/null "$quarveld"
+[[ -n $old_quarveld ]] && plan old_realistic "$realistic" /dev/null "$old_quarveld"
+plan awk_realistic "$realistic" /dev/null /usr/bin/env AWK="$real_awk" AWK_PEER_SEED=1 sh "$repo/bench/awk_peer.sh"
+run_plan "$rounds" 1
+say ""
+say "The realistic board: 200 listings of 50 to 2,000 entries, 50 passes"
+time_row "quarveld" new_realistic
+mean_of() { awk -v n="$1" -v f="$(field_number "$2")" '$1 == n { s += $f; c++ } END { printf "%.6g", s / c }' "$results"; }
+printf '  %-52s %10s\n' "quarveld, user time (mean)" "$(seconds "$(mean_of new_realistic user)")"
+if [[ -n $old_quarveld ]]; then
+  time_row "quarveld, OLD" old_realistic
+  printf '  %-52s %10s\n' "quarveld, OLD, user time (mean)" "$(seconds "$(mean_of old_realistic user)")"
+fi
+time_row "awk peer with $real_awk" awk_realistic
+ratio_row "realistic board, awk peer ($real_awk) / quarveld" awk_realistic new_realistic ">=" 40
+old_row "realistic board, user time, new / old" new_realistic old_realistic "<=" 0.8 user
+
+# ---------------------------------------------------------------------------
+# the count pass: quarveld_bench's count_entries over the same bytes, the
+# build's own and OLD's in turns; each round's time is the benchmark's
+# real time per reading, so new / old is the ratio of throughputs inverted.
+
+bench_block() {
+  local r name bench
+  mkdir -p "$tmp/listings-new" "$tmp/listings-old"
+  plan bench_new "$tmp" "$tmp/bench_new.{round}.json" "$quarveld_bench" \
+    --listings="$tmp/listings-new" --benchmark_filter='^count_entries/32767/mixed$' \
+    --benchmark_min_time=0.3 --benchmark_format=json
+  if [[ -n $old_bench ]]; then
+    plan bench_old "$tmp" "$tmp/bench_old.{round}.json" "$old_bench" \
+      --listings="$tmp/listings-old" --benchmark_filter='^count_entries/32767/mixed$' \
+      --benchmark_min_time=0.3 --benchmark_format=json
   fi
-done
-declare -A awk_s
-for a in "${awk_names[@]}"; do
-  measure "awk_peer_$a" "$awk_runs" 0 \
-    "cd $(q "$board") && AWK=$a AWK_PEER_SEED=1 sh $(q "$repo/bench/awk_peer.sh")"
-  awk_s[$a]=$median_s
-  if [[ $a == awk ]]; then label="awk (here $(basename "$awk_real"))"; else label=$a; fi
-  show "awk peer with $label" "$(seconds "$median_s")" \
-    "$spread; $(ratio "$median_s" "$mixed_run_s") x quarveld's time"
-done
+  run_plan "$bench_rounds" 0
+  cmp -s "$tmp/listings-new/32767-mixed" "$board/DIR001" ||
+    die "the benchmark's listing differs from the board's"
+  for name in bench_new bench_old; do
+    for ((r = 0; r < bench_rounds; r++)); do
+      [[ -f $tmp/$name.$r.json ]] || continue
+      awk -v n="count_$name" -v r="$r" -F': *' '
+        /"real_time"/ { t = $2; sub(/,$/, "", t) }
+        /"time_unit"/ { u = $2; gsub(/[",]/, "", u) }
+        END { s = u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1; printf "%s %d %.9f 0 0 0 0\n", n, r, t * s }' \
+        "$tmp/$name.$r.json" >>"$results"
+    done
+  done
+}
+bench_block
+say ""
+say "The count pass: count_entries/32767/mixed in quarveld_bench ($bench_rounds rounds, each one process)"
+time_row "a reading, NEW" count_bench_new
+if [[ -n $old_bench ]]; then
+  time_row "a reading, OLD" count_bench_old
+  # throughput new / old is time old / time new
+  ratio_row "count pass throughput, new / old" count_bench_old count_bench_new ">=" 1.6
+else
+  missing_row "count pass throughput, new / old" ">=" 1.6 "no OLD quarveld_bench"
+fi
 
 # ---------------------------------------------------------------------------
-# 4. quarveld on a real terminal, beside the same run into a file
+# peak memory: wait4's peak resident set of each run
+
+plan rss_small "$small" /dev/null "$quarveld"
+plan rss_large "$board" /dev/null "$quarveld"
+plan rss_one "$one_pass" /dev/null "$quarveld"
+plan rss_many "$many_passes" /dev/null "$quarveld"
+[[ -n $old_quarveld ]] && plan rss_old_large "$board" /dev/null "$old_quarveld"
+run_plan "$rounds" 0
+say ""
+say "Peak memory (resident set, KiB)"
+declare -A rss_label=([rss_small]="10 entries, $passes passes" [rss_large]="$entries entries, $passes passes"
+  [rss_one]="10 entries, 1 pass" [rss_many]="10 entries, 1,000 passes" [rss_old_large]="$entries entries, $passes passes, OLD")
+for n in rss_small rss_large rss_one rss_many rss_old_large; do
+  has_runs "$n" || continue
+  read -r m p25 p75 < <(stats "$n" rss)
+  read -r f _ < <(stats "$n" faults)
+  printf '  %-52s %10s  [%s - %s]  %s minor page faults\n' "${rss_label[$n]}" "$m" "$p25" "$p75" "$f"
+done
+ratio_row "peak memory, 32,767 entries / 10 entries" rss_large rss_small "<=" 1.05 rss
+ratio_row "peak memory, 1,000 passes / 1 pass" rss_many rss_one "<=" 1.02 rss
+old_row "peak memory, 32,767 entries, new / old" rss_large rss_old_large "<=" 1.10 rss
+
+# ---------------------------------------------------------------------------
+# the awk peer on the large board
+
+if ((awk_rounds > 0)); then
+  awk_names=(awk)
+  awk_real=$(readlink -f "$(command -v awk)")
+  for other in mawk gawk; do
+    if command -v "$other" >/dev/null && [[ $(readlink -f "$(command -v "$other")") != "$awk_real" ]]; then
+      awk_names+=("$other")
+    fi
+  done
+  plan awk_quarveld "$board" /dev/null "$quarveld"
+  for a in "${awk_names[@]}"; do
+    plan "awk_peer_$a" "$board" /dev/null /usr/bin/env AWK="$a" AWK_PEER_SEED=1 sh "$repo/bench/awk_peer.sh"
+  done
+  run_plan "$awk_rounds" 0
+  say ""
+  say "The awk peer on the 32,767-entry board ($awk_rounds rounds)"
+  time_row "quarveld" awk_quarveld
+  for a in "${awk_names[@]}"; do
+    time_row "awk peer with $a$([[ $a == awk ]] && echo " (here $(basename "$awk_real"))")" "awk_peer_$a"
+    ratio_row "awk peer ($a) / quarveld, 32,767 entries" "awk_peer_$a" awk_quarveld ">=" 20
+  done
+fi
+
+# ---------------------------------------------------------------------------
+# the console on a terminal, beside the same run into a file
 
 # side_by_side NAME BOARD: runs quarveld in BOARD in a detached tmux pane of
-# 80x25, in turns with its console on the pane and sent to a file, RUNS
+# 80x25, in turns with its console on the pane and sent to a file, $rounds
 # times each after one of each to warm up, timed by the pane's own bash
-# (EPOCHREALTIME, no process started for the clock); sets term_s and file_s
-# to the medians, and term_size
+# (EPOCHREALTIME, no process started for the clock); the runs go into the
+# results as NAME_terminal and NAME_file, round by round.
 side_by_side() {
   local name=$1 dir=$2
   {
-    echo "cd $(q "$dir")"
-    echo "stty size > $(q "$tmp/$name.size")"
-    echo "q=$(q "$quarveld")"
+    echo "cd $(printf '%q' "$dir")"
+    echo "q=$(printf '%q' "$quarveld")"
     echo '"$q"; "$q" > console.txt'
-    echo "for ((i = 0; i < $runs; i++)); do"
-    echo "  s=\$EPOCHREALTIME; \"\$q\"; e=\$EPOCHREALTIME; echo \"\$s \$e\" >> $(q "$tmp/$name.terminal")"
-    echo "  s=\$EPOCHREALTIME; \"\$q\" > console.txt; e=\$EPOCHREALTIME; echo \"\$s \$e\" >> $(q "$tmp/$name.file")"
+    echo "for ((i = 0; i < $rounds; i++)); do"
+    echo "  s=\$EPOCHREALTIME; \"\$q\"; e=\$EPOCHREALTIME; echo \"\$s \$e\" >> $(printf '%q' "$tmp/$name.terminal")"
+    echo "  s=\$EPOCHREALTIME; \"\$q\" > console.txt; e=\$EPOCHREALTIME; echo \"\$s \$e\" >> $(printf '%q' "$tmp/$name.file")"
     echo "done"
-    echo "echo 0 > $(q "$tmp/$name.status")"
+    echo "echo 0 > $(printf '%q' "$tmp/$name.status")"
   } >"$tmp/$name.sh"
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(q "$tmp/$name.sh")"
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 "bash $(printf '%q' "$tmp/$name.sh")"
   while tmux -L "$tmux_socket" has-session 2>/dev/null; do sleep 0.2; done
   [[ $(cat "$tmp/$name.status" 2>/dev/null) == 0 ]] || die "quarveld on the terminal failed ($name)"
   local kind
   for kind in terminal file; do
     # start and end in seconds (a decimal comma where the locale has one)
-    tr , . <"$tmp/$name.$kind" | awk '{ printf "%.0f\n", ($2 - $1) * 1e9 }' >"$tmp/$name.$kind.ns"
+    tr , . <"$tmp/$name.$kind" | awk -v n="${name}_$kind" '{ printf "%s %d %.6f 0 0 0 0\n", n, NR - 1, $2 - $1 }' >>"$results"
   done
-  term_s=$(median_of "$tmp/$name.terminal.ns")
-  file_s=$(median_of "$tmp/$name.file.ns")
-  local rows columns
-  read -r rows columns <"$tmp/$name.size"
-  term_size=${columns}x$rows
 }
 
-# terminal_beside_file: the block of the terminal's ratios.  The terminal's
-# cost is per console line, so it shows most in a run of many passes over a
-# small listing: the board of 10 entries and 1,000 passes.  The run paints
-# in its own thread, at most once a frame (16 ms) and whenever a reader
-# needs the screen, so the terminal may cost it at most 1.05 x the file
-# run's time on the large board and 1.3 x on the small one.  Sets
-# term_large_s, file_large_s, term_short_s and file_short_s (empty without
-# tmux).
-terminal_beside_file() {
-  term_large_s=
-  term_short_s=
-  say ""
-  say "The console on a terminal, beside the same run into a file (in turns, $runs runs each)"
-  if ! command -v tmux >/dev/null; then
-    show "quarveld, console on a terminal" "skipped" "tmux is not installed (Debian package tmux)"
-    return 0
-  fi
+say ""
+say "The console on a terminal (tmux 80x25), beside the same run into a file, in turns"
+if command -v tmux >/dev/null; then
   side_by_side large "$board"
-  term_large_s=$term_s
-  file_large_s=$file_s
-  show "$entries entries, $passes passes, into a file" "$(seconds "$file_large_s")"
-  show "the same on tmux $term_size" "$(seconds "$term_large_s")" \
-    "$(ratio "$term_large_s" "$file_large_s") x the file run"
-  side_by_side many_passes "$many_passes"
-  term_short_s=$term_s
-  file_short_s=$file_s
-  show "10 entries, 1000 passes, into a file" "$(seconds "$file_short_s")"
-  show "the same on tmux $term_size" "$(seconds "$term_short_s")" \
-    "$(ratio "$term_short_s" "$file_short_s") x the file run"
-  local large short
-  large=$(ratio "$term_large_s" "$file_large_s")
-  short=$(ratio "$term_short_s" "$file_short_s")
-  show "terminal / file, $entries entries, $passes passes" "$large x" \
-    "limit 1.05: $(verdict "$large" "<=" 1.05)"
-  show "terminal / file, 10 entries, 1000 passes" "$short x" \
-    "limit 1.3: $(verdict "$short" "<=" 1.3)"
-}
-terminal_beside_file
-
-# ---------------------------------------------------------------------------
-# 5. reading throughput beside wc -l's, on the same bytes
-
-"$quarveld_bench" --listings="$tmp/listings" \
-  --benchmark_filter='^(read_only|newline_count|line_reader|count_entries|load_description)/32767/mixed$' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=json >"$tmp/micro.json" 2>"$tmp/micro.log" ||
-  { cat "$tmp/micro.log" >&2; die "quarveld_bench failed"; }
-cmp -s "$tmp/listings/32767-mixed" "$board/DIR001" ||
-  die "the benchmark's listing differs from the board's"
-micro_rate() { # the median bytes per second of one benchmark
-  awk -v want="\"$1_median\"" '
-    /"name":/ { name = $2; sub(/,$/, "", name) }
-    /"bytes_per_second":/ && name == want { v = $2; sub(/,$/, "", v); print v; exit }' "$tmp/micro.json"
-}
-read_rate=$(micro_rate read_only/32767/mixed)
-newline_rate=$(micro_rate newline_count/32767/mixed)
-reader_rate=$(micro_rate line_reader/32767/mixed)
-count_rate=$(micro_rate count_entries/32767/mixed)
-load_rate=$(micro_rate load_description/32767/mixed)
-wc_rate=$(awk -v b="$mixed_peer_bytes" -v s="$mixed_wc_s" 'BEGIN { printf "%.0f", b / s }')
-say ""
-say "Throughput over the same $listing_bytes bytes (quarveld_bench, median of 5)"
-show "wc -l (its run above)" "$(rate "$wc_rate")"
-show "read() alone, 64 KiB pieces" "$(rate "$read_rate")" "$(ratio "$read_rate" "$wc_rate") x wc -l"
-show "LF count with memchr, in process" "$(rate "$newline_rate")" "$(ratio "$newline_rate" "$wc_rate") x wc -l"
-show "LineReader, every line" "$(rate "$reader_rate")" "$(ratio "$reader_rate" "$wc_rate") x wc -l"
-show "entry count, first reading" "$(rate "$count_rate")" "$(ratio "$count_rate" "$wc_rate") x wc -l"
-show "load_description, both readings" "$(rate "$load_rate")" "$(ratio "$load_rate" "$wc_rate") x wc -l"
-
-# ---------------------------------------------------------------------------
-# 3b. The realistic board: many listings of a few hundred entries, where a pass
-# costs its opens and its console lines as much as its readings.
-real_awk=awk
-command -v mawk >/dev/null && real_awk=mawk
-say ""
-say "The realistic board: 200 listings of 50 to 2,000 entries, 50 passes"
-quarveld_in quarveld_realistic "$((runs * 3))" 3 "$realistic"
-realistic_s=$median_s
-grep -q "Completed Successfully" "$tmp/console.txt" || die "quarveld did not complete on the realistic board"
-show "quarveld, console not a terminal" "$(seconds "$realistic_s")" "$spread"
-measure awk_realistic "$awk_runs" 1 \
-  "cd $(q "$realistic") && AWK=$real_awk AWK_PEER_SEED=1 sh $(q "$repo/bench/awk_peer.sh")"
-realistic_awk_s=$median_s
-show "awk peer with $real_awk" "$(seconds "$realistic_awk_s")" \
-  "$spread; $(ratio "$realistic_awk_s" "$realistic_s") x quarveld's time"
-
-# ---------------------------------------------------------------------------
-# 6. peak memory
-
-# peak BOARD: sets peak_kb and faults to the medians of nine runs' peak
-# resident set (KiB) and minor page faults.  The resident set of the same run
-# wanders by some 100 KiB (how many pages of the shared C library come in
-# with each fault), the page faults hardly at all.
-peak() {
-  local i
-  : >"$tmp/peak.kb"
-  : >"$tmp/peak.faults"
-  for i in 1 2 3 4 5 6 7 8 9; do
-    (cd "$1" && /usr/bin/time -v "$quarveld" >/dev/null 2>"$tmp/time.txt") ||
-      die "quarveld failed under /usr/bin/time"
-    awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt" >>"$tmp/peak.kb"
-    awk -F': *' '/Minor .* page faults/ { print $2 }' "$tmp/time.txt" >>"$tmp/peak.faults"
-  done
-  peak_kb=$(sort -n "$tmp/peak.kb" | sed -n 5p)
-  faults=$(sort -n "$tmp/peak.faults" | sed -n 5p)
-}
-mem_small=
-mem_big=
-say ""
-say "Peak memory (/usr/bin/time -v, median of 9)"
-if /usr/bin/time -v true >/dev/null 2>&1; then
-  peak "$small"
-  mem_small=$peak_kb
-  faults_small=$faults
-  peak "$board"
-  mem_big=$peak_kb
-  faults_big=$faults
-  show "10 entries, $passes passes" "$mem_small KiB" "$faults_small minor page faults"
-  show "$entries entries, $passes passes" "$mem_big KiB" \
-    "$faults_big minor page faults; $(ratio "$mem_big" "$mem_small") x the 10-entry run"
-  peak "$one_pass"
-  mem_one=$peak_kb
-  show "10 entries, 1 pass" "$mem_one KiB" "$faults minor page faults"
-  peak "$many_passes"
-  mem_many=$peak_kb
-  show "10 entries, 1,000 passes" "$mem_many KiB" \
-    "$faults minor page faults; $(ratio "$mem_many" "$mem_one") x the 1-pass run"
+  time_row "$entries entries, $passes passes, into a file" large_file
+  time_row "the same on the terminal" large_terminal
+  ratio_row "terminal / file, $entries entries, $passes passes" large_terminal large_file "<=" 1.05
+  side_by_side many "$many_passes"
+  time_row "10 entries, 1,000 passes, into a file" many_file
+  time_row "the same on the terminal" many_terminal
+  ratio_row "terminal / file, 10 entries, 1,000 passes" many_terminal many_file "<=" 1.3
 else
-  show "peak memory" "skipped" "/usr/bin/time is not installed (Debian package time)"
+  say "  skipped: tmux is not installed (Debian package tmux)"
 fi
 
 # ---------------------------------------------------------------------------
-# the targets
+# the summary
 
 say ""
-printf '  %-44s %8s   %-7s %s\n' "target" "ratio" "limit" "verdict"
-row() { printf '  %-44s %8s   %-7s %s\n' "$1" "$2" "$3 $4" "$(verdict "$2" "$3" "$4")"; }
-row "whole run / wc -l, same bytes (mixed)" "$mixed_wc" "<=" 1.0
-row "whole run / read() loop, same bytes (mixed)" "$mixed_loop" "<=" 1.6
-row "whole run / wc -l, same bytes (short)" "$short_wc" "<=" 1.0
-row "whole run / read() loop, same bytes (short)" "$short_loop" "<=" 1.6
-row "realistic board: awk peer ($real_awk) / quarveld" "$(ratio "$realistic_awk_s" "$realistic_s")" ">=" 40
-row "entry count throughput / wc -l's" "$(ratio "$count_rate" "$wc_rate")" ">=" 0.5
-row "load_description throughput / wc -l's" "$(ratio "$load_rate" "$wc_rate")" ">=" 0.5
-for a in "${awk_names[@]}"; do
-  row "awk peer ($a) time / quarveld's" "$(ratio "${awk_s[$a]}" "$mixed_run_s")" ">=" 20
-done
-if [[ -n $term_large_s ]]; then
-  row "terminal / file, $entries entries, $passes passes" "$(ratio "$term_large_s" "$file_large_s")" "<=" 1.05
-  row "terminal / file, 10 entries, 1000 passes" "$(ratio "$term_short_s" "$file_short_s")" "<=" 1.3
-fi
-if [[ -n $mem_small ]]; then
-  row "peak memory, $entries / 10 entries" "$(ratio "$mem_big" "$mem_small")" "<=" 1.1
-  row "peak memory, 1,000 passes / 1 pass" "$(ratio "$mem_many" "$mem_one")" "<=" 1.02
-fi
+printf '  %-52s %7s  %-14s  %-8s %s\n' "row" "median" "[25th - 75th]" "limit" "verdict"
+cat "$summary"

@@ -19,9 +19,8 @@
 //                          own cost, without the system's
 //   count_entries/N/MIX    the first reading of a pass through the text-file
 //                          services, as the program makes it: TextFiles
-//                          opens the listing, for_each_line sweeps it,
-//                          is_entry_line on each line, the entry count in a
-//                          16-bit Whole; the count is checked against N
+//                          opens the listing, count_entries filters it with
+//                          the dash sweep; the count is checked against N
 //   load_description/N/MIX the listing's part of a pass as the program does
 //                          it: load_description itself, both readings, its
 //                          console lines on a screen that shows nothing, the
@@ -280,11 +279,7 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
   constexpr int kCountingFile = 1;
   for (auto _ : state) {
     files.open_input_shared(path, kCountingFile);
-    Whole count;
-    files.for_each_line(kCountingFile, [&](std::string_view line) {
-      if (quarveld::is_entry_line(line)) ++count;
-      return true;
-    });
+    Whole count = quarveld::count_entries(files.reading(kCountingFile));
     files.close_file(kCountingFile);
     if (count.value() != listing.entries) fail(state, "wrong entry count");
   }

@@ -7,7 +7,10 @@
 // at_end answer and the error number that ends the reading must agree.
 //
 // Each input is read with every sweep the processor runs, line by line and
-// then in one for_each_line to the end.
+// then in one for_each_line to the end; then a listing's two readings as the
+// program makes them (the dash sweep's count, and the walk to an entry and
+// its block) against the same readings line by line: the same count, block
+// and error, and the same reads of the file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/description_block.h"
 #include "base/run_error.h"
+#include "base/whole.h"
 #include "fuzz_support.h"
+#include "listing/listing_format.h"
+#include "listing/load_description.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
 #include "services/line_sweep.h"
@@ -39,6 +46,89 @@ ReferenceLines::Read read_with(quarveld::LineReader& reader) {
   } catch (const quarveld::RunError& e) {
     return {e.number(), {}};
   }
+}
+
+// The count and the block of entry `wanted` read line by line, as the
+// readings did before the dash sweep; error 0 for none.
+struct Listing {
+  int count = 0;
+  std::vector<std::string> block;
+  int error = 0;
+  std::size_t reads = 0;
+  std::size_t position = 0;
+  bool operator==(const Listing&) const = default;
+};
+
+Listing count_by_lines(quarveld::test::MemoryFile& file, std::size_t buffer) {
+  quarveld::LineReader reader(file, buffer);
+  Listing l;
+  try {
+    reader.for_each_line([&](std::string_view line) {
+      l.count += quarveld::is_entry_line(line) ? 1 : 0;
+      if (l.count > quarveld::Whole::kMax) throw quarveld::RunError(quarveld::err::kOverflow);
+      return true;
+    });
+  } catch (const quarveld::RunError& e) {
+    l = Listing{};
+    l.error = e.number();
+  }
+  return l;
+}
+
+Listing block_by_lines(quarveld::test::MemoryFile& file, std::size_t buffer, int wanted) {
+  quarveld::LineReader reader(file, buffer);
+  Listing l;
+  int seen = 0;
+  try {
+    reader.for_each_line([&](std::string_view line) {
+      bool entry = quarveld::is_entry_line(line);
+      if (l.block.empty()) {
+        seen += entry ? 1 : 0;
+        if (!entry || seen != wanted) return true;
+      } else if (entry) {
+        return false;
+      }
+      l.block.emplace_back(line);
+      return static_cast<int>(l.block.size()) < quarveld::DescriptionBlock::kMaxLines;
+    });
+  } catch (const quarveld::RunError& e) {
+    l = Listing{};
+    l.error = e.number();
+  }
+  return l;
+}
+
+Listing count_by_sweep(quarveld::test::MemoryFile& file, std::size_t buffer) {
+  quarveld::LineReader reader(file, buffer);
+  Listing l;
+  try {
+    l.count = quarveld::count_entries(reader).value();
+  } catch (const quarveld::RunError& e) {
+    l.error = e.number();
+  }
+  return l;
+}
+
+Listing block_by_sweep(quarveld::test::MemoryFile& file, std::size_t buffer, int wanted) {
+  quarveld::LineReader reader(file, buffer);
+  Listing l;
+  quarveld::DescriptionBlock block;
+  try {
+    int lines = quarveld::load_block(reader, wanted, block);
+    for (int i = 0; i < lines; ++i) l.block.emplace_back(block.slots[i].view());
+  } catch (const quarveld::RunError& e) {
+    l.error = e.number();
+  }
+  return l;
+}
+
+template <class Read>
+Listing read_listing(std::string_view bytes, const std::vector<std::size_t>& chunks, Read read) {
+  quarveld::test::MemoryFile file(bytes, chunks);
+  Listing l = read(file);
+  l.reads = file.reads();
+  l.position = file.position();
+  return l;
 }
 
 }  // namespace
@@ -91,6 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       ReferenceLines::Read rest = reference.next();
       FUZZ_CHECK(rest.error == (error == 0 ? ReferenceLines::kInputPastEnd : error));
+    }
+    {
+      auto by = [&](auto read) { return read_listing(bytes, chunks, read); };
+      Listing want = by([&](auto& f) { return count_by_lines(f, buffer_size); });
+      Listing got = by([&](auto& f) { return count_by_sweep(f, buffer_size); });
+      FUZZ_CHECK(got == want);
+      // The first entry, the last, one past it, and one the input picks.
+      int picked = 1 + static_cast<int>(probes) % (want.count + 2);
+      for (int wanted : {1, want.count, want.count + 1, picked}) {
+        Listing want_block = by([&](auto& f) { return block_by_lines(f, buffer_size, wanted); });
+        Listing got_block = by([&](auto& f) { return block_by_sweep(f, buffer_size, wanted); });
+        FUZZ_CHECK(got_block == want_block);
+      }
     }
   }
   return 0;

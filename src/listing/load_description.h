@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "base/description_block.h"
+#include "base/run_error.h"
 #include "base/whole.h"
 #include "listing/listing_format.h"
 #include "services/text_files.h"
@@ -37,6 +39,70 @@ Whole count_entry_lines(TextFiles& files, Whole f, Each&& each) {
     return true;
   });
   return Whole(count);
+}
+
+// Counts the entry lines of a stretch of whole lines into `count`, using the
+// stretch's dash sweep.  Gives the start of the first entry line that would
+// take `count` past `most`, else the start of the line where the sweep
+// halted, else stretch.to.
+std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most);
+
+// The first reading as load_description makes it: the number of entry
+// lines of `lines` from where it stands to its end, the same number and the
+// same errors as count_entry_lines.  It looks only at the lines where a "-"
+// has another "-" three bytes before it (the dash sweep) and walks lines one
+// by one only where the sweep halts (a Ctrl-Z, a long run without a CR, the
+// last line) and at the entry line that raises 6.
+inline Whole count_entries(LineReader& lines) {
+  int count = 0;
+  for (;;) {
+    bool more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
+      return count_entries_in(stretch, count, Whole::kMax);
+    });
+    if (!more) break;
+    // One line where the sweep stopped, with the errors of the line loop;
+    // past 32767 entries the count raises 6 at that line.
+    more = false;
+    lines.for_each_line([&](std::string_view line) {
+      more = true;
+      count += is_entry_line(line) ? 1 : 0;
+      if (count > Whole::kMax) throw RunError(err::kOverflow);
+      return false;
+    });
+    if (!more) break;
+  }
+  return Whole(count);
+}
+
+// The second reading: walks `lines` to entry line `wanted` and copies it and
+// its continuation lines, at most DescriptionBlock::kMaxLines, into `block`
+// (its slots only).  Gives how many lines it copied, 0 when the listing ran
+// out before that entry.  The dash sweep counts the entry lines before it;
+// lines are walked one by one where the sweep halts, and from the entry on.
+inline int load_block(LineReader& lines, int wanted, DescriptionBlock& block) {
+  int seen = 0;   // entry lines so far; never more than `wanted`
+  int slot = -1;  // the last slot filled; -1 while walking to the entry
+  for (bool more = true; more && slot < 0;) {
+    more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
+      return count_entries_in(stretch, seen, wanted - 1);
+    });
+    if (!more) break;
+    more = false;
+    lines.for_each_line([&](std::string_view line) {
+      more = true;
+      bool entry = is_entry_line(line);
+      if (slot < 0) {
+        seen += entry ? 1 : 0;
+        // One line past where the sweep stopped, then the sweep again.
+        if (!(entry & (seen == wanted))) return false;
+      } else if (entry) {
+        return false;  // the next entry line ends the block and is not stored
+      }
+      block.slots[++slot] = Text(line);
+      return slot < DescriptionBlock::kMaxLines - 1;
+    });
+  }
+  return slot + 1;
 }
 
 // Whether drawn entry n of a listing of `count` entries may be copied.

@@ -45,6 +45,27 @@ class LineReader {
   template <class Take>
   void for_each_line(Take&& take);
 
+  // The text from the next line on, handed out in stretches of whole lines
+  // for a reading that looks at the bytes itself (the dash sweep over them)
+  // instead of at every line.
+  struct Stretch {
+    const char* text;          // the buffer; readable kSweepOverrun bytes past `to`
+    std::size_t from;          // the start of the stretch's first line
+    std::size_t to;            // just past the line end (CR, or CR LF) of its last line
+    DashSweepFunction dashes;  // the reader's dash sweep
+    SweepFunction lines;       // and its line-end sweep
+  };
+  // Hands `scan` the following stretches of whole lines, refilling the
+  // buffer between them as for_each_line does; `scan` gives the start of
+  // the line it stopped at, or the stretch's `to` when it went through.
+  // Returns when `scan` stopped early, or when the buffer holds no whole line
+  // before the text's end (the last line without its end, a Ctrl-Z the
+  // sweep found, a line too long): next_line and for_each_line go on from
+  // there, with their errors.  Gives false when the text has ended there,
+  // found without a read more than for_each_line would make.
+  template <class Scan>
+  bool for_each_stretch(Scan&& scan);
+
  private:
   // Bytes swept at a time: the line ends of one stretch fit the list.
   static constexpr std::uint32_t kStretch = 2048;
@@ -63,6 +84,7 @@ class LineReader {
 
   File& file_;
   SweepFunction sweep_function_;
+  DashSweepFunction dash_function_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes and the sweep's overrun
   std::size_t begin_ = 0;           // first byte of the next line
@@ -118,6 +140,39 @@ void LineReader::for_each_line(Take&& take) {
       take(line);
       return;
     }
+    fill();
+  }
+}
+
+template <class Scan>
+bool LineReader::for_each_stretch(Scan&& scan) {
+  // Unlike for_each_line, the end of the file found before is taken for the
+  // end: the line loops that follow a stretch look again.
+  // The line ends swept for for_each_line are given up: the stretch starts
+  // at the next line, and sweeping starts there again afterwards.
+  next_end_ = end_count_ = 0;
+  swept_ = begin_;
+  for (;;) {
+    const char* b = buffer_.get();
+    // The stretch ends with the last CR before the limit (see sweep_limit:
+    // a CR that is the last byte read may have its LF in the next read).
+    std::size_t cr = sweep_limit();
+    while (cr > begin_ && b[cr - 1] != '\r') --cr;
+    if (cr > begin_) {
+      // The byte after that CR is in the buffer, as for for_each_line.
+      std::size_t to = cr + (b[cr] == '\n');
+      std::size_t stop = scan(Stretch{b, begin_, to, dash_function_, sweep_function_});
+      begin_ = swept_ = stop;
+      if (stop < to) return true;
+    }
+    // What follows the stretch holds no CR; the line-end sweep finds a
+    // Ctrl-Z there before anything more is read, as for_each_line does.
+    swept_ = begin_;
+    next_end_ = end_count_ = 0;
+    while (!stopped_ && swept_ < sweep_limit()) sweep();
+    if (stopped_ || at_file_end_) return begin_ < end_;
+    // A line already too long is raised by the line loop before a refill.
+    if (swept_ > begin_ + Text::kMaxLength) return true;
     fill();
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QUARVELD_SWEEP_X86 1
 #else
@@ -83,6 +84,69 @@ struct BlockMasks {
   }                                                                                          \
   return n
 
+// The "-", CR and Ctrl-Z bytes of one block of 64, for the dash sweep; the
+// Ctrl-Z bits are gathered only for a block that has one.
+struct DashMasks {
+  std::uint64_t dash;
+  std::uint64_t cr;
+  std::uint64_t ctrl_z;
+};
+
+constexpr unsigned char kDash = '-';
+// The pair's second "-" stands in a line's column 29, the first in column 26.
+constexpr std::uint32_t kPairLead = 28;
+constexpr std::uint32_t kPairGap = 3;
+
+// The dash sweep for any way of making a block's masks (`masks`) and the
+// line-end bits of the 32 bytes at a pair's start (`stops`).  A macro for
+// the reason given above.
+#define QUARVELD_DASH_BLOCKS(masks, stops)                                          \
+  std::size_t n = 0;                                                                \
+  std::uint32_t base = scan.next;                                                   \
+  const std::uint32_t stop = to - base > kDashStretch ? base + kDashStretch : to;   \
+  std::uint64_t carry = scan.carry;                                                 \
+  std::uint32_t cr_block = scan.cr_block;                                           \
+  std::uint64_t cr_bits = scan.cr_bits;                                             \
+  bool halted = false;                                                              \
+  for (; base < stop; base += 64) {                                                 \
+    DashMasks m = masks(text + base);                                               \
+    if (stop - base < 64) {                                                         \
+      std::uint64_t keep = (std::uint64_t{1} << (stop - base)) - 1;                 \
+      m.dash &= keep;                                                               \
+      m.cr &= keep;                                                                 \
+      m.ctrl_z &= keep;                                                             \
+    }                                                                               \
+    if ((m.ctrl_z != 0) | (base - cr_block >= kDashHaltDistance)) [[unlikely]] {    \
+      halted = true;                                                                \
+      break;                                                                        \
+    }                                                                               \
+    std::uint64_t pairs = m.dash & (m.dash << kPairGap | carry >> (64 - kPairGap)); \
+    if (base == from) pairs &= ~((std::uint64_t{1} << kPairLead) - 1);              \
+    carry = m.dash;                                                                 \
+    cr_block = m.cr != 0 ? base : cr_block;                                         \
+    cr_bits = m.cr != 0 ? m.cr : cr_bits;                                           \
+    /* One pair a block is written without a branch on whether there is             \
+       one (an entry line gives one, most other lines none); only a block           \
+       with several loops. */                                                       \
+    /* (Without a pair the slot is filled from 35 bytes into the block,             \
+       whose 32 bytes lie within the overrun.) */                                   \
+    std::uint32_t start = base + lowest_bit(pairs) - kPairLead;                     \
+    out[n] = {start, stops(text + start)};                                          \
+    n += pairs != 0 ? 1 : 0;                                                        \
+    pairs &= pairs - 1;                                                             \
+    while (pairs != 0) [[unlikely]] {                                               \
+        start = base + lowest_bit(pairs) - kPairLead;                               \
+        out[n++] = {start, stops(text + start)};                                    \
+        pairs &= pairs - 1;                                                         \
+      }                                                                             \
+  }                                                                                 \
+  scan.next = base < to ? base : to;                                                \
+  scan.carry = carry;                                                               \
+  scan.cr_block = cr_block;                                                         \
+  scan.cr_bits = cr_bits;                                                           \
+  scan.halted = halted;                                                             \
+  return n
+
 // --- plain 64-bit words ------------------------------------------------------
 
 std::uint64_t load_word(const char* p) {
@@ -128,6 +192,40 @@ std::size_t sweep_portable(const char* text, std::uint32_t from, std::uint32_t t
   QUARVELD_SWEEP_BLOCKS(portable_masks);
 }
 
+DashMasks portable_dash_masks(const char* p) {
+  DashMasks m{0, 0, 0};
+  std::uint64_t words[8];
+  std::uint64_t any_z = 0;
+  for (int i = 0; i < 8; ++i) {
+    words[i] = load_word(p + 8 * i);
+    m.dash |= gather_top_bits(bytes_equal(words[i], kDash)) << (8 * i);
+    m.cr |= gather_top_bits(bytes_equal(words[i], kCr)) << (8 * i);
+    any_z |= bytes_equal(words[i], kCtrlZ);
+  }
+  if (any_z != 0) [[unlikely]] {
+    for (int i = 0; i < 8; ++i) {
+      m.ctrl_z |= gather_top_bits(bytes_equal(words[i], kCtrlZ)) << (8 * i);
+    }
+  }
+  return m;
+}
+
+std::uint32_t portable_stops(const char* p) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::uint64_t w = load_word(p + 8 * i);
+    bits |=
+        static_cast<std::uint32_t>(gather_top_bits(bytes_equal(w, kCr) | bytes_equal(w, kCtrlZ)))
+        << (8 * i);
+  }
+  return bits;
+}
+
+std::size_t dashes_portable(const char* text, std::uint32_t from, std::uint32_t to, DashScan& scan,
+                            DashPair* out) {
+  QUARVELD_DASH_BLOCKS(portable_dash_masks, portable_stops);
+}
+
 #if QUARVELD_SWEEP_X86
 
 // --- SSE2, on every x86-64 -----------------------------------------------------
@@ -158,6 +256,47 @@ std::size_t sweep_sse2(const char* text, std::uint32_t from, std::uint32_t to, s
   QUARVELD_SWEEP_BLOCKS(sse2_masks);
 }
 
+[[gnu::always_inline]] inline DashMasks sse2_dash_masks(const char* p) {
+  const __m128i dash = _mm_set1_epi8(static_cast<char>(kDash));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i z = _mm_set1_epi8(kCtrlZ);
+  DashMasks m{0, 0, 0};
+  __m128i any_z = _mm_setzero_si128();
+  __m128i bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    auto d = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], dash)));
+    auto c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], cr)));
+    m.dash |= static_cast<std::uint64_t>(d) << (16 * i);
+    m.cr |= static_cast<std::uint64_t>(c) << (16 * i);
+    any_z = _mm_or_si128(any_z, _mm_cmpeq_epi8(bytes[i], z));
+  }
+  if (_mm_movemask_epi8(any_z) != 0) [[unlikely]] {
+    for (int i = 0; i < 4; ++i) {
+      auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], z)));
+      m.ctrl_z |= static_cast<std::uint64_t>(bits) << (16 * i);
+    }
+  }
+  return m;
+}
+
+[[gnu::always_inline]] inline std::uint32_t sse2_stops(const char* p) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i z = _mm_set1_epi8(kCtrlZ);
+  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  auto l = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, cr), _mm_cmpeq_epi8(low, z))));
+  auto h = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(high, cr), _mm_cmpeq_epi8(high, z))));
+  return l | h << 16;
+}
+
+std::size_t dashes_sse2(const char* text, std::uint32_t from, std::uint32_t to, DashScan& scan,
+                        DashPair* out) {
+  QUARVELD_DASH_BLOCKS(sse2_dash_masks, sse2_stops);
+}
+
 // --- AVX2, where the processor has it --------------------------------------------
 
 #define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
@@ -186,33 +325,90 @@ QUARVELD_AVX2_TARGET std::size_t sweep_avx2(const char* text, std::uint32_t from
   QUARVELD_SWEEP_BLOCKS(avx2_masks);
 }
 
+QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline DashMasks avx2_dash_masks(const char* p) {
+  const __m256i dash = _mm256_set1_epi8(static_cast<char>(kDash));
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i z = _mm256_set1_epi8(kCtrlZ);
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  auto d_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, dash)));
+  auto d_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, dash)));
+  auto cr_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
+  auto cr_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
+  __m256i z_low = _mm256_cmpeq_epi8(low, z);
+  __m256i z_high = _mm256_cmpeq_epi8(high, z);
+  DashMasks m{d_low | static_cast<std::uint64_t>(d_high) << 32,
+              cr_low | static_cast<std::uint64_t>(cr_high) << 32, 0};
+  if (!_mm256_testz_si256(_mm256_or_si256(z_low, z_high), _mm256_or_si256(z_low, z_high)))
+      [[unlikely]] {
+    m.ctrl_z = static_cast<std::uint32_t>(_mm256_movemask_epi8(z_low)) |
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(z_high)))
+                   << 32;
+  }
+  return m;
+}
+
+QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline std::uint32_t avx2_stops(const char* p) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i z = _mm256_set1_epi8(kCtrlZ);
+  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, z))));
+}
+
+QUARVELD_AVX2_TARGET std::size_t dashes_avx2(const char* text, std::uint32_t from, std::uint32_t to,
+                                             DashScan& scan, DashPair* out) {
+  QUARVELD_DASH_BLOCKS(avx2_dash_masks, avx2_stops);
+}
+
+// Whether the processor and the system run the AVX2 sweep: AVX2, BMI1 and
+// POPCNT, and the system saving the YMM registers.  Asked with three
+// instructions rather than the compiler's run-time library, whose start-up
+// code asks the processor for everything it might have at every start
+// (each question is slow under a hypervisor) even when nothing reads a
+// listing.
 bool avx2_runs() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("popcnt");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kPopcnt = 1u << 23, kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((c & (kPopcnt | kOsxsave | kAvx)) != (kPopcnt | kOsxsave | kAvx)) return false;
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6u) != 6u) return false;  // the XMM and YMM state
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kBmi1 = 1u << 3, kAvx2 = 1u << 5;
+  return (b & (kBmi1 | kAvx2)) == (kBmi1 | kAvx2);
 }
 
 #endif  // QUARVELD_SWEEP_X86
 
-struct Runnable {
-  Sweep sweeps[3];
-  std::size_t count = 0;
+// Every sweep this build has, narrowest first; each processor runs a first
+// part of the list (every x86-64 SSE2, some AVX2 as well).
+constexpr Sweep kSweeps[] = {
+    {SweepKind::kPortable, sweep_portable, dashes_portable},
+#if QUARVELD_SWEEP_X86
+    {SweepKind::kSse2, sweep_sse2, dashes_sse2},
+    {SweepKind::kAvx2, sweep_avx2, dashes_avx2},
+#endif
 };
 
-const Runnable& runnable() {
-  static const Runnable list = [] {
-    Runnable r{};
-    r.sweeps[r.count++] = {SweepKind::kPortable, sweep_portable};
+// How many of kSweeps this processor runs.
+std::size_t runnable_count() {
 #if QUARVELD_SWEEP_X86
-    r.sweeps[r.count++] = {SweepKind::kSse2, sweep_sse2};
-    if (avx2_runs()) r.sweeps[r.count++] = {SweepKind::kAvx2, sweep_avx2};
+  return avx2_runs() ? 3 : 2;
+#else
+  return 1;
 #endif
-    return r;
-  }();
-  return list;
 }
 
-const Sweep* g_current = nullptr;
+// The sweep readings use; chosen once, by choose_sweep, unless use_sweep
+// picks another.  The only state the sweeps keep.
+const Sweep* g_chosen = nullptr;
+
+// The choice for this processor: the widest sweep it runs.
+const Sweep* choose_sweep() {
+  return &kSweeps[runnable_count() - 1];
+}
 
 }  // namespace
 
@@ -229,19 +425,18 @@ const char* sweep_name(SweepKind kind) {
 }
 
 std::span<const Sweep> runnable_sweeps() {
-  const Runnable& r = runnable();
-  return {r.sweeps, r.count};
+  return {kSweeps, runnable_count()};
 }
 
 const Sweep& current_sweep() {
-  if (g_current == nullptr) g_current = &runnable_sweeps().back();
-  return *g_current;
+  if (g_chosen == nullptr) g_chosen = choose_sweep();
+  return *g_chosen;
 }
 
 bool use_sweep(SweepKind kind) {
   for (const Sweep& s : runnable_sweeps()) {
     if (s.kind == kind) {
-      g_current = &s;
+      g_chosen = &s;
       return true;
     }
   }

@@ -25,7 +25,10 @@ Text Services::current_directory() {
 
 void Services::seed_random() {
   double seconds = platform_.clock.seconds_since_midnight();
-  random_.seed_with(static_cast<std::uint64_t>(std::llround(seconds * 1e6)));
+  // Rounded to the nearest microsecond; the time of day is never negative.
+  // (Rounded here rather than by the maths library, which the program then
+  // does not load at all.)
+  random_.seed_with(static_cast<std::uint64_t>(seconds * 1e6 + 0.5));
 }
 
 Whole Services::random_whole(Whole n) {

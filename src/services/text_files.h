@@ -97,6 +97,9 @@ class TextFiles {
   void for_each_line(Whole f, Take&& take) {
     input(f).reader->for_each_line(take);
   }
+  // The reading of input file f, for loops written for a LineReader (its
+  // for_each_stretch and for_each_line): valid until f is closed.
+  LineReader& reading(Whole f) { return *input(f).reader; }
 
   // Writes t and CR LF to output file f, handed to the disk in one piece so
   // that another program appending at the same time cannot split the line.

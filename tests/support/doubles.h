@@ -90,7 +90,8 @@ class MemoryFile : public File {
 
   std::size_t read(char* buffer, std::size_t size) override {
     std::size_t n = std::min(size, bytes_.size() - position_);
-    if (!read_sizes_.empty()) n = std::min(n, read_sizes_[next_size_++ % read_sizes_.size()]);
+    if (!read_sizes_.empty()) n = std::min(n, read_sizes_[next_size_ % read_sizes_.size()]);
+    ++next_size_;
     std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return n;
@@ -104,6 +105,10 @@ class MemoryFile : public File {
   std::size_t append(const char*, std::size_t) override { return 0; }
   std::uint64_t size() override { return bytes_.size(); }
   void truncate(std::uint64_t) override {}
+
+  // How many reads were made, and how far they went.
+  std::size_t reads() const { return next_size_; }
+  std::size_t position() const { return position_; }
 
  private:
   std::string_view bytes_;
