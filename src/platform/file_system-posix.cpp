@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <optional>
@@ -123,6 +124,25 @@ class PosixFile : public File {
   }
 
   std::uint64_t size() override { return static_cast<std::uint64_t>(status_of(fd_).st_size); }
+
+  // The kernel shows another program's append page by page: a file that
+  // ends in the middle of a line right on a page boundary may be one whose
+  // append is half done.  Such an end is looked at again, 1 ms apart and 20
+  // times at most, at the length as it then stands.
+  int last_byte(std::uint64_t end) override {
+    static const std::uint64_t page = [] {
+      long p = ::sysconf(_SC_PAGESIZE);
+      return p > 0 ? static_cast<std::uint64_t>(p) : std::uint64_t{4096};
+    }();
+    constexpr int kLooks = 20;
+    for (int look = 1;; ++look) {
+      if (look > 1) end = size();
+      int last = File::last_byte(end);
+      if (last < 0 || last == '\n' || end % page != 0 || look == kLooks) return last;
+      timespec pause{0, 1'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
 
   void truncate(std::uint64_t length) override {
     // A device such as /dev/full has no length to cut.
