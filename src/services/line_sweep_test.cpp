@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -99,6 +100,24 @@ TEST_P(EverySweep, FindsWhatTheByteLoopFinds) {
       for (std::uint32_t to = from; to <= size; to += to < from + 130 ? 1 : 17) {
         SCOPED_TRACE(::testing::Message() << c.name << ", " << from << " to " << to);
         ASSERT_EQ(by_sweep(*sweep_, c.text, from, to), by_bytes(c.text, from, to));
+      }
+    }
+  }
+}
+
+// A CR followed at once by bytes that differ from it in one or two bits
+// (0x0C, 0x0F), at every offset of a 64-byte block: a sweep that finds CRs
+// a word at a time must not let one byte's match carry into the next.
+TEST_P(EverySweep, CrBesideBytesThatDifferFromItInABitAtEveryOffset) {
+  for (std::uint32_t at = 0; at < 64; ++at) {
+    for (const char* after : {"\x0c", "\x0f", "\x0c\x0f", "\x0f\x0c\x0c"}) {
+      std::string text(128, 'a');
+      text[at] = '\r';
+      text.replace(at + 1, std::strlen(after), after);
+      const auto size = static_cast<std::uint32_t>(text.size());
+      for (std::uint32_t from : {0u, at}) {
+        SCOPED_TRACE(::testing::Message() << "CR at " << at << ", from " << from);
+        ASSERT_EQ(by_sweep(*sweep_, text, from, size), by_bytes(text, from, size));
       }
     }
   }
@@ -212,10 +231,9 @@ TEST_P(EverySweep, DashSweepFindsWhatTheByteLoopFinds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweeps, EverySweep,
-                         ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
-                                           SweepKind::kAvx2),
-                         [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, EverySweep, ::testing::Values(SweepKind::kPortable, SweepKind::kSse2, SweepKind::kAvx2),
+    [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
 
 TEST(Sweeps, TheWidestRunnableIsCurrentAndANarrowerOneCanBeChosen) {
   auto runnable = runnable_sweeps();
