@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "support/cases.h"
@@ -29,6 +32,20 @@ using test::FaultDisk;
 using test::InProcessRun;
 using test::PrintTo;  // table cases print as their names
 using test::TestBoard;
+
+// Renames as another program on the board would.  Under Wine, with many
+// test programs at once, a rename was seen refused once, for a moment, as
+// if the file were still open: it is tried again, 10 ms apart, for up to
+// half a second before the test gives up.
+void rename_on_the_board(const std::string& from, const std::string& to) {
+  for (int attempt = 1;; ++attempt) {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (!error) return;
+    if (attempt == 50) throw std::filesystem::filesystem_error("rename", from, to, error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 constexpr const char* kListing = "DIRS/DIR001";
 constexpr const char* kTarget = "UPLOADS/NEWUPLDS";
@@ -274,26 +291,25 @@ INSTANTIATE_TEST_SUITE_P(
                          general(75), kTarget, 1},
         BadBetweenPasses{"TargetReplacedByAFolderBeforePass3", false, 3,
                          [](const TestBoard& b) {
-                           std::filesystem::rename(b.at(kTarget), b.at("UPLOADS/NEWUPLDS.OLD"));
+                           rename_on_the_board(b.at(kTarget), b.at("UPLOADS/NEWUPLDS.OLD"));
                            b.make_folder(kTarget);
                          },
                          general(75), "UPLOADS/NEWUPLDS.OLD", 2},
-        BadBetweenPasses{"TargetFolderGoneBeforePass2",
-                         false,
-                         2,
-                         [](const TestBoard& b) {
-                           std::filesystem::rename(b.at("UPLOADS"), b.at("UPLOADS.OLD"));
-                         },
-                         {"File description loaded -- 4 lines.", "",
-                          "File UPLOADS/NEWUPLDS not found!", "Program Aborted!"},
-                         "UPLOADS.OLD/NEWUPLDS",
-                         1},
+        BadBetweenPasses{
+            "TargetFolderGoneBeforePass2",
+            false,
+            2,
+            [](const TestBoard& b) { rename_on_the_board(b.at("UPLOADS"), b.at("UPLOADS.OLD")); },
+            {"File description loaded -- 4 lines.", "", "File UPLOADS/NEWUPLDS not found!",
+             "Program Aborted!"},
+            "UPLOADS.OLD/NEWUPLDS",
+            1},
         // Listing openings: 2p-1 counts pass p's entries, 2p loads its block.
         BadBetweenPasses{
             "ListingFolderGoneBeforePass3",
             true,
             5,
-            [](const TestBoard& b) { std::filesystem::rename(b.at("DIRS"), b.at("DIRS.OLD")); },
+            [](const TestBoard& b) { rename_on_the_board(b.at("DIRS"), b.at("DIRS.OLD")); },
             {test::shown("Directory DIRS/DIR001 selected!"), "",
              test::shown("File DIRS/DIR001 not found!"), "Program Aborted!"},
             kTarget,
