@@ -72,7 +72,7 @@
 #include "listing/load_description.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "screen/display.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
 #include "services/line_sweep.h"

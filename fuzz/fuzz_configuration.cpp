@@ -25,7 +25,7 @@
 #include "fuzz_support.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "screen/display.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
 #include "services/numbers.h"

@@ -20,8 +20,8 @@
 #include "base/whole.h"
 #include "fuzz_support.h"
 #include "platform/break_key.h"
-#include "platform/display.h"
-#include "platform/screen.h"
+#include "screen/display.h"
+#include "screen/screen.h"
 #include "services/console.h"
 #include "support/doubles.h"
 

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "support/boards.h"
 #include "support/cases.h"
 #include "support/process.h"

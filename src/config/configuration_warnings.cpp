@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
-#include "platform/remedies.h"
+#include "failure/remedies.h"
 #include "services/line_sweep.h"
 #include "services/numbers.h"
 

@@ -19,7 +19,7 @@
 #include "driver/run.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "screen/display.h"
 #include "platform/file_system.h"
 #include "platform/process_setup.h"
 #include "platform/standard_streams.h"

@@ -12,7 +12,7 @@
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
 #include "output/target_plan.h"
-#include "platform/remedies.h"
+#include "failure/remedies.h"
 #include "services/report_lines.h"
 
 namespace quarveld {

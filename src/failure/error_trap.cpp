@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "platform/remedies.h"
+#include "failure/remedies.h"
 #include "services/numbers.h"
 #include "services/report_lines.h"
 #include "services/run_state.h"

@@ -13,7 +13,7 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "screen/display.h"
 #include "platform/file_system.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"

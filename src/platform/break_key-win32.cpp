@@ -5,7 +5,7 @@
 
 #include "base/run_error.h"
 #include "platform/break_key.h"
-#include "platform/win32.h"
+#include "platform/system-win32.h"
 
 namespace quarveld {
 

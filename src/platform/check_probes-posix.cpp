@@ -14,7 +14,7 @@
 #include "platform/append_only-posix.h"
 #include "platform/disk_errors-posix.h"
 #include "platform/name_cache-posix.h"
-#include "platform/path_lookup-posix.h"
+#include "platform/name_lookup.h"
 #include "platform/terminal_device-posix.h"
 #include "platform/write_rules-posix.h"
 

@@ -9,13 +9,13 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/display.h"
-#include "platform/display_choice.h"
-#include "platform/report_display.h"
+#include "screen/display.h"
+#include "screen/display_choice.h"
+#include "screen/report_display.h"
 #include "platform/standard_output-posix.h"
-#include "platform/terminal_display.h"
+#include "screen/terminal_display.h"
 #include "platform/terminal_modes-posix.h"
-#include "platform/transcript_display.h"
+#include "screen/transcript_display.h"
 
 namespace quarveld {
 

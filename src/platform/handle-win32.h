@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/win32.h"
+#include "platform/system-win32.h"
 
 namespace quarveld::win32 {
 

@@ -7,7 +7,7 @@
 // again in full, at once.
 #pragma once
 
-#include "platform/output_sink.h"
+#include "screen/output_sink.h"
 
 namespace quarveld::posix {
 

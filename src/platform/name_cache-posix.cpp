@@ -4,7 +4,7 @@
 #include <fcntl.h>
 
 #include "base/run_error.h"
-#include "platform/path_lookup-posix.h"
+#include "platform/name_lookup.h"
 
 namespace quarveld::posix {
 

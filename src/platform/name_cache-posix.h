@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/descriptor-posix.h"
+#include "platform/system-posix.h"
 
 namespace quarveld::posix {
 

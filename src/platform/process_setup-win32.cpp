@@ -1,5 +1,5 @@
 #include "platform/process_setup.h"
-#include "platform/win32.h"
+#include "platform/system-win32.h"
 
 namespace quarveld {
 

@@ -1,6 +1,6 @@
 // The remedies in a Windows sysop's words: the command prompt and Notepad,
 // never a POSIX tool.
-#include "platform/remedies.h"
+#include "failure/remedies.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "platform/output_sink.h"
+#include "screen/output_sink.h"
 
 namespace quarveld::posix {
 

@@ -2,7 +2,7 @@
 // as they are formed here, so that no run-time library adds a CR of its own.
 
 #include "platform/standard_streams.h"
-#include "platform/win32.h"
+#include "platform/system-win32.h"
 
 namespace quarveld {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/descriptor-posix.h"
+#include "platform/system-posix.h"
 #include "platform/terminal_device-posix.h"
 
 namespace quarveld::posix {

@@ -7,7 +7,7 @@
 // job-control handlers.
 #pragma once
 
-#include "platform/output_sink.h"
+#include "screen/output_sink.h"
 
 namespace quarveld::posix {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/descriptor-posix.h"
+#include "platform/system-posix.h"
 
 namespace quarveld::posix {
 

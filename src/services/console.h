@@ -15,8 +15,8 @@
 #include "base/text.h"
 #include "base/whole.h"
 #include "platform/break_key.h"
-#include "platform/display.h"
-#include "platform/screen.h"
+#include "screen/display.h"
+#include "screen/screen.h"
 
 namespace quarveld {
 

@@ -18,9 +18,9 @@
 #include "base/run_error.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "screen/display.h"
 #include "platform/file_system.h"
-#include "platform/output_sink.h"
+#include "screen/output_sink.h"
 
 namespace quarveld::test {
 

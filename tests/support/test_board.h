@@ -14,7 +14,7 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "screen/display.h"
 #include "platform/file_system.h"
 #include "services/services.h"
 #include "support/doubles.h"

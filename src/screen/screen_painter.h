@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/output_sink.h"
-#include "platform/screen.h"
+#include "screen/output_sink.h"
+#include "screen/screen.h"
 
 namespace quarveld {
 

@@ -9,7 +9,7 @@
 // empty.
 #pragma once
 
-#include "platform/output_sink.h"
+#include "screen/output_sink.h"
 
 namespace quarveld {
 

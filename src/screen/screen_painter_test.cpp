@@ -1,5 +1,5 @@
 // The painter: cells of the screen model in, a terminal's bytes out.
-#include "platform/screen_painter.h"
+#include "screen/screen_painter.h"
 
 #include <gtest/gtest.h>
 

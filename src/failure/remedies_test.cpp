@@ -1,6 +1,6 @@
 // The remedies in a POSIX shell's words: sed one-liners, the path quoted
 // where the shell would read it otherwise, "\" taken as the separator.
-#include "platform/remedies.h"
+#include "failure/remedies.h"
 
 #include <gtest/gtest.h>
 

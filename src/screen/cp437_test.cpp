@@ -1,6 +1,6 @@
 // The PC character set as UTF-8: a few known glyphs, and no byte whose
 // glyph could act on the terminal.
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 #include <gtest/gtest.h>
 

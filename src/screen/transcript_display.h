@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/output_sink.h"
+#include "screen/display.h"
+#include "screen/output_sink.h"
 
 namespace quarveld {
 

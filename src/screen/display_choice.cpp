@@ -1,8 +1,8 @@
-#include "platform/display_choice.h"
+#include "screen/display_choice.h"
 
 #include <string_view>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace quarveld {
 

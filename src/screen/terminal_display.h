@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/output_sink.h"
-#include "platform/screen_painter.h"
+#include "screen/display.h"
+#include "screen/output_sink.h"
+#include "screen/screen_painter.h"
 
 namespace quarveld {
 

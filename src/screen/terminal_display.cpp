@@ -1,6 +1,6 @@
-#include "platform/terminal_display.h"
+#include "screen/terminal_display.h"
 
-#include "platform/transcript_display.h"
+#include "screen/transcript_display.h"
 
 namespace quarveld {
 

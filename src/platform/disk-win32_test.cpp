@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/win32.h"
+#include "platform/system-win32.h"
 #include "support/cases.h"
 #include "support/test_board.h"
 

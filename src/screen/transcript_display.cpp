@@ -1,6 +1,6 @@
-#include "platform/transcript_display.h"
+#include "screen/transcript_display.h"
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "platform/standard_streams.h"
 
 namespace quarveld {

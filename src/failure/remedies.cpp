@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/remedies.h"
+#include "failure/remedies.h"
 
 namespace quarveld {
 

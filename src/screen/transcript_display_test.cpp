@@ -1,6 +1,6 @@
 // The transcript: console lines in, the log's bytes out, and how many writes
 // carry them.
-#include "platform/transcript_display.h"
+#include "screen/transcript_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminal display: each repaint reaches the terminal in one write, a
 // terminal that cannot be trusted any more is painted in full, and the end
 // of the run leaves the terminal usable.
-#include "platform/terminal_display.h"
+#include "screen/terminal_display.h"
 
 #include <gtest/gtest.h>
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "platform/device_names-win32.h"
 #include "platform/file_system.h"
 #include "platform/handle-win32.h"
-#include "platform/win32.h"
+#include "platform/system-win32.h"
 
 namespace quarveld {
 

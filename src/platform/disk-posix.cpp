@@ -16,11 +16,11 @@
 
 #include "base/run_error.h"
 #include "platform/check_probes-posix.h"
-#include "platform/descriptor-posix.h"
+#include "platform/system-posix.h"
 #include "platform/disk_errors-posix.h"
 #include "platform/file_system.h"
 #include "platform/name_cache-posix.h"
-#include "platform/path_lookup-posix.h"
+#include "platform/name_lookup.h"
 #include "platform/reserve_room-posix.h"
 #include "platform/write_rules-posix.h"
 

@@ -1,7 +1,7 @@
 // The report display of the preflight check: console lines in, one line of
 // output each; coloured by the colour in force when the line was written,
 // or plain text.
-#include "platform/report_display.h"
+#include "screen/report_display.h"
 
 #include <gtest/gtest.h>
 

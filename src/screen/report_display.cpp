@@ -1,9 +1,9 @@
-#include "platform/report_display.h"
+#include "screen/report_display.h"
 
-#include "platform/cp437.h"
-#include "platform/screen_painter.h"
+#include "screen/cp437.h"
+#include "screen/screen_painter.h"
 #include "platform/standard_streams.h"
-#include "platform/transcript_display.h"
+#include "screen/transcript_display.h"
 
 namespace quarveld {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace quarveld {
 

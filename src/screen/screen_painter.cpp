@@ -1,10 +1,10 @@
-#include "platform/screen_painter.h"
+#include "screen/screen_painter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace quarveld {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/descriptor-posix.h"
-#include "platform/path_lookup-posix.h"
+#include "screen/cp437.h"
+#include "platform/system-posix.h"
+#include "platform/name_lookup.h"
 
 namespace quarveld {
 

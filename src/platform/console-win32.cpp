@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
-#include "platform/display.h"
-#include "platform/display_choice.h"
-#include "platform/report_display.h"
-#include "platform/transcript_display.h"
-#include "platform/win32.h"
+#include "screen/display.h"
+#include "screen/display_choice.h"
+#include "screen/report_display.h"
+#include "screen/transcript_display.h"
+#include "platform/system-win32.h"
 
 namespace quarveld {
 

@@ -1,5 +1,5 @@
 // Which display standard output gets, from what the platform found.
-#include "platform/display_choice.h"
+#include "screen/display_choice.h"
 
 #include <gtest/gtest.h>
 

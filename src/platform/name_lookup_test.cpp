@@ -1,6 +1,6 @@
 // Paths from a PC configuration on a case-sensitive disk: "\" between
 // folders, names matched without regard to case, exact names first.
-#include "platform/path_lookup-posix.h"
+#include "platform/name_lookup.h"
 
 #include <gtest/gtest.h>
 
