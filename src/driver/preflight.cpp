@@ -432,7 +432,7 @@ void check_armed(RunState& run) {
   };
   try {
     // A check locks nothing: a run that starts meanwhile must not see 70.
-    load_configuration(run, BoardLock::kNone);
+    load_configuration(run, LockMode::kOpenOnly);
   } catch (const RunError&) {
     warn();
     throw;

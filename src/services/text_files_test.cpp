@@ -30,7 +30,8 @@ struct Rig {
   explicit Rig(std::size_t read_buffer_size = LineReader::kDefaultBufferSize)
       : files(*disk, read_buffer_size) {}
   TestBoard board;
-  std::unique_ptr<FileSystem> disk = make_system_file_system(board.path());
+  test::CurrentDirectory here{board};
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
   TextFiles files;
 };
 
@@ -295,30 +296,31 @@ TEST(TextFiles, ClosingAFreeNumberDoesNothing) {
 // given up by close_all.
 TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("QUARVELD.CFG", "settings\r\n");
   board.make_folder("UPLOADS");
   const Text target("UPLOADS" + std::string(1, make_system_file_system()->separator()) + "NEW");
-  auto first_disk = make_system_file_system(board.path());
-  auto second_disk = make_system_file_system(board.path());
+  auto first_disk = make_system_file_system();
+  auto second_disk = make_system_file_system();
   TextFiles first(*first_disk);
   TextFiles second(*second_disk);
   auto second_is_refused = [&] {
-    return error_of([&] { second_disk->hold_file(target.view()); }) == 70;
+    return error_of([&] { second_disk->lock_file(target.view(), LockMode::kExclusive); }) == 70;
   };
 
   first.open_input("QUARVELD.CFG", 1);
-  first.lock_board(1);
+  first.lock_board(1, LockMode::kExclusive);
   first.close_file(1);
   second.open_input("QUARVELD.CFG", 1);
-  EXPECT_EQ(error_of([&] { second.lock_board(1); }), 70);
+  EXPECT_EQ(error_of([&] { second.lock_board(1, LockMode::kExclusive); }), 70);
   second.close_file(1);
 
-  first.lock_target(target);
+  first.lock_target(target, LockMode::kExclusive);
   first.open_append_shared(target, 2);
   first.write_line(2, "FIRST");
   first.close_file(2);
   EXPECT_TRUE(second_is_refused()) << "not locked when it was created";
-  EXPECT_EQ(error_of([&] { second.lock_target(target); }), 70);
+  EXPECT_EQ(error_of([&] { second.lock_target(target, LockMode::kExclusive); }), 70);
   EXPECT_EQ(error_of([&] { second.open_output_shared(target, 2); }), 70);
   EXPECT_EQ(board.read("UPLOADS/NEW"), "FIRST\r\n") << "the refused run cut it";
 
@@ -331,7 +333,7 @@ TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
   first.close_all();
   EXPECT_FALSE(second_is_refused());
   second.open_input("QUARVELD.CFG", 1);
-  EXPECT_EQ(error_of([&] { second.lock_board(1); }), 0);
+  EXPECT_EQ(error_of([&] { second.lock_board(1, LockMode::kExclusive); }), 0);
 }
 
 using Open = void (TextFiles::*)(const Text&, Whole);
@@ -355,8 +357,9 @@ TEST(TextFiles, EachOpenAsksTheDiskForItsSharing) {
   for (std::size_t i = 0; i < std::size(kOpens); ++i) {
     SCOPED_TRACE(kOpens[i].name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("F", "A\r\n");
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     // Each open is checked after one that asked for the other sharing.
     disk.open_for_reading(
@@ -568,7 +571,8 @@ TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
-    FaultDisk disk(make_system_file_system(board.path()));
+    test::CurrentDirectory here{board};
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     files.open_append_shared("T", 1);
     disk.limit_space(c.room);
@@ -590,8 +594,9 @@ TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
   for (const char* before : {"OLD\r\n", "", "OLD\r\n\x1A"}) {
     SCOPED_TRACE(test::visible(before));
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("T", before);
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     disk.append_at_each_size_look("OTHER\r\n");
     files.open_append_shared("T", 1);
@@ -643,8 +648,9 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("T", c.before);
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     files.open_append_shared("T", 1);
     if (c.room) disk.limit_space(*c.room);
@@ -654,7 +660,8 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   }
   // No lines: nothing goes to the disk.
   TestBoard board;
-  FaultDisk disk(make_system_file_system(board.path()));
+  test::CurrentDirectory here{board};
+  FaultDisk disk(make_system_file_system());
   TextFiles files(disk);
   files.open_output_shared("T", 1);
   files.write_lines(1, {});
@@ -689,8 +696,9 @@ TEST(TextFiles, TakeBackAfterAShortWriteLeavesAnotherWritersLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("T", old_lines);
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     files.open_append_shared("T", 1);
     TextFiles::WriteMark block_start = files.mark(1);
