@@ -4,6 +4,7 @@
 
 #include "failure/error_trap.h"
 #include "listing/listing_format.h"
+#include "listing/scan.h"
 #include "services/numbers.h"
 #include "services/run_state.h"
 
@@ -120,13 +121,14 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int
   const auto to = static_cast<std::uint32_t>(stretch.to);
   DashScan scan = DashScan::at(from);
   DashPair pairs[kDashPairRoom];
+  const DashSweepFunction dashes = dash_sweep(stretch.kind);
   int n = count;
   // Where the last entry line counted starts, while any was.
   bool counted = false;
   std::uint32_t last_entry = 0;
   bool first = true;
   while (scan.next < to) {
-    std::size_t found = stretch.dashes(t, from, to, scan, pairs);
+    std::size_t found = dashes(t, from, to, scan, pairs);
     std::size_t i = 0;
     // Where the count cannot reach `most` and no pair starts right at the
     // stretch's start, the pairs are counted without a branch on each.

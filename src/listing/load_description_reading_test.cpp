@@ -14,7 +14,7 @@
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
 #include "services/line_reader.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "support/doubles.h"
 #include "support/reference_lines.h"
 
