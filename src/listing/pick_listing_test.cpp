@@ -16,8 +16,8 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 #include "support/frequencies.h"
 
 #include "support/doubles.h"

@@ -1,7 +1,7 @@
-// The dash sweep of a listing's text, 64 bytes at a time: the places where
-// a "-" has another "-" three bytes before it, the only places where a line
-// can hold "-" in both its columns 26 and 29, so that a reading that looks
-// for entry lines never walks the others.
+// Counting a listing's entry lines, and the dash sweep that does it: the
+// sweep finds, 64 bytes at a time, the places where a "-" has another "-"
+// three bytes before it, the only places where a line can hold "-" in both
+// its columns 26 and 29, so that the count never walks the other lines.
 //
 // As the line-end sweep (services/line_ends.h), it comes for every
 // processor, for every x86-64 (SSE2) and for x86-64 processors with AVX2,
@@ -11,8 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "base/run_error.h"
+#include "base/whole.h"
+#include "listing/listing_format.h"
 #include "services/line_ends.h"
+#include "services/line_reader.h"
 
 namespace quarveld {
 
@@ -67,5 +72,38 @@ using DashSweepFunction = std::size_t (*)(const char* text, std::uint32_t from, 
 // The dash sweep of `kind`, which this processor must run (see
 // runnable_sweeps).
 DashSweepFunction dash_sweep(SweepKind kind);
+
+// Counts the entry lines of a stretch of whole lines into `count`, using the
+// stretch's dash sweep.  Gives the start of the first entry line that would
+// take `count` past `most`, else the start of the line where the sweep
+// halted, else stretch.to.
+std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most);
+
+// The first reading as load_description makes it: the number of entry
+// lines of `lines` from where it stands to its end, the same number and the
+// same errors as count_entry_lines.  It looks only at the lines where a "-"
+// has another "-" three bytes before it (the dash sweep) and walks lines one
+// by one only where the sweep halts (a Ctrl-Z, a long run without a CR, the
+// last line) and at the entry line that raises 6.
+inline Whole count_entries(LineReader& lines) {
+  int count = 0;
+  for (;;) {
+    bool more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
+      return count_entries_in(stretch, count, Whole::kMax);
+    });
+    if (!more) break;
+    // One line where the sweep stopped, with the errors of the line loop;
+    // past 32767 entries the count raises 6 at that line.
+    more = false;
+    lines.for_each_line([&](std::string_view line) {
+      more = true;
+      count += is_entry_line(line) ? 1 : 0;
+      if (count > Whole::kMax) throw RunError(err::kOverflow);
+      return false;
+    });
+    if (!more) break;
+  }
+  return Whole(count);
+}
 
 }  // namespace quarveld
