@@ -16,8 +16,8 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 #include "support/frequencies.h"
 
 #include "support/doubles.h"
@@ -62,20 +62,27 @@ struct Harness {
     c.dir_folder = Text("D/");
     run.pass_number = Whole(1);
   }
-};
 
-// How many values `after` lies ahead of `before` in the generator's sequence.
-int draws_between(const RandomGenerator& before, const RandomGenerator& after) {
-  for (int k = 0; k < 10000; ++k) {
-    RandomGenerator probe = before;
-    for (int i = 0; i < k; ++i) probe.unit();
-    RandomGenerator actual = after;
-    bool same = true;
-    for (int i = 0; i < 4 && same; ++i) same = probe.unit() == actual.unit();
-    if (same) return k;
+  // Seeds the run's generator as a run started `seconds` past midnight does.
+  void seed_at(double seconds) {
+    clock.set_seconds_since_midnight(seconds);
+    services.seed_random();
   }
-  return -1;
-}
+
+  // How many draws the run's generator has given since seed_at(seconds): its
+  // next draws are found in the sequence of a generator seeded the same way.
+  int draws_since_seeded_at(double seconds) {
+    FixedClock replay_clock({1995, 2, 1}, seconds);
+    Services replay{Platform{*disk, replay_clock, display, break_key}};
+    replay.seed_random();
+    std::vector<double> sequence;
+    for (int i = 0; i < 10004; ++i) sequence.push_back(replay.random_unit());
+    std::vector<double> next;
+    for (int i = 0; i < 4; ++i) next.push_back(services.random_unit());
+    auto at = std::search(sequence.begin(), sequence.end(), next.begin(), next.end());
+    return at == sequence.end() ? -1 : static_cast<int>(at - sequence.begin());
+  }
+};
 
 // The listing number at the end of "D/DIRnnn".
 int picked_number(const RunState& run) {
@@ -117,7 +124,7 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
   std::set<int> seen;
   for (std::uint64_t seed = 0; seed < 300; ++seed) {
     Harness h(7, {2, 5, 5, -3, 9});
-    h.services.random().seed_with(seed);
+    h.seed_at(static_cast<double>(seed));
     pick_listing(h.run);
     int n = picked_number(h.run);
     EXPECT_TRUE(acceptable.count(n) == 1) << "seed " << seed << " picked " << n;
@@ -131,7 +138,7 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
 // highest included.
 TEST(PickListing, AcceptableListingsComeUpEquallyOften) {
   Harness h(7, {2, 5, 5, -3, 9});
-  h.services.random().seed_with(1995);
+  h.seed_at(1995.0);
   const int picks = 5000;
   std::map<int, int> counts;
   for (int i = 0; i < picks; ++i) {
@@ -154,7 +161,7 @@ TEST(PickListing, TheOnlyAcceptableListingIsAlwaysPicked) {
   for (const auto& c : cases) {
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
       Harness h(c.highest, c.excluded);
-      h.services.random().seed_with(seed);
+      h.seed_at(static_cast<double>(seed));
       pick_listing(h.run);
       ASSERT_EQ(h.run.listing_path.str(), c.path) << "highest " << c.highest << " seed " << seed;
     }
@@ -166,10 +173,9 @@ TEST(PickListing, FourLinesOncePerPassHoweverManyDrawsAreRejected) {
   for (std::uint64_t seed = 0; seed < 200; ++seed) {
     Harness h(3, {1, 3, 0, 0, 0}, 5);
     h.run.pass_number = Whole(2);
-    h.services.random().seed_with(seed);
-    RandomGenerator before = h.services.random();
+    h.seed_at(static_cast<double>(seed));
     pick_listing(h.run);
-    int draws = draws_between(before, h.services.random());
+    int draws = h.draws_since_seeded_at(static_cast<double>(seed));
     ASSERT_GE(draws, 1) << "seed " << seed;
     most_draws = std::max(most_draws, draws);
     const std::vector<std::string> expected = {"", "Files to go: 3", "Picking a DIR directory.",

@@ -41,7 +41,6 @@ class Services {
   // A whole number from 1 to n (n at least 1), each equally likely:
   // floor(random_unit * n) + 1.
   Whole random_whole(Whole n);
-  RandomGenerator& random() { return random_; }
 
   // Closes every open file, leaves the screen as it stands and ends the run
   // with `status`: throws RunEnded, which unwinds to main.

@@ -84,14 +84,6 @@ std::optional<std::uint64_t> closing_ctrl_z(File& file) {
 
 }  // namespace
 
-void TextFiles::open_append_shared(const Text& path, Whole f) {
-  open_as_planned(path, f, plan_writing(path, WriteStart::kAppend));
-}
-
-void TextFiles::open_output_shared(const Text& path, Whole f) {
-  open_as_planned(path, f, plan_writing(path, WriteStart::kRewrite));
-}
-
 TextFiles::WritePlan TextFiles::plan_writing(const Text& path, WriteStart start) {
   WritePlan plan{start, examine(path)};
   plan.error = plan.facts.write_error;
@@ -221,14 +213,6 @@ std::string_view missing_line_end(File& file, std::uint64_t end) {
 }
 
 }  // namespace
-
-void TextFiles::write_line(Whole f, std::string_view t) {
-  OpenFile& out = output(f);
-  std::string bytes;
-  bytes.reserve(t.size() + 2);
-  bytes.append(t).append("\r\n");
-  hand_over(out, bytes);
-}
 
 void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
   OpenFile& out = output(f);
