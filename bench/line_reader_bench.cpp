@@ -300,7 +300,7 @@ void load_description(benchmark::State& state, const fs::path& folder, const Lis
   const std::string counted = "Directory contains " + std::to_string(listing.entries) + " files!";
   for (auto _ : state) {
     run.block = quarveld::DescriptionBlock{};
-    quarveld::load_description(run);
+    if (!quarveld::load_description(run)) fail(state, "the listing halted the run");
     benchmark::DoNotOptimize(run.block.line_count);
   }
   // The count line stays on the screen model until it scrolls away, so look

@@ -125,7 +125,7 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
   for (std::uint64_t seed = 0; seed < 300; ++seed) {
     Harness h(7, {2, 5, 5, -3, 9});
     h.seed_at(static_cast<double>(seed));
-    pick_listing(h.run);
+    ASSERT_TRUE(pick_listing(h.run));
     int n = picked_number(h.run);
     EXPECT_TRUE(acceptable.count(n) == 1) << "seed " << seed << " picked " << n;
     seen.insert(n);
@@ -142,7 +142,7 @@ TEST(PickListing, AcceptableListingsComeUpEquallyOften) {
   const int picks = 5000;
   std::map<int, int> counts;
   for (int i = 0; i < picks; ++i) {
-    pick_listing(h.run);
+    ASSERT_TRUE(pick_listing(h.run));
     ++counts[picked_number(h.run)];
   }
   test::expect_even_draws(counts, {1, 3, 4, 6, 7}, picks);
@@ -162,7 +162,7 @@ TEST(PickListing, TheOnlyAcceptableListingIsAlwaysPicked) {
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
       Harness h(c.highest, c.excluded);
       h.seed_at(static_cast<double>(seed));
-      pick_listing(h.run);
+      ASSERT_TRUE(pick_listing(h.run));
       ASSERT_EQ(h.run.listing_path.str(), c.path) << "highest " << c.highest << " seed " << seed;
     }
   }
@@ -174,7 +174,7 @@ TEST(PickListing, FourLinesOncePerPassHoweverManyDrawsAreRejected) {
     Harness h(3, {1, 3, 0, 0, 0}, 5);
     h.run.pass_number = Whole(2);
     h.seed_at(static_cast<double>(seed));
-    pick_listing(h.run);
+    ASSERT_TRUE(pick_listing(h.run));
     int draws = h.draws_since_seeded_at(static_cast<double>(seed));
     ASSERT_GE(draws, 1) << "seed " << seed;
     most_draws = std::max(most_draws, draws);
@@ -190,7 +190,7 @@ TEST(PickListing, FourLinesOncePerPassHoweverManyDrawsAreRejected) {
 TEST(PickListing, ColoursOfItsLines) {
   Harness h(1, {0, 0, 0, 0, 0}, 1);
   h.services.console.set_colour(Whole(15));
-  pick_listing(h.run);
+  ASSERT_TRUE(pick_listing(h.run));
   const Screen& screen = h.services.console.screen();
   EXPECT_EQ(screen.row_trimmed(2), "Files to go: 0");
   EXPECT_EQ(screen.at(2, 1).colour, 14);
@@ -213,13 +213,7 @@ TEST(PickListing, HaltsWhenNoListingCanBePicked) {
   };
   for (const auto& c : cases) {
     Harness h(c.highest, c.excluded, 1);
-    int status = -1;
-    try {
-      pick_listing(h.run);
-    } catch (const RunEnded& ended) {
-      status = ended.status;
-    }
-    EXPECT_EQ(status, exit_status::kHalted) << "highest " << c.highest;
+    EXPECT_FALSE(pick_listing(h.run)) << "highest " << c.highest;
     const std::vector<std::string> expected = {"", "Files to go: 0", "Picking a DIR directory.",
                                                "No DIR directory can be picked--Program Halted!"};
     EXPECT_EQ(h.display.lines, expected) << "highest " << c.highest;

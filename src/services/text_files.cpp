@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -37,28 +36,20 @@ void TextFiles::check_open(const Text& path, Whole f) const {
 
 void TextFiles::open_reading(const Text& path, Whole f, Sharing sharing) {
   check_open(path, f);
-  try {
-    auto entry = std::make_unique<OpenFile>(
-        OpenFile{Kind::kInput, disk_.open_for_reading(path.view(), sharing), nullptr});
-    entry->reader = std::make_unique<LineReader>(*entry->file, read_buffer_size_);
-    place(f, std::move(entry));
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  auto entry = std::make_unique<OpenFile>(
+      OpenFile{Kind::kInput, disk_.open_for_reading(path.view(), sharing), nullptr});
+  entry->reader = std::make_unique<LineReader>(*entry->file, read_buffer_size_);
+  place(f, std::move(entry));
 }
 
 File& TextFiles::open_writing(const Text& path, Whole f) {
   check_open(path, f);
-  try {
-    auto entry = std::make_unique<OpenFile>(
-        OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
-    File& file = *entry->file;
-    if (target_locking_) hold_target(file, path);
-    place(f, std::move(entry));
-    return file;
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  auto entry = std::make_unique<OpenFile>(
+      OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
+  File& file = *entry->file;
+  if (target_locking_) hold_target(file, path);
+  place(f, std::move(entry));
+  return file;
 }
 
 void TextFiles::open_input(const Text& path, Whole f) {
@@ -99,9 +90,6 @@ TextFiles::WritePlan TextFiles::plan_writing(const Text& path, WriteStart start)
       cuts = closing_ctrl_z(*file).has_value();
     } catch (const RunError& e) {
       plan.error = e.number();  // what it opens for writing, it must read too
-      return plan;
-    } catch (const std::bad_alloc&) {
-      plan.error = err::kOutOfMemory;
       return plan;
     }
   }
@@ -275,11 +263,7 @@ void TextFiles::lock_target(const Text& path) {
   target_locking_ = true;
   target_lock_.reset();
   if (!acceptable_name(path)) return;
-  try {
-    target_lock_ = disk_.hold_file(path.view());
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  target_lock_ = disk_.hold_file(path.view());
 }
 
 // The lock is taken through a path of its own, not through `file`, so that
@@ -302,11 +286,7 @@ void TextFiles::keep_board_unlocked(Whole f) {
 void TextFiles::keep_target_unlocked(const Text& path) {
   target_lock_.reset();
   if (!acceptable_name(path)) return;
-  try {
-    target_lock_ = disk_.keep_file(path.view());
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  target_lock_ = disk_.keep_file(path.view());
 }
 
 void TextFiles::close_all() {
