@@ -20,7 +20,8 @@ namespace quarveld {
 
 struct RunState;
 
-void load_description(RunState& run);
+// False when the listing has no entry and the run halted, its lines shown.
+[[nodiscard]] bool load_description(RunState& run);
 
 // The first reading: the number of entry lines of input file f from where it
 // stands to its end, each line also handed to `each` (for a check that looks
