@@ -1,4 +1,4 @@
-// The disk on a POSIX system: files, folders and their locks, behind
+// The file system of a POSIX system: files, folders and their locks, behind
 // FileSystem (file_system.h).  What POSIX leaves to each system (statx,
 // fallocate, the list of device drivers, error codes beyond POSIX's) is in
 // that system's own file, system-linux.cpp, declared in system-posix.h.
@@ -11,7 +11,7 @@
 //      the PC's read-only attribute, the target created.
 //   4. Open files: reading, appending at the end, cutting, room set aside.
 //   5. Locks: flock on a file's or the current directory's descriptor.
-//   6. What --check looks at: what a path names and whether a writing open
+//   6. What --check examines: what a path names and whether a writing open
 //      would be refused, and the names a folder holds, found without
 //      opening anything for writing.
 //   7. The file system: FileSystem's calls, made of the divisions above.
@@ -135,7 +135,7 @@ struct stat status_of(int fd) {
 // 2. Names.
 //
 // A configured path may come from a PC: "\" between folders, and names in
-// another case than the disk's.  It is opened as written when it exists
+// another case than the file system's.  It is opened as written when it exists
 // so, else as the lookup without regard to case finds it.
 
 // No file name here can hold a NUL byte; the system would read the path
@@ -539,7 +539,7 @@ Descriptor open_to_lock(std::string_view path) {
 }
 
 // ===========================================================================
-// 6. What --check looks at, found without opening, creating, cutting or
+// 6. What --check examines, found without opening, creating, cutting or
 // locking anything and without changing a time stamp.
 
 // Whether this process may use `path` as `mode` asks (R_OK, W_OK, X_OK):

@@ -1,4 +1,4 @@
-// The disk on Windows, behind FileSystem (file_system.h).
+// The file system of Windows, behind FileSystem (file_system.h).
 //
 // Paths go to the system as the program forms them and the configuration
 // gives them: drive letters, "\" between folders, relative to the current
@@ -17,7 +17,7 @@
 //      folder and for the target.
 //   4. Open files: reading and writing at given offsets, cutting.
 //   5. Names: the lookup without regard to case over this system's folders.
-//   6. What --check looks at: what a path names, and a folder's names.
+//   6. What --check examines: what a path names, and a folder's names.
 //   7. The file system: FileSystem's calls, made of the divisions above.
 
 #include <algorithm>
@@ -448,7 +448,7 @@ std::wstring upper_case(std::wstring name) {
   return name;
 }
 
-// Whether `path` (PC bytes) names something on the disk.
+// Whether `path` (PC bytes) names something in the file system.
 bool on_disk(const std::string& path) {
   return ::GetFileAttributesW(win32::long_form(win32::from_pc_bytes(path)).c_str()) !=
          INVALID_FILE_ATTRIBUTES;
@@ -495,7 +495,7 @@ std::string dos_lookup_path(const std::string& path) {
 }
 
 // ===========================================================================
-// 6. What --check looks at.
+// 6. What --check examines.
 
 // Knows every name of one folder both ways a name can be found: as the
 // system compares names, and as DOS does (name_lookup.h).

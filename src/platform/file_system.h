@@ -1,4 +1,4 @@
-// FileSystem: the disk as the text-file services see it.
+// FileSystem: the file system as the text-file services see it.
 //
 // An abstract interface so that it can be swapped for tests: a wrapper can
 // make a write go only part of the way, or change a listing between the two
@@ -77,10 +77,10 @@ class File {
     std::uint64_t now = size();
     return now > end ? byte_before(now) : last;
   }
-  // Has the disk set room aside for `size` bytes from offset `from` on,
+  // Has the file system set room aside for `size` bytes from offset `from` on,
   // without changing the file's length, so that writing them there cannot
-  // stop part of the way for want of room: raises 61 when the disk has no
-  // such room.  Does nothing where the disk cannot set room aside.
+  // stop part of the way for want of room: raises 61 when it has no such
+  // room.  Does nothing where the file system cannot set room aside.
   virtual void reserve(std::uint64_t /*from*/, std::size_t /*size*/) {}
   // Locks the file as `mode` says, and gives the lock: it lasts while that
   // lives, even after this File is closed.  An exclusive lock raises 70

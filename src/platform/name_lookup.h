@@ -1,7 +1,7 @@
 // Looking up a configured path without regard to case, as DOS does.
 //
 // Sysops move boards from PCs, so a path may name files in another case
-// than the disk's.  Each name of the path that is not there as written is
+// than the file system's.  Each name of the path that is not there as written is
 // matched, as DOS compares names (see dos_upper), against the entries of
 // its folder: an exact match always wins, several inexact ones give the
 // first in byte order, and once a name has no match the rest of the path is
