@@ -91,10 +91,12 @@ int error_number(int system_error) {
 }
 
 // The error number for a failed close: a file system that writes late
-// reports there what it could not write: 61 when it had no room, 57
-// otherwise.
+// reports there what it could not write: 61 when it had no room or the
+// file grew past its limit, 57 otherwise.
 int close_error_number(int system_error) {
-  return system_error == ENOSPC || system_error == EDQUOT ? err::kDiskFull : err::kDeviceIoError;
+  return system_error == ENOSPC || system_error == EDQUOT || system_error == EFBIG
+             ? err::kDiskFull
+             : err::kDeviceIoError;
 }
 
 bool is_folder(const std::string& path) {
@@ -408,18 +410,22 @@ class PosixFile : public File {
 
   std::size_t append(const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
+    short_write_error_ = err::kDiskFull;
     while (taken < size) {
       ssize_t n = ::write(fd_, buffer + taken, size - taken);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        short_write_error_ = error_number(errno);
         if (taken > 0) return taken;  // the short write itself is the failure
-        throw RunError(error_number(errno));
+        throw RunError(short_write_error_);
       }
       if (n == 0) break;
       taken += static_cast<std::size_t>(n);
     }
     return taken;
   }
+
+  int short_write_error() const override { return short_write_error_; }
 
   std::uint64_t size() override { return static_cast<std::uint64_t>(status_of(fd_).st_size); }
 
@@ -471,6 +477,7 @@ class PosixFile : public File {
  private:
   Descriptor descriptor_;
   int fd_;  // the descriptor's number, for the calls
+  int short_write_error_ = err::kDiskFull;
 };
 
 // ===========================================================================

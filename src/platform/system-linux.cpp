@@ -54,9 +54,9 @@ void reserve_room(int fd, std::uint64_t from, std::size_t size) {
   while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(size)) !=
          0) {
     if (errno == EINTR) continue;
-    // No room: the write would stop part of the way.  Any other answer
-    // leaves the write to find out for itself.
-    if (errno == ENOSPC || errno == EDQUOT) throw RunError(err::kDiskFull);
+    // No room, or past the file-size limit: the write would stop part of
+    // the way.  Any other answer leaves the write to find out for itself.
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw RunError(err::kDiskFull);
     return;
   }
 }

@@ -164,7 +164,8 @@ class TextFiles {
   void place(Whole f, std::unique_ptr<OpenFile> file);
   OpenFile& input(Whole f);
   OpenFile& output(Whole f);
-  // Hands `bytes` to output file `out` in one write; 61 when it takes fewer.
+  // Hands `bytes` to output file `out` in one write; when the disk takes
+  // fewer, raises what stopped it (File::short_write_error).
   static void hand_over(OpenFile& out, std::string_view bytes);
   // Closes f without looking at the close, when another failure is the one
   // being reported.
