@@ -16,12 +16,12 @@
 
 #include "base/run_error.h"
 #include "platform/check_probes-posix.h"
-#include "platform/system-posix.h"
 #include "platform/disk_errors-posix.h"
 #include "platform/file_system.h"
 #include "platform/name_cache-posix.h"
 #include "platform/name_lookup.h"
 #include "platform/reserve_room-posix.h"
+#include "platform/system-posix.h"
 #include "platform/write_rules-posix.h"
 
 namespace quarveld {
@@ -115,6 +115,21 @@ class PosixFile : public File {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         if (taken > 0) return taken;  // the short write itself is the failure
+        throw RunError(error_number(errno));
+      }
+      if (n == 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    return taken;
+  }
+
+  std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
+    std::size_t taken = 0;
+    while (taken < size) {
+      ssize_t n = ::pwrite(fd_, buffer + taken, size - taken, static_cast<off_t>(offset + taken));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (taken > 0) return taken;
         throw RunError(error_number(errno));
       }
       if (n == 0) break;
@@ -233,6 +248,24 @@ class PosixFileSystem : public FileSystem {
     } else {
       // A device: let it wait again, as files normally do.
       stop_not_waiting(fd.get(), kFlags);
+    }
+    return std::make_unique<PosixFile>(std::move(fd));
+  }
+
+  // Without O_APPEND, so that write_at writes where it is told.
+  std::unique_ptr<File> open_for_update(std::string_view path, bool create) override {
+    constexpr int kFlags = O_RDWR;
+    std::string real;
+    bool created = false;
+    Descriptor fd = names_.open(path, kFlags, real);
+    if (!fd && !create) throw RunError(posix::open_error_number(errno, real));
+    if (!fd) fd = posix::open_or_create(real, kFlags, created);
+    struct stat st = status_of(fd.get());
+    if (!S_ISREG(st.st_mode)) throw RunError(err::kPathFileAccessError);
+    if (created) {
+      posix::give_owner_write(fd, st);
+    } else if (posix::read_only(st)) {
+      throw RunError(err::kPathFileAccessError);
     }
     return std::make_unique<PosixFile>(std::move(fd));
   }

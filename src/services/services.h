@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "base/text.h"
 #include "base/whole.h"
@@ -44,12 +45,17 @@ class Services {
   RandomGenerator& random() { return random_; }
 
   // Closes every open file, leaves the screen as it stands and ends the run
-  // with `status`: throws RunEnded, which unwinds to main.
+  // with `status`: throws RunEnded, which unwinds to main.  What at_run_end
+  // was given runs first, once, while the run still holds its locks.
   [[noreturn]] void end_run(int status);
+  // Has end_run call `last` (a last write the run owes a file of its own),
+  // however the run ends; what `last` raises is not looked at.
+  void at_run_end(std::function<void()> last) { at_run_end_ = std::move(last); }
 
  private:
   Platform platform_;
   RandomGenerator random_;
+  std::function<void()> at_run_end_;
 };
 
 }  // namespace quarveld
