@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <optional>
 
 #include "base/run_error.h"
@@ -246,10 +245,7 @@ void say(Services& s, std::string_view console_line, const std::string& error_li
   s.console.set_colour(14);
   s.console.print_line({console_line});
   s.console.set_colour(15);
-  try {
-    s.console.report_end(error_line);
-  } catch (const std::bad_alloc&) {
-  }
+  s.console.report_end(error_line);
 }
 
 // Marks the run's last record done, at the run's end.
@@ -330,9 +326,6 @@ void record_block(RunState& run, Whole f, std::uint64_t length, std::string_view
     close_quietly(files, j);
     run.journal.kept = false;
     run.journal.pending = false;
-  } catch (const std::bad_alloc&) {
-    close_quietly(files, j);
-    run.journal.kept = false;
   }
 }
 

@@ -9,7 +9,7 @@
 namespace quarveld {
 
 Services::Services(Platform platform, std::size_t read_buffer_size)
-    : console(platform.display, platform.break_key, [this](int status) { end_run(status); }),
+    : console(platform.display, platform.break_key),
       files(platform.disk, read_buffer_size),
       platform_(platform) {}
 
@@ -37,9 +37,11 @@ Whole Services::random_whole(Whole n) {
   return Whole::from_floating(std::floor(random_unit() * n.value()) + 1);
 }
 
-void Services::end_run(int status) {
+int Services::finish_run(int status) {
   if (std::function<void()> last = std::move(at_run_end_)) {
     at_run_end_ = nullptr;
+    // The run is over: a failure here, memory running out too, has no
+    // one left to report it to, and changes nothing of the run's status.
     try {
       last();
     } catch (const RunError&) {
@@ -53,7 +55,7 @@ void Services::end_run(int status) {
     // Memory ran out for the last lines: the display gives the console
     // back when it goes.
   }
-  throw RunEnded{status};
+  return status;
 }
 
 }  // namespace quarveld

@@ -42,14 +42,13 @@ class Services {
   // A whole number from 1 to n (n at least 1), each equally likely:
   // floor(random_unit * n) + 1.
   Whole random_whole(Whole n);
-  RandomGenerator& random() { return random_; }
 
-  // Closes every open file, leaves the screen as it stands and ends the run
-  // with `status`: throws RunEnded, which unwinds to main.  What at_run_end
-  // was given runs first, once, while the run still holds its locks.
-  [[noreturn]] void end_run(int status);
-  // Has end_run call `last` (a last write the run owes a file of its own),
-  // however the run ends; what `last` raises is not looked at.
+  // Closes every open file and leaves the screen as it stands, at the end of
+  // a run that ends with `status`; gives `status`.  What at_run_end was
+  // given runs first, once, while the run still holds its locks.
+  int finish_run(int status);
+  // Has finish_run call `last` (a last write the run owes a file of its
+  // own), however the run ends; what `last` raises is not looked at.
   void at_run_end(std::function<void()> last) { at_run_end_ = std::move(last); }
 
  private:
