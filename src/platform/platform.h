@@ -7,10 +7,18 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 
 namespace quarveld {
+
+// The shell a sysop types commands into on this system: the remedies for a
+// text file's bytes are given in its words.
+enum class CommandShell {
+  kPosixShell,     // sh, bash: sed is at hand
+  kCommandPrompt,  // the Windows command prompt (cmd.exe) and Notepad
+};
+CommandShell system_command_shell();
 
 struct Platform {
   FileSystem& disk;

@@ -1,6 +1,7 @@
 // The usage text's words on POSIX systems: the signals that end a job, and
 // the manual page.
 
+#include "platform/platform.h"
 #include "platform/usage_words.h"
 
 namespace quarveld {
@@ -12,6 +13,10 @@ std::string_view usage_outside_end_statuses() {
 
 std::string_view usage_manual_pointer() {
   return "See quarveld(1).\n";
+}
+
+CommandShell system_command_shell() {
+  return CommandShell::kPosixShell;
 }
 
 }  // namespace quarveld

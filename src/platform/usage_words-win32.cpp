@@ -2,6 +2,7 @@
 // end a run from outside (Windows has no SIGHUP, SIGQUIT or SIGTERM), and
 // the manual is a text file in the zip, beside the program.
 
+#include "platform/platform.h"
 #include "platform/usage_words.h"
 
 namespace quarveld {
@@ -12,6 +13,10 @@ std::string_view usage_outside_end_statuses() {
 
 std::string_view usage_manual_pointer() {
   return "The manual is quarveld.txt, beside quarveld.exe in its zip.\n";
+}
+
+CommandShell system_command_shell() {
+  return CommandShell::kCommandPrompt;
 }
 
 }  // namespace quarveld
