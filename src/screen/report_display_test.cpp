@@ -32,7 +32,7 @@ std::vector<std::string> report(bool coloured) {
   std::vector<std::string> writes;
   ReportDisplay display(std::make_unique<RecordingSink>(writes), coloured, text_line_end());
   ScriptedBreakKey no_break;
-  Console console(display, no_break, [](int) {});
+  Console console(display, no_break);
   console.set_colour(15);
   console.print_line({"Listing folder DIR\x82S/: found"});
   console.set_colour(10);
