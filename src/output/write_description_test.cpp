@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 

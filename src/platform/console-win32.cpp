@@ -21,13 +21,8 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/process_setup.h"
-#include "platform/standard_streams.h"
 #include "platform/system-win32.h"
-#include "platform/usage_words.h"
 #include "screen/cp437.h"
 #include "screen/display.h"
 #include "screen/display_choice.h"

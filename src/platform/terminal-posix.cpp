@@ -37,12 +37,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/process_setup.h"
-#include "platform/standard_streams.h"
-#include "platform/usage_words.h"
 #include "screen/display.h"
 #include "screen/display_choice.h"
 #include "screen/output_sink.h"

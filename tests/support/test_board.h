@@ -12,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "services/services.h"
 #include "support/doubles.h"
 #include "support/fault_disk.h"
