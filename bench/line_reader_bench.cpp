@@ -72,10 +72,10 @@
 #include "listing/load_description.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
-#include "services/line_reader.h"
+#include "screen/display.h"
 #include "services/line_ends.h"
+#include "services/line_reader.h"
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
@@ -279,7 +279,7 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
   constexpr int kCountingFile = 1;
   for (auto _ : state) {
     files.open_input_shared(path, kCountingFile);
-    Whole count = quarveld::count_entries(files.reading(kCountingFile));
+    Whole count = quarveld::count_entries(files.reading(kCountingFile)).entries;
     files.close_file(kCountingFile);
     if (count.value() != listing.entries) fail(state, "wrong entry count");
   }
