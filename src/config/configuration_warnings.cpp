@@ -1,6 +1,5 @@
 #include "config/configuration_warnings.h"
 
-#include <new>
 #include <string_view>
 
 #include "config/configuration.h"
@@ -105,7 +104,6 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
     }
   } catch (const RunError&) {
     // The loading meets the same failure and reports it.
-  } catch (const std::bad_alloc&) {
   }
   files.close_file(f);
   return warnings;

@@ -406,7 +406,7 @@ class Preflight {
   long same_as_target_ = 0;
 };
 
-void check_armed(RunState& run) {
+int check_armed(RunState& run) {
   Services& s = run.services;
   run.checking = true;
   s.console.set_colour(kFrameColour);
@@ -427,8 +427,7 @@ void check_armed(RunState& run) {
   }
   warn();
   prepare_listing_folder(run.services, run.config);
-  int status = Preflight(run).check();
-  s.end_run(status);
+  return Preflight(run).check();
 }
 
 }  // namespace

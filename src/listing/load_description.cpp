@@ -30,7 +30,7 @@ bool collect_block(RunState& run, Whole selected) {
 
 }  // namespace
 
-void load_description(RunState& run) {
+bool load_description(RunState& run) {
   Services& s = run.services;
 
   run.current_path = run.listing_path;
@@ -44,6 +44,7 @@ void load_description(RunState& run) {
   s.console.print_line({"Directory contains", number_text(count), " files!"});
   if (count == Whole(0)) {
     halt_on_empty_listing(run, "File directory selected was empty--Program Halted!", lf_line_ends);
+    return false;
   }
 
   Whole selected = draw_entry(run, count);
@@ -58,6 +59,7 @@ void load_description(RunState& run) {
   s.console.print_line(
       {"File description loaded --", number_text(run.block.line_count), " lines."});
   s.files.close_file(kLoadingFile);
+  return true;
 }
 
 }  // namespace quarveld

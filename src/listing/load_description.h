@@ -20,7 +20,8 @@ namespace quarveld {
 
 struct RunState;
 
-void load_description(RunState& run);
+// False when the listing has no entry and the run halted, its lines shown.
+[[nodiscard]] bool load_description(RunState& run);
 
 // The second reading: walks `lines` to entry line `wanted` and copies it and
 // its continuation lines, at most DescriptionBlock::kMaxLines, into `block`
