@@ -280,7 +280,7 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
   constexpr int kCountingFile = 1;
   for (auto _ : state) {
     files.open_input_shared(path, kCountingFile);
-    Whole count = quarveld::count_entries(files.reading(kCountingFile));
+    Whole count = quarveld::count_entries(files.reading(kCountingFile)).entries;
     files.close_file(kCountingFile);
     if (count.value() != listing.entries) fail(state, "wrong entry count");
   }
