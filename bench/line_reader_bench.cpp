@@ -75,7 +75,7 @@
 #include "platform/file_system.h"
 #include "screen/display.h"
 #include "services/line_reader.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"

@@ -4,7 +4,7 @@
 
 #include "config/configuration.h"
 #include "failure/remedies.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "services/numbers.h"
 
 namespace quarveld {
