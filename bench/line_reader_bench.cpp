@@ -72,10 +72,10 @@
 #include "listing/load_description.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 #include "services/line_reader.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
@@ -294,13 +294,13 @@ void load_description(benchmark::State& state, const fs::path& folder, const Lis
   quarveld::test::NullDisplay display;
   quarveld::test::ScriptedBreakKey break_key;
   quarveld::Services services({disk, clock, display, break_key});
-  services.random().seed_with(1);
+  services.seed_random();
   quarveld::RunState run(services);
   run.listing_path = quarveld::Text(listing.name);
   const std::string counted = "Directory contains " + std::to_string(listing.entries) + " files!";
   for (auto _ : state) {
     run.block = quarveld::DescriptionBlock{};
-    quarveld::load_description(run);
+    if (!quarveld::load_description(run)) fail(state, "the listing halted the run");
     benchmark::DoNotOptimize(run.block.line_count);
   }
   // The count line stays on the screen model until it scrolls away, so look

@@ -2,9 +2,12 @@
 # with Debian's aarch64-linux-gnu compilers.
 #
 # The C library and its headers for the target are in /usr/aarch64-linux-gnu
-# (libc6-dev-arm64-cross, which comes with the compiler).  Test programs run
-# under qemu-aarch64 (Debian: qemu-user), through the target's dynamic loader
-# there, told to take the libraries from there too.  qemu's own prefix is
+# (libc6-dev-arm64-cross, which comes with the compiler); the program is
+# linked statically with its static libraries (CMakeLists.txt), so it runs
+# on any arm64 Linux.  Test programs run under qemu-aarch64 (Debian:
+# qemu-user), through the target's dynamic loader there, told to take the
+# libraries from there too; the static program needs no loader, and runs
+# under qemu alone (QUARVELD_STATIC_PROGRAM_EMULATOR), as on an ARM machine.  qemu's own prefix is
 # "/", which turns its lookup of paths off: otherwise it looks every absolute
 # path a program opens up under its prefix (by default a folder that need not
 # exist) while holding a lock, and a test program of two threads that forks
@@ -31,5 +34,6 @@ if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   if(QUARVELD_QEMU)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARVELD_QEMU} -L /
       ${QUARVELD_TARGET_ROOT}/lib/ld-linux-aarch64.so.1 --library-path ${QUARVELD_TARGET_ROOT}/lib)
+    set(QUARVELD_STATIC_PROGRAM_EMULATOR ${QUARVELD_QEMU} -L /)
   endif()
 endif()

@@ -81,6 +81,11 @@ install(FILES README.md cmake/debian/copyright ${PROJECT_BINARY_DIR}/doc/changel
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY examples/board DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# What Debian's checker mistakes in a static program, each with its reason.
+if(QUARVELD_STATIC_PIE)
+  install(FILES cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarveld)
+endif()
 # The manual page, the crontab line and the systemd units, which name the
 # program's and the documents' folders, made for the prefix of the install.
 install(CODE "
@@ -140,7 +145,8 @@ file(WRITE ${PROJECT_BINARY_DIR}/CPackTime.cmake
   "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${QUARVELD_SOURCE_DATE_EPOCH})\nendif()\n")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackTime.cmake)
 if(NOT CMAKE_CROSSCOMPILING)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the dependencies, from the binary itself
+  # The dependencies, from the binary itself: none for the static program.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   # A package for another processor (the toolchain file names its Debian
   # architecture) gets its dependencies from the same dpkg-shlibdeps, run by

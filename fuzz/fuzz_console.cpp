@@ -32,11 +32,6 @@ using quarveld::fuzz::ByteSource;
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
-// The end of the run that the break key asks for.
-struct RunEndedByBreak {
-  int status;
-};
-
 // A display that remembers the lines it was told of.
 class RecordingDisplay : public quarveld::Display {
  public:
@@ -150,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long break_before_item = in.byte() % 64;  // 0: the break key is never pressed
   quarveld::test::ScriptedBreakKey break_key(break_before_item);
   RecordingDisplay display;
-  quarveld::Console console(display, break_key, [](int status) { throw RunEndedByBreak{status}; });
+  quarveld::Console console(display, break_key);
   ScreenModel model;
   long items_seen = 0;
   bool broken = false;
@@ -236,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               console.print_line({items[0], items[1], items[2], items[3]});
               break;
           }
-        } catch (const RunEndedByBreak& e) {
+        } catch (const quarveld::BreakRequested& e) {
           FUZZ_CHECK(e.status == 130);
           ended = true;
         }

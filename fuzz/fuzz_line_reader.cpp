@@ -27,7 +27,7 @@
 #include "listing/load_description.h"
 #include "platform/file_system.h"
 #include "services/line_reader.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "support/doubles.h"
 
 namespace {

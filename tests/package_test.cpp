@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,15 +109,16 @@ TEST_F(DebianPackage, IsNamedByVersionAndArchitectureAndDescribesItself) {
   EXPECT_EQ(field("Architecture"), architecture() + "\n");
   EXPECT_EQ(field("Section"), "utils\n");
   EXPECT_NE(field("Description").find("PCBoard upload listing"), std::string::npos);
-  // shlibdeps looked at the binary: the C library, with its version.  The
-  // C++ runtime is linked into the program, so the package needs none
-  // (sanitizer builds keep the shared one).
+  // shlibdeps looked at the binary.  A static program needs no library, so
+  // the package depends on none (it installs on any Linux of its
+  // processor); a sanitizer build's program needs the C library and the
+  // shared C++ runtime, with their versions.
   std::string depends = field("Depends");
-  EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
-  if (QUARVELD_STATIC_RUNTIME) {
-    EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << depends;
-    EXPECT_EQ(depends.find("libgcc"), std::string::npos) << depends;
+  if (QUARVELD_STATIC_PIE) {
+    EXPECT_EQ(depends.find_first_not_of('\n'), std::string::npos)
+        << "a static program needs no library: " << depends;
   } else {
+    EXPECT_NE(depends.find("libc6 (>="), std::string::npos) << depends;
     EXPECT_NE(depends.find("libstdc++6 (>="), std::string::npos) << depends;
   }
 }
@@ -229,6 +231,56 @@ TEST_F(DebianPackage, ProgramIsForThePackagesArchitecture) {
   EXPECT_EQ(machine, expected->number) << "for " << expected->architecture;
 }
 
+// A little-endian number of `size` bytes at `at` in `bytes` (0 past its end).
+std::uint64_t little_endian(const std::string& bytes, std::size_t at, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = size; i-- > 0;) {
+    value = value << 8 | (at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+  }
+  return value;
+}
+
+// The program in the package is a static position-independent executable:
+// an ELF object of type ET_DYN with no program interpreter (PT_INTERP) and
+// no shared object it needs (DT_NEEDED in its PT_DYNAMIC segment).  Both
+// together: a program that names shared objects but has no loader to bind
+// them crashes at its first call into them.
+TEST_F(DebianPackage, ProgramIsStaticAndPositionIndependent) {
+  if (!QUARVELD_STATIC_PIE) GTEST_SKIP() << "this build links the program against shared libraries";
+  TestBoard unpacked;
+  ProcessResult x = run_process({"dpkg-deb", "-x", deb(), unpacked.path()});
+  ASSERT_EQ(x.status, 0) << x.errors;
+  const std::string elf = file_bytes(unpacked.at("usr/bin/quarveld"));
+  ASSERT_GT(elf.size(), 64u);
+  ASSERT_EQ(static_cast<unsigned char>(elf[4]), 2) << "a 64-bit program";
+  ASSERT_EQ(static_cast<unsigned char>(elf[5]), 1) << "little-endian";
+  EXPECT_EQ(little_endian(elf, 16, 2), 3u) << "ET_DYN: loaded at any address";
+  const std::uint64_t table = little_endian(elf, 32, 8);
+  const std::uint64_t entry_size = little_endian(elf, 54, 2);
+  const std::uint64_t entries = little_endian(elf, 56, 2);
+  ASSERT_EQ(entry_size, 56u);
+  ASSERT_LE(table + entries * entry_size, elf.size());
+  int interpreters = 0, needed = 0, dynamic_segments = 0;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::size_t header = table + i * entry_size;
+    const std::uint64_t type = little_endian(elf, header, 4);
+    if (type == 3) ++interpreters;  // PT_INTERP
+    if (type != 2) continue;        // PT_DYNAMIC
+    ++dynamic_segments;
+    const std::uint64_t offset = little_endian(elf, header + 8, 8);
+    const std::uint64_t size = little_endian(elf, header + 32, 8);
+    ASSERT_LE(offset + size, elf.size());
+    for (std::uint64_t at = offset; at + 16 <= offset + size; at += 16) {
+      const std::uint64_t tag = little_endian(elf, at, 8);
+      if (tag == 0) break;     // DT_NULL
+      if (tag == 1) ++needed;  // DT_NEEDED
+    }
+  }
+  EXPECT_EQ(interpreters, 0) << "the program names a dynamic loader";
+  EXPECT_EQ(dynamic_segments, 1) << "static PIE relocates itself from its PT_DYNAMIC";
+  EXPECT_EQ(needed, 0) << "the program names shared objects it needs";
+}
+
 // The manual page man reads is the page of this build, and the changelog's
 // latest entry is for this version (a new version needs an entry of its own).
 TEST_F(DebianPackage, CompressedManualPageAndChangelogAreThoseOfThisVersion) {
@@ -299,7 +351,9 @@ TEST_F(DebianPackage, LintianFindsNoneOfTheMendedFaults) {
   }
   for (const char* mended :
        {"uncompressed-manual-page", "manpage-not-compressed-with-max-compression",
-        "no-copyright-file", "no-changelog", "package-contains-timestamped-gzip"}) {
+        "no-copyright-file", "no-changelog", "package-contains-timestamped-gzip",
+        // A static PIE is no shared library (cmake/debian/lintian-overrides).
+        "shared-library-lacks-prerequisites"}) {
     EXPECT_EQ(std::count(tags.begin(), tags.end(), mended), 0) << mended << "\n" << r.output;
   }
 }

@@ -726,7 +726,10 @@ std::string memory_sweep_script(int from, int step, int to, const std::vector<st
   for (const std::string& term : terms) {
     script += "export TERM=" + term + "\n" + "v=" + std::to_string(from) + "; step=64\n" +
               "while [ $v -le " + std::to_string(to) + " ]; do\n" +
-              "  (ulimit -v $v; exec \"$q\" 2> err.$TERM.$v); s=$?\n"
+              "  (ulimit -v $v; exec \"$q\" --version > /dev/null 2>&1); s=$?\n"
+              "  if [ $s = 127 ] || [ $s = 139 ]; then s=127; else\n"
+              "    (ulimit -v $v; exec \"$q\" 2> err.$TERM.$v); s=$?\n"
+              "  fi\n"
               "  if stty -a | grep -q -- ' -echo '; then e=off; else e=on; fi\n"
               "  stty echo\n"
               "  echo \"$v $s $e\" >> runs.$TERM\n"
@@ -743,8 +746,13 @@ std::string memory_sweep_script(int from, int step, int to, const std::vector<st
 // A run that cannot get the memory it needs, at any moment from its start
 // on, ends with status 1 and error 7, through the error trap once there is
 // a console to show it on (before that the trap's line on standard error is
-// all there is), and gives the terminal back.  Below the limits swept here
-// the system cannot even load the program (status 127: not the program's).
+// all there is), and gives the terminal back.  Below some limit the system
+// cannot even load the program, which is not the program's doing: the
+// dynamic loader of a program linked to shared libraries ends with status
+// 127, and the kernel kills a process whose exec of a static program finds
+// no room for it (SIGSEGV, 139).  `--version` under the same limit tells
+// these from the program's own faults: its exec needs the same room, and
+// such a limit counts as status 127.
 TEST_F(TerminalRun, TooLittleMemoryEndsWithError7AndGivesTheTerminalBack) {
   if (!std::string_view(QUARVELD_EMULATOR).empty()) {
     GTEST_SKIP() << "the program runs under an emulator, whose own memory counts toward the limit";
@@ -762,7 +770,7 @@ TEST_F(TerminalRun, TooLittleMemoryEndsWithError7AndGivesTheTerminalBack) {
   // The painted screen, and the plain transcript that a terminal without
   // cursor addressing gets.
   const std::vector<std::string> terms = {"screen", "dumb"};
-  board.write("sweep.sh", memory_sweep_script(2000, 2, 64000, terms));
+  board.write("sweep.sh", memory_sweep_script(256, 2, 64000, terms));
   int status = tmux_.run_to_end(board.path(), "sh sweep.sh");
   ASSERT_EQ(status, 0) << tmux_.capture_text();
   for (const std::string& term : terms) {

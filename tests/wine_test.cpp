@@ -5,7 +5,8 @@
 // words of --help and the nightly task of the zip.
 //
 // Needs the Windows build (cmake --workflow --preset windows), Wine,
-// faketime and tmux; each test says which one is missing and skips.
+// faketime and tmux, and qemu-user to run a static Linux program at that
+// moment; each test says which one is missing and skips.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -61,6 +62,10 @@ class WineRun : public ::testing::Test {
         GTEST_SKIP() << program << " is not installed (CI installs it)";
       }
     }
+    if (std::string_view(QUARVELD_FROZEN_CLOCK_EMULATOR).ends_with("-NOTFOUND")) {
+      GTEST_SKIP() << "the Linux program is static, so faketime reaches its clock only under "
+                      "qemu-user, which is not installed (CI installs it)";
+    }
     environment_ = "WINEPREFIX=" + shell_quote(QUARVELD_WINE_PREFIX) + " WINEDEBUG=-all ";
     ProcessOptions options;
     options.time_limit = std::chrono::seconds(120);  // a new prefix takes a while
@@ -81,8 +86,13 @@ class WineRun : public ::testing::Test {
     std::string frozen = "NO_FAKE_STAT=1 faketime -f " + shell_quote(kMoment) + " ";
     if (windows) return environment_ + frozen + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
     // A build under AddressSanitizer wants its runtime loaded first, and
-    // faketime comes before it.
-    return "ASAN_OPTIONS=verify_asan_link_order=0 " + frozen + shell_quote(QUARVELD_BINARY);
+    // faketime comes before it.  A static program takes no preloaded
+    // library: it runs under qemu-user, whose clock calls faketime reaches
+    // (qemu's prefix "/" as in the cross build).
+    std::string emulator = QUARVELD_FROZEN_CLOCK_EMULATOR;
+    if (!emulator.empty()) emulator = shell_quote(emulator) + " -L / ";
+    return "ASAN_OPTIONS=verify_asan_link_order=0 " + frozen + emulator +
+           shell_quote(QUARVELD_BINARY);
   }
 
   // Runs the program in a pane of 80x25 in `folder`; gives its exit status

@@ -3,8 +3,10 @@
 // A service that fails, or whole-number arithmetic that leaves the 16-bit
 // range, throws RunError carrying the error number; nothing returns failure
 // codes.  The error trap catches it once, at the top of the run, prints its
-// report and ends the run.  Ending the run itself is RunEnded: it unwinds to
-// main, which turns the status into the process's exit status.
+// report and ends the run.  The one other exception is BreakRequested: the
+// break key or an end signal, found by the console between two items of a
+// line.  Every other way a run ends (completed, halted, the trap's report
+// made) is a status returned up the call chain to main.
 #pragma once
 
 #include <exception>
@@ -55,10 +57,11 @@ inline constexpr int kUnknownArgument = 64;  // refused before any file was touc
 inline constexpr int kBreak = 130;           // the user pressed the break key
 }  // namespace exit_status
 
-// Thrown by end_run: the run is over and main returns `status`.
+// Thrown by the console when the user's break or a request to end the job
+// is found: the run ends there with `status` (130 for the break key).
 // Deliberately not derived from std::exception, so that no handler meant for
-// failures swallows the end of the run.
-struct RunEnded {
+// failures swallows it.
+struct BreakRequested {
   int status;
 };
 

@@ -1,11 +1,10 @@
 #include "config/configuration_warnings.h"
 
-#include <new>
 #include <string_view>
 
 #include "config/configuration.h"
 #include "failure/remedies.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "services/numbers.h"
 
 namespace quarveld {
@@ -105,7 +104,6 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
     }
   } catch (const RunError&) {
     // The loading meets the same failure and reports it.
-  } catch (const std::bad_alloc&) {
   }
   files.close_file(f);
   return warnings;

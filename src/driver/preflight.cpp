@@ -8,11 +8,11 @@
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
 #include "driver/run.h"
+#include "failure/remedies.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
 #include "output/target_plan.h"
-#include "failure/remedies.h"
 #include "services/report_lines.h"
 
 namespace quarveld {
@@ -418,7 +418,7 @@ class Preflight {
   long same_as_target_ = 0;
 };
 
-void check_armed(RunState& run) {
+int check_armed(RunState& run) {
   Services& s = run.services;
   run.checking = true;
   s.console.set_colour(kFrameColour);
@@ -439,8 +439,7 @@ void check_armed(RunState& run) {
   }
   warn();
   prepare_listing_folder(run.services, run.config);
-  int status = Preflight(run).check();
-  s.end_run(status);
+  return Preflight(run).check();
 }
 
 }  // namespace

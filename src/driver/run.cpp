@@ -65,12 +65,13 @@ void clear_status_area(Console& console) {
   console.move_cursor(7, 1);
 }
 
-void one_pass(RunState& run) {
+// False when the run halted in it.
+bool one_pass(RunState& run) {
   clear_status_area(run.services.console);
-  pick_listing(run);
-  load_description(run);
+  if (!pick_listing(run) || !load_description(run)) return false;
   if (run.config.stamp_today == Whole(1)) stamp_date(run);
   write_description(run);
+  return true;
 }
 
 // A run whose entries_per_run is below 1 completes without copying: said
@@ -84,7 +85,7 @@ void report_no_passes(Services& s, const RunState& run) {
   }
 }
 
-void run_armed(RunState& run) {
+int run_armed(RunState& run) {
   Services& s = run.services;
   show_start_screen(s.console);
   load_configuration(run);
@@ -97,7 +98,7 @@ void run_armed(RunState& run) {
     // Counted so that the pass number never steps past the limit: a limit
     // of 32767 must not overflow.
     for (run.pass_number = Whole(1);; ++run.pass_number) {
-      one_pass(run);
+      if (!one_pass(run)) return exit_status::kHalted;
       if (run.pass_number == passes) break;
     }
   }
@@ -107,7 +108,7 @@ void run_armed(RunState& run) {
   s.console.print_line({"QUARVELD.EXE Completed Successfully!"});
   s.console.set_colour(14);
   if (passes < Whole(1)) report_no_passes(s, run);
-  s.end_run(exit_status::kCompleted);
+  return exit_status::kCompleted;
 }
 
 }  // namespace
@@ -120,8 +121,9 @@ int run_quarveld(Services& services, std::string* early_error) {
   return run_with_trap(services, early_error, run_armed);
 }
 
-int run_with_trap(Services& services, std::string* early_error, void (*armed)(RunState&)) {
+int run_with_trap(Services& services, std::string* early_error, int (*armed)(RunState&)) {
   RunState run(services);
+  int status = exit_status::kAborted;
   try {
     try {
       int early_number = 0;
@@ -136,17 +138,19 @@ int run_with_trap(Services& services, std::string* early_error, void (*armed)(Ru
         return exit_status::kAborted;
       }
       // From here on every failure goes to the error trap; so does memory
-      // running out at any moment of the run, the forming of that path too.
-      armed(run);
+      // running out at any moment of the run, the forming of that path too:
+      // this is the one place where running out of memory becomes error 7.
+      status = armed(run);
     } catch (const RunError& e) {
-      error_trap(run, e.number());
+      status = error_trap(run, e.number());
     } catch (const std::bad_alloc&) {
-      error_trap(run, err::kOutOfMemory);
+      status = error_trap(run, err::kOutOfMemory);
     }
-  } catch (const RunEnded& ended) {
-    return ended.status;
+  } catch (const BreakRequested& request) {
+    // Also while the trap, a halt or the completion wrote their lines.
+    status = request.status;
   }
-  return exit_status::kAborted;  // not reached: every way out of a run ends it
+  return services.finish_run(status);
 }
 
 }  // namespace quarveld

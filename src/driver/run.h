@@ -23,9 +23,11 @@ int run_quarveld(Services& services, std::string* early_error = nullptr);
 
 // What a run and a check share: forms the configuration path from the
 // current directory, arms the error trap and hands the run state to `armed`,
-// which ends by calling end_run.  Gives the status that ended it, 1 when the
-// error trap did; the early failure as run_quarveld describes.
-int run_with_trap(Services& services, std::string* early_error, void (*armed)(RunState&));
+// which gives the status it ends with.  Gives that status, 1 when the error
+// trap reported a failure, the break's status when the console found one;
+// the files are closed and the console given back first.  The early failure
+// as run_quarveld describes.
+int run_with_trap(Services& services, std::string* early_error, int (*armed)(RunState&));
 
 // Makes dir_folder end in the system's separator (unless it ends in one
 // already), so that a listing's path is the folder followed directly by its

@@ -109,7 +109,7 @@ std::string pointed(const RunState& run, std::string words) {
 
 }  // namespace
 
-void error_trap(RunState& run, int error_number) {
+int error_trap(RunState& run, int error_number) {
   Services& s = run.services;
   bool not_found = error_number == err::kFileNotFound || error_number == err::kPathNotFound;
   try {
@@ -154,14 +154,13 @@ void error_trap(RunState& run, int error_number) {
     report_end(
         s, {"Zorvatex Runtime error #", number, path ? " on " : "", run.current_path, " -- ", why});
   }
-  s.end_run(exit_status::kAborted);
+  return exit_status::kAborted;
 }
 
 void halt_run(RunState& run, std::string_view message, std::string_view why) {
   Services& s = run.services;
   s.console.print_line({message});
   report_end(s, {message, " -- ", pointed(run, std::string(why))});
-  s.end_run(exit_status::kHalted);
 }
 
 void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends) {
@@ -178,7 +177,6 @@ void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line
   } catch (const std::bad_alloc&) {
   }
   report_end(s, {message, " -- ", why});
-  s.end_run(exit_status::kHalted);
 }
 
 }  // namespace quarveld

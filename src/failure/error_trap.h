@@ -3,7 +3,9 @@
 // Error numbers 53 and 76 (a missing file or folder) name the path that was
 // about to be opened; every other number is reported as a run-time error
 // with its number.  The trap sets no colour, so its lines appear in the
-// colour of the moment, below the messages already shown.  It never returns.
+// colour of the moment, below the messages already shown.  It gives the
+// status the run ends with (1); closing the files and giving the console back
+// is for its caller, as at every end of a run.
 //
 // Both ways of ending early also tell standard error in one line, when the
 // console may not be seen (see Display::report_end): the console's message,
@@ -25,14 +27,15 @@ namespace quarveld {
 
 struct RunState;
 
-[[noreturn]] void error_trap(RunState& run, int error_number);
+// Reports the failure `error_number`; gives exit_status::kAborted.
+int error_trap(RunState& run, int error_number);
 
-// Prints `message` and ends the run as halted; standard error gets `why`
-// after it.
-[[noreturn]] void halt_run(RunState& run, std::string_view message, std::string_view why);
+// The halts: each prints `message`, after which the run ends with
+// exit_status::kHalted; standard error gets `why` after it.
+void halt_run(RunState& run, std::string_view message, std::string_view why);
 
 // The same for the listing picked, which has no entry line: standard error
 // names it, and its line ends when they are LF only (`lf_line_ends`).
-[[noreturn]] void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends);
+void halt_on_empty_listing(RunState& run, std::string_view message, bool lf_line_ends);
 
 }  // namespace quarveld

@@ -13,13 +13,15 @@
 #include "base/run_error.h"
 #include "base/whole.h"
 #include "listing/listing_format.h"
+#include "listing/scan.h"
 #include "services/text_files.h"
 
 namespace quarveld {
 
 struct RunState;
 
-void load_description(RunState& run);
+// False when the listing has no entry and the run halted, its lines shown.
+[[nodiscard]] bool load_description(RunState& run);
 
 // The first reading: the number of entry lines of input file f from where it
 // stands to its end, each line also handed to `each` (for a check that looks
@@ -38,39 +40,6 @@ Whole count_entry_lines(TextFiles& files, Whole f, Each&& each) {
     each(line);
     return true;
   });
-  return Whole(count);
-}
-
-// Counts the entry lines of a stretch of whole lines into `count`, using the
-// stretch's dash sweep.  Gives the start of the first entry line that would
-// take `count` past `most`, else the start of the line where the sweep
-// halted, else stretch.to.
-std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most);
-
-// The first reading as load_description makes it: the number of entry
-// lines of `lines` from where it stands to its end, the same number and the
-// same errors as count_entry_lines.  It looks only at the lines where a "-"
-// has another "-" three bytes before it (the dash sweep) and walks lines one
-// by one only where the sweep halts (a Ctrl-Z, a long run without a CR, the
-// last line) and at the entry line that raises 6.
-inline Whole count_entries(LineReader& lines) {
-  int count = 0;
-  for (;;) {
-    bool more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
-      return count_entries_in(stretch, count, Whole::kMax);
-    });
-    if (!more) break;
-    // One line where the sweep stopped, with the errors of the line loop;
-    // past 32767 entries the count raises 6 at that line.
-    more = false;
-    lines.for_each_line([&](std::string_view line) {
-      more = true;
-      count += is_entry_line(line) ? 1 : 0;
-      if (count > Whole::kMax) throw RunError(err::kOverflow);
-      return false;
-    });
-    if (!more) break;
-  }
   return Whole(count);
 }
 

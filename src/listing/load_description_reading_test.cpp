@@ -13,8 +13,8 @@
 #include "base/run_error.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
+#include "services/line_ends.h"
 #include "services/line_reader.h"
-#include "services/line_sweep.h"
 #include "support/doubles.h"
 #include "support/reference_lines.h"
 

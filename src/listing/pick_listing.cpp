@@ -35,7 +35,7 @@ bool any_listing_acceptable(const RunConfig& c) {
   return in_range < highest;
 }
 
-void pick_listing(RunState& run) {
+bool pick_listing(RunState& run) {
   Services& s = run.services;
   const RunConfig& c = run.config;
   s.console.print_line();
@@ -47,6 +47,7 @@ void pick_listing(RunState& run) {
   if (!any_listing_acceptable(c)) {
     halt_run(run, "No DIR directory can be picked--Program Halted!",
              "highest_dir_number is below 1, or every listing up to it is excluded");
+    return false;
   }
   Whole d;
   do {
@@ -58,6 +59,7 @@ void pick_listing(RunState& run) {
   run.current_path = c.dir_folder;
   run.listing_path = c.dir_folder + listing_file_name(d);
   s.console.print_line({"Directory ", run.listing_path, " selected!"});
+  return true;
 }
 
 }  // namespace quarveld

@@ -13,7 +13,8 @@ namespace quarveld {
 
 struct RunState;
 
-void pick_listing(RunState& run);
+// False when the run halted instead, its lines shown.
+[[nodiscard]] bool pick_listing(RunState& run);
 
 // True when `number` is one of the five excluded listing numbers.
 bool listing_excluded(const RunConfig& config, Whole number);

@@ -16,8 +16,8 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 #include "support/frequencies.h"
 
 #include "support/doubles.h"
@@ -62,20 +62,27 @@ struct Harness {
     c.dir_folder = Text("D/");
     run.pass_number = Whole(1);
   }
-};
 
-// How many values `after` lies ahead of `before` in the generator's sequence.
-int draws_between(const RandomGenerator& before, const RandomGenerator& after) {
-  for (int k = 0; k < 10000; ++k) {
-    RandomGenerator probe = before;
-    for (int i = 0; i < k; ++i) probe.unit();
-    RandomGenerator actual = after;
-    bool same = true;
-    for (int i = 0; i < 4 && same; ++i) same = probe.unit() == actual.unit();
-    if (same) return k;
+  // Seeds the run's generator as a run started `seconds` past midnight does.
+  void seed_at(double seconds) {
+    clock.set_seconds_since_midnight(seconds);
+    services.seed_random();
   }
-  return -1;
-}
+
+  // How many draws the run's generator has given since seed_at(seconds): its
+  // next draws are found in the sequence of a generator seeded the same way.
+  int draws_since_seeded_at(double seconds) {
+    FixedClock replay_clock({1995, 2, 1}, seconds);
+    Services replay{Platform{*disk, replay_clock, display, break_key}};
+    replay.seed_random();
+    std::vector<double> sequence;
+    for (int i = 0; i < 10004; ++i) sequence.push_back(replay.random_unit());
+    std::vector<double> next;
+    for (int i = 0; i < 4; ++i) next.push_back(services.random_unit());
+    auto at = std::search(sequence.begin(), sequence.end(), next.begin(), next.end());
+    return at == sequence.end() ? -1 : static_cast<int>(at - sequence.begin());
+  }
+};
 
 // The listing number at the end of "D/DIRnnn".
 int picked_number(const RunState& run) {
@@ -117,8 +124,8 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
   std::set<int> seen;
   for (std::uint64_t seed = 0; seed < 300; ++seed) {
     Harness h(7, {2, 5, 5, -3, 9});
-    h.services.random().seed_with(seed);
-    pick_listing(h.run);
+    h.seed_at(static_cast<double>(seed));
+    ASSERT_TRUE(pick_listing(h.run));
     int n = picked_number(h.run);
     EXPECT_TRUE(acceptable.count(n) == 1) << "seed " << seed << " picked " << n;
     seen.insert(n);
@@ -131,11 +138,11 @@ TEST(PickListing, EveryAcceptableNumberComesUpAndNoExcludedOne) {
 // highest included.
 TEST(PickListing, AcceptableListingsComeUpEquallyOften) {
   Harness h(7, {2, 5, 5, -3, 9});
-  h.services.random().seed_with(1995);
+  h.seed_at(1995.0);
   const int picks = 5000;
   std::map<int, int> counts;
   for (int i = 0; i < picks; ++i) {
-    pick_listing(h.run);
+    ASSERT_TRUE(pick_listing(h.run));
     ++counts[picked_number(h.run)];
   }
   test::expect_even_draws(counts, {1, 3, 4, 6, 7}, picks);
@@ -154,8 +161,8 @@ TEST(PickListing, TheOnlyAcceptableListingIsAlwaysPicked) {
   for (const auto& c : cases) {
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
       Harness h(c.highest, c.excluded);
-      h.services.random().seed_with(seed);
-      pick_listing(h.run);
+      h.seed_at(static_cast<double>(seed));
+      ASSERT_TRUE(pick_listing(h.run));
       ASSERT_EQ(h.run.listing_path.str(), c.path) << "highest " << c.highest << " seed " << seed;
     }
   }
@@ -166,10 +173,9 @@ TEST(PickListing, FourLinesOncePerPassHoweverManyDrawsAreRejected) {
   for (std::uint64_t seed = 0; seed < 200; ++seed) {
     Harness h(3, {1, 3, 0, 0, 0}, 5);
     h.run.pass_number = Whole(2);
-    h.services.random().seed_with(seed);
-    RandomGenerator before = h.services.random();
-    pick_listing(h.run);
-    int draws = draws_between(before, h.services.random());
+    h.seed_at(static_cast<double>(seed));
+    ASSERT_TRUE(pick_listing(h.run));
+    int draws = h.draws_since_seeded_at(static_cast<double>(seed));
     ASSERT_GE(draws, 1) << "seed " << seed;
     most_draws = std::max(most_draws, draws);
     const std::vector<std::string> expected = {"", "Files to go: 3", "Picking a DIR directory.",
@@ -184,7 +190,7 @@ TEST(PickListing, FourLinesOncePerPassHoweverManyDrawsAreRejected) {
 TEST(PickListing, ColoursOfItsLines) {
   Harness h(1, {0, 0, 0, 0, 0}, 1);
   h.services.console.set_colour(Whole(15));
-  pick_listing(h.run);
+  ASSERT_TRUE(pick_listing(h.run));
   const Screen& screen = h.services.console.screen();
   EXPECT_EQ(screen.row_trimmed(2), "Files to go: 0");
   EXPECT_EQ(screen.at(2, 1).colour, 14);
@@ -207,13 +213,7 @@ TEST(PickListing, HaltsWhenNoListingCanBePicked) {
   };
   for (const auto& c : cases) {
     Harness h(c.highest, c.excluded, 1);
-    int status = -1;
-    try {
-      pick_listing(h.run);
-    } catch (const RunEnded& ended) {
-      status = ended.status;
-    }
-    EXPECT_EQ(status, exit_status::kHalted) << "highest " << c.highest;
+    EXPECT_FALSE(pick_listing(h.run)) << "highest " << c.highest;
     const std::vector<std::string> expected = {"", "Files to go: 0", "Picking a DIR directory.",
                                                "No DIR directory can be picked--Program Halted!"};
     EXPECT_EQ(h.display.lines, expected) << "highest " << c.highest;

@@ -18,11 +18,12 @@
 
 #include "screen/cp437.h"
 
+#include "platform/standard_streams.h"
+#include "platform/system-win32.h"
 #include "screen/display.h"
 #include "screen/display_choice.h"
 #include "screen/report_display.h"
 #include "screen/transcript_display.h"
-#include "platform/system-win32.h"
 
 namespace quarveld {
 
@@ -183,7 +184,7 @@ class ConsoleDisplay : public Display {
   // line end.
   void report_end(std::string_view line) override {
     std::string text;
-    append_transcript_line(line, LineKind::kMessage, text);
+    append_transcript_line(line, LineKind::kMessage, text_line_end(), text);
     report_to_standard_error(text, failed_, wide_);
   }
 
@@ -261,7 +262,7 @@ std::unique_ptr<Display> make_standard_output_display() {
   if (is_console(out) && ::GetConsoleScreenBufferInfo(out, &info)) {
     return std::make_unique<ConsoleDisplay>(out, info);
   }
-  return std::make_unique<TranscriptDisplay>(std::make_unique<FileOutput>(out));
+  return std::make_unique<TranscriptDisplay>(std::make_unique<FileOutput>(out), text_line_end());
 }
 
 std::unique_ptr<Display> make_report_display() {
@@ -273,9 +274,9 @@ std::unique_ptr<Display> make_report_display() {
     facts.term = std::getenv("TERM");
     facts.no_color = std::getenv("NO_COLOR");
     return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode),
-                                           report_in_colour(facts));
+                                           report_in_colour(facts), text_line_end());
   }
-  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), false);
+  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), false, text_line_end());
 }
 
 }  // namespace quarveld

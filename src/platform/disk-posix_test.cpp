@@ -16,6 +16,7 @@
 #include "support/append_only.h"
 #include "support/cases.h"
 #include "support/test_board.h"
+#include "support/text_writes.h"
 
 namespace quarveld {
 namespace {
@@ -173,7 +174,7 @@ TEST(PosixFileSystem, AFileIsLockedWhateverPathNamesIt) {
   EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "A\r\n");
 }
 
-using Open = void (TextFiles::*)(const Text&, Whole);
+using Open = void (*)(TextFiles&, const Text&, Whole);
 
 struct Rig {
   TestBoard board;
@@ -185,17 +186,17 @@ struct Rig {
 void expect_full_device_raises_61(Open open) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   Rig rig;
-  ASSERT_EQ(error_of([&] { (rig.files.*open)("/dev/full", 1); }), 0);
-  EXPECT_EQ(error_of([&] { rig.files.write_line(1, "X"); }), 61);
-  EXPECT_EQ(error_of([&] { rig.files.write_line(1, ""); }), 61);
+  ASSERT_EQ(error_of([&] { open(rig.files, "/dev/full", 1); }), 0);
+  EXPECT_EQ(error_of([&] { test::write_line(rig.files, 1, "X"); }), 61);
+  EXPECT_EQ(error_of([&] { test::write_line(rig.files, 1, ""); }), 61);
 }
 
 TEST(TextFiles, FullDeviceAsAppendTargetRaises61OnWriteLine) {
-  expect_full_device_raises_61(&TextFiles::open_append_shared);
+  expect_full_device_raises_61(&test::open_append);
 }
 
 TEST(TextFiles, FullDeviceAsOutputTargetRaises61OnWriteLine) {
-  expect_full_device_raises_61(&TextFiles::open_output_shared);
+  expect_full_device_raises_61(&test::open_rewrite);
 }
 
 // Write bits stand for the read-only attribute: a file that grants nobody

@@ -9,12 +9,13 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/standard_output-posix.h"
+#include "platform/standard_streams.h"
+#include "platform/terminal_modes-posix.h"
 #include "screen/display.h"
 #include "screen/display_choice.h"
 #include "screen/report_display.h"
-#include "platform/standard_output-posix.h"
 #include "screen/terminal_display.h"
-#include "platform/terminal_modes-posix.h"
 #include "screen/transcript_display.h"
 
 namespace quarveld {
@@ -42,16 +43,17 @@ std::unique_ptr<Display> make_standard_output_display() {
   auto output = std::make_unique<posix::StandardOutput>(facts.terminal);
   DisplayForm form = choose_display_form(facts);
   if (form == DisplayForm::kTranscript)
-    return std::make_unique<TranscriptDisplay>(std::move(output));
+    return std::make_unique<TranscriptDisplay>(std::move(output), text_line_end());
   TerminalDisplay::Options options;
   options.colour = form == DisplayForm::kPainted;
   options.frame = kFrame;
-  return std::make_unique<TerminalDisplay>(std::move(output), options);
+  return std::make_unique<TerminalDisplay>(std::move(output), text_line_end(), options);
 }
 
 std::unique_ptr<Display> make_report_display() {
   return std::make_unique<ReportDisplay>(std::make_unique<posix::StandardOutput>(false),
-                                         report_in_colour(standard_output_facts()));
+                                         report_in_colour(standard_output_facts()),
+                                         text_line_end());
 }
 
 }  // namespace quarveld

@@ -2,7 +2,6 @@
 
 #include "screen/cp437.h"
 #include "screen/screen_painter.h"
-#include "platform/standard_streams.h"
 #include "screen/transcript_display.h"
 
 namespace quarveld {
@@ -21,19 +20,19 @@ void append_foreground(int colour, std::string& out) {
 void ReportDisplay::line_written(std::string_view line, LineKind kind) {
   out_.clear();
   if (!coloured_) {
-    append_transcript_line(line, kind, out_);
+    append_transcript_line(line, kind, line_end_, out_);
   } else if (kind != LineKind::kBlanking) {
     append_foreground(colour_, out_);
     append_cp437(out_, line);
     out_.append("\x1b[0m");
-    out_.append(text_line_end());
+    out_.append(line_end_);
   }
   if (!out_.empty()) sink_->write(out_);
 }
 
 void ReportDisplay::report_end(std::string_view line) {
   out_.clear();
-  append_transcript_line(line, LineKind::kMessage, out_);
+  append_transcript_line(line, LineKind::kMessage, line_end_, out_);
   sink_->report_end(out_);
 }
 

@@ -19,8 +19,9 @@ namespace quarveld {
 
 class ReportDisplay : public Display {
  public:
-  ReportDisplay(std::unique_ptr<OutputSink> sink, bool coloured)
-      : sink_(std::move(sink)), coloured_(coloured) {}
+  // `line_end`: how the system ends a line of text; it outlives the display.
+  ReportDisplay(std::unique_ptr<OutputSink> sink, bool coloured, std::string_view line_end)
+      : sink_(std::move(sink)), coloured_(coloured), line_end_(line_end) {}
 
   void line_written(std::string_view line, LineKind kind) override;
   void colour_changed(int colour) override { colour_ = colour; }
@@ -31,6 +32,7 @@ class ReportDisplay : public Display {
  private:
   std::unique_ptr<OutputSink> sink_;
   bool coloured_;
+  std::string_view line_end_;
   int colour_ = 7;
   std::string out_;
 };

@@ -30,9 +30,9 @@ std::vector<std::string> with_line_ends(const std::vector<std::string>& lines) {
 // set before each, and a path holds a PC byte.
 std::vector<std::string> report(bool coloured) {
   std::vector<std::string> writes;
-  ReportDisplay display(std::make_unique<RecordingSink>(writes), coloured);
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), coloured, text_line_end());
   ScriptedBreakKey no_break;
-  Console console(display, no_break, [](int) {});
+  Console console(display, no_break);
   console.set_colour(15);
   console.print_line({"Listing folder DIR\x82S/: found"});
   console.set_colour(10);
@@ -64,7 +64,7 @@ TEST(ReportDisplay, ColouredLinesTakeTheColourInForceOnTheTerminalsBackground) {
 
 TEST(ReportDisplay, LeavesOutBlankingLinesAndSendsTheEndReportApart) {
   std::vector<std::string> writes;
-  ReportDisplay display(std::make_unique<RecordingSink>(writes), true);
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), true, text_line_end());
   display.line_written("      ", LineKind::kBlanking);
   display.report_end("quarveld: a run could abort");
   const std::vector<std::string> expected = {"report: quarveld: a run could abort\n"};

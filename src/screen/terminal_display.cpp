@@ -4,8 +4,12 @@
 
 namespace quarveld {
 
-TerminalDisplay::TerminalDisplay(std::unique_ptr<TerminalSink> terminal, Options options)
-    : terminal_(std::move(terminal)), options_(options), painter_(options.colour) {
+TerminalDisplay::TerminalDisplay(std::unique_ptr<TerminalSink> terminal, std::string_view line_end,
+                                 Options options)
+    : terminal_(std::move(terminal)),
+      line_end_(line_end),
+      options_(options),
+      painter_(options.colour) {
   // Room for the longest paint, so that painting never asks for memory: a
   // run that runs out of it still shows its end.
   out_.reserve(ScreenPainter::kLongestPaint + 1 + ScreenPainter::kRestore.size());
@@ -66,7 +70,7 @@ void TerminalDisplay::report_end(std::string_view line) {
   // the sink can tell whether the report must go to standard error too.
   if (unpainted_ != nullptr) paint(*unpainted_);
   out_.clear();
-  append_transcript_line(line, LineKind::kMessage, out_);
+  append_transcript_line(line, LineKind::kMessage, line_end_, out_);
   terminal_->report_end(out_);
 }
 

@@ -37,9 +37,12 @@ class TerminalDisplay : public Display {
     Clock::time_point (*now)() = nullptr;
   };
 
-  TerminalDisplay(std::unique_ptr<TerminalSink> terminal, Options options);
-  explicit TerminalDisplay(std::unique_ptr<TerminalSink> terminal)
-      : TerminalDisplay(std::move(terminal), Options{}) {}
+  // `line_end`: how the system ends a line of text, for the report of the
+  // run's end; it outlives the display.
+  TerminalDisplay(std::unique_ptr<TerminalSink> terminal, std::string_view line_end,
+                  Options options);
+  TerminalDisplay(std::unique_ptr<TerminalSink> terminal, std::string_view line_end)
+      : TerminalDisplay(std::move(terminal), line_end, Options{}) {}
   // Gives the terminal back, when finish() was not called.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -59,6 +62,7 @@ class TerminalDisplay : public Display {
   Clock::time_point now() const { return options_.now ? options_.now() : Clock::now(); }
 
   std::unique_ptr<TerminalSink> terminal_;
+  std::string_view line_end_;
   Options options_;
   ScreenPainter painter_;
   std::string out_;

@@ -56,7 +56,7 @@ std::string full_paint(const Screen& screen, WindowSize size) {
 
 struct Rig {
   TerminalRecord record;
-  TerminalDisplay display{std::make_unique<RecordingTerminal>(record)};
+  TerminalDisplay display{std::make_unique<RecordingTerminal>(record), text_line_end()};
   Screen screen;
 
   void print(std::string_view text) {
@@ -128,7 +128,7 @@ constexpr std::chrono::milliseconds kFrame{16};
 // burst of passes leaves.
 struct FrameRig {
   TerminalRecord record;
-  TerminalDisplay display{std::make_unique<RecordingTerminal>(record),
+  TerminalDisplay display{std::make_unique<RecordingTerminal>(record), text_line_end(),
                           TerminalDisplay::Options{true, kFrame, test_now}};
   Screen screen;
 

@@ -1,14 +1,14 @@
 #include "screen/transcript_display.h"
 
 #include "screen/cp437.h"
-#include "platform/standard_streams.h"
 
 namespace quarveld {
 
-void append_transcript_line(std::string_view line, LineKind kind, std::string& out) {
+void append_transcript_line(std::string_view line, LineKind kind, std::string_view line_end,
+                            std::string& out) {
   if (kind == LineKind::kBlanking) return;
   append_cp437(out, line);
-  out.append(text_line_end());
+  out.append(line_end);
 }
 
 void TranscriptDisplay::line_written(std::string_view line, LineKind kind) {
@@ -18,7 +18,7 @@ void TranscriptDisplay::line_written(std::string_view line, LineKind kind) {
     return;
   }
   line_.clear();
-  append_transcript_line(line, kind, line_);
+  append_transcript_line(line, kind, line_end_, line_);
   if (held_.size() + line_.size() > kPieceLimit) hand_over();
   held_ += line_;
 }
@@ -33,7 +33,7 @@ void TranscriptDisplay::finish(const Screen&) {
 void TranscriptDisplay::report_end(std::string_view line) {
   hand_over();
   line_.clear();
-  append_transcript_line(line, LineKind::kMessage, line_);
+  append_transcript_line(line, LineKind::kMessage, line_end_, line_);
   sink_->report_end(line_);
 }
 

@@ -1,8 +1,8 @@
 // TranscriptDisplay: the console as a plain transcript, for logs.
 //
 // Portable.  When standard output is a file or a pipe (a batch job's log),
-// each console line becomes one line of UTF-8 text, ended as the system
-// ends lines of text (standard_streams.h): its bytes as their PC
+// each console line becomes one line of UTF-8 text, ended with the line end
+// the system hands in ("\r\n" on Windows, "\n" on POSIX): its bytes as their PC
 // glyphs, so no byte of a listing acts on whatever shows the log, and no
 // escape sequence.  The status area's blanking lines are left out.
 //
@@ -25,8 +25,9 @@
 namespace quarveld {
 
 // Appends the transcript of one console line to `out`: nothing for a
-// blanking line, else its glyphs and the system's line end.
-void append_transcript_line(std::string_view line, LineKind kind, std::string& out);
+// blanking line, else its glyphs and `line_end`.
+void append_transcript_line(std::string_view line, LineKind kind, std::string_view line_end,
+                            std::string& out);
 
 class TranscriptDisplay : public Display {
  public:
@@ -34,7 +35,9 @@ class TranscriptDisplay : public Display {
   // a pipe takes whole on every system the program runs on.
   static constexpr std::size_t kPieceLimit = 4096;
 
-  explicit TranscriptDisplay(std::unique_ptr<OutputSink> sink) : sink_(std::move(sink)) {}
+  // `line_end`: how the system ends a line of text; it outlives the display.
+  TranscriptDisplay(std::unique_ptr<OutputSink> sink, std::string_view line_end)
+      : sink_(std::move(sink)), line_end_(line_end) {}
   // Hands over what is still held, however the run left.
   ~TranscriptDisplay() override { hand_over(); }
   TranscriptDisplay(const TranscriptDisplay&) = delete;
@@ -51,6 +54,7 @@ class TranscriptDisplay : public Display {
   void hand_over();
 
   std::unique_ptr<OutputSink> sink_;
+  std::string_view line_end_;
   std::string held_;  // transcript lines not yet handed to the sink
   std::string line_;  // the line being formed
 };

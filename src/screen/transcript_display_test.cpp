@@ -39,7 +39,7 @@ void expect_writes(const std::vector<std::string>& writes,
 // from the console's lines, which go first.
 TEST(TranscriptDisplay, ReportOfTheEndIsOneLineOfGlyphsAfterTheConsolesLines) {
   std::vector<std::string> writes;
-  TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
+  TranscriptDisplay display(std::make_unique<RecordingSink>(writes), text_line_end());
   display.line_written("", LineKind::kMessage);
   display.line_written("File DIR\x82S/DIR001 not found!", LineKind::kMessage);
   display.report_end("quarveld: File DIR\x82S/DIR001 not found!");
@@ -49,7 +49,7 @@ TEST(TranscriptDisplay, ReportOfTheEndIsOneLineOfGlyphsAfterTheConsolesLines) {
 
 TEST(TranscriptDisplay, LinesAreGlyphsAndBlankingLinesAreLeftOut) {
   std::vector<std::string> writes;
-  TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
+  TranscriptDisplay display(std::make_unique<RecordingSink>(writes), text_line_end());
   Screen screen;
   display.line_written("Directory DIR\x82S/DIR001 selected!", LineKind::kMessage);
   display.line_written(kBlanks, LineKind::kBlanking);
@@ -64,12 +64,28 @@ TEST(TranscriptDisplay, LinesAreGlyphsAndBlankingLinesAreLeftOut) {
                 "Directory DIR\u00e9S/DIR001 selected!\n\n   \n\u2190]2;title\u2022\n")));
 }
 
+// Each line ends as the system that made the display said: CR LF or LF
+// alone, whatever system the test runs on.
+TEST(TranscriptDisplay, LinesEndAsTheSystemHandedIn) {
+  for (std::string_view line_end : {std::string_view("\r\n"), std::string_view("\n")}) {
+    SCOPED_TRACE(visible(std::string(line_end)));
+    std::vector<std::string> writes;
+    TranscriptDisplay display(std::make_unique<RecordingSink>(writes), line_end);
+    display.line_written("Directory DIR001 selected!", LineKind::kMessage);
+    display.line_written("", LineKind::kMessage);
+    display.report_end("quarveld: halted");
+    std::string e(line_end);
+    EXPECT_EQ(visible(all_of(writes)),
+              visible("Directory DIR001 selected!" + e + e + "report: quarveld: halted" + e));
+  }
+}
+
 // Two passes and the end of the run, as the console tells them: the lines
 // go out together when the status area is blanked for a pass, when the
 // block is about to be written, and at the end; nothing in between.
 TEST(TranscriptDisplay, LinesGoOutTogetherAtTheMomentsALogsReaderNeedsThem) {
   std::vector<std::string> writes;
-  TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
+  TranscriptDisplay display(std::make_unique<RecordingSink>(writes), text_line_end());
   Screen screen;
   auto say = [&](const char* line) {
     display.line_written(line, LineKind::kMessage);
@@ -129,7 +145,8 @@ TEST(TranscriptDisplay, EveryEndOfTheRunHandsOverTheHeldLines) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> writes;
     {
-      auto display = std::make_unique<TranscriptDisplay>(std::make_unique<RecordingSink>(writes));
+      auto display = std::make_unique<TranscriptDisplay>(std::make_unique<RecordingSink>(writes),
+                                                         text_line_end());
       display->line_written("Files to go: 3", LineKind::kMessage);
       display->line_written("Counting Files!", LineKind::kMessage);
       EXPECT_TRUE(writes.empty());
@@ -161,7 +178,7 @@ class RefusingSink : public OutputSink {
 
 TEST(TranscriptDisplay, AReportAfterRefusedLinesKnowsTheyWereRefused) {
   std::vector<std::string> seen;
-  TranscriptDisplay display(std::make_unique<RefusingSink>(seen));
+  TranscriptDisplay display(std::make_unique<RefusingSink>(seen), text_line_end());
   display.line_written("", LineKind::kMessage);
   display.line_written("Loading CFG file records.", LineKind::kMessage);
   display.report_end("quarveld: File /bbs/QUARVELD.CFG not found!");
@@ -174,7 +191,7 @@ TEST(TranscriptDisplay, AReportAfterRefusedLinesKnowsTheyWereRefused) {
 // bytes are those of the lines, in order.
 TEST(TranscriptDisplay, AWriteOfSeveralLinesStaysWithinWhatAPipeTakesWhole) {
   std::vector<std::string> writes;
-  TranscriptDisplay display(std::make_unique<RecordingSink>(writes));
+  TranscriptDisplay display(std::make_unique<RecordingSink>(writes), text_line_end());
   std::string expected;
   // The fourth line fills the second write to the byte, whichever line end
   // the system has.

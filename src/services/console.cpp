@@ -48,8 +48,7 @@ void Console::print(std::initializer_list<Item> items, LineKind kind) {
       break_key_.discard_typeahead();
       if (!line.empty()) display_.line_written(line, kind);
       display_.refresh(screen_);
-      end_run_(status);
-      return;
+      throw BreakRequested{status};
     }
     std::size_t start = line.size();
     if (const auto* text = std::get_if<std::string_view>(&item.value())) {

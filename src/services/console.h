@@ -4,10 +4,10 @@
 // colour in force, and ends the line.  An item that would run past column 80
 // but fits in a row starts on the next row instead; a longer one starts where
 // the cursor stands and wraps.  Before each item the break key is looked at:
-// a recorded request ends the run there, without a message.
+// a recorded request ends the run there, without a message, by throwing
+// BreakRequested with the status the request ends the run with.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <variant>
@@ -36,10 +36,7 @@ class Item {
 
 class Console {
  public:
-  // `end_run` is called with the break status when a break request is found;
-  // it does not return.
-  Console(Display& display, BreakKey& break_key, std::function<void(int)> end_run)
-      : display_(display), break_key_(break_key), end_run_(std::move(end_run)) {}
+  Console(Display& display, BreakKey& break_key) : display_(display), break_key_(break_key) {}
 
   // 0 to 15 the PC colours on black, 16 to 31 the same blinking; raises 5 outside.
   void set_colour(Whole colour);
@@ -70,7 +67,6 @@ class Console {
 
   Display& display_;
   BreakKey& break_key_;
-  std::function<void(int)> end_run_;
   Screen screen_;
 };
 

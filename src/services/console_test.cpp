@@ -19,21 +19,26 @@ using test::FixedClock;
 using test::NullDisplay;
 using test::ScriptedBreakKey;
 
-// A console on a display that shows nothing; ending the run throws RunEnded
-// so that a test sees where the run stopped.
+// A console on a display that shows nothing.
 struct Rig {
   explicit Rig(long break_before_item = 0) : key(break_before_item) {}
 
   NullDisplay display;
   ScriptedBreakKey key;
-  int end_status = -1;
-  Console console{display, key, [this](int status) {
-                    end_status = status;
-                    throw RunEnded{status};
-                  }};
+  Console console{display, key};
 
   const Screen& screen() const { return console.screen(); }
 };
+
+// The status of the break that `print` threw, -1 when it threw none.
+int break_status_of(const std::function<void()>& print) {
+  try {
+    print();
+  } catch (const BreakRequested& request) {
+    return request.status;
+  }
+  return -1;
+}
 
 Text run_of(char c, std::size_t n) {
   return Text(std::string(n, c));
@@ -240,8 +245,7 @@ TEST(Console, BreakRequestBeforeAnItemEndsTheRunThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before_item);
     Rig rig(c.before_item);
-    EXPECT_THROW(rig.console.print_line({"one", "two", "three"}), RunEnded);
-    EXPECT_EQ(rig.end_status, 130);
+    EXPECT_EQ(break_status_of([&] { rig.console.print_line({"one", "two", "three"}); }), 130);
     EXPECT_EQ(rig.key.discards(), 1);
     // Neither that item nor the rest of the line is written.
     EXPECT_EQ(rig.screen().row_trimmed(1), c.row_1);
@@ -251,24 +255,23 @@ TEST(Console, BreakRequestBeforeAnItemEndsTheRunThere) {
 
 TEST(Console, BreakRequestIsLookedForAgainOnTheNextLine) {
   Rig rig(4);
-  rig.console.print_line({"one", "two", "three"});
-  EXPECT_EQ(rig.end_status, -1);
+  EXPECT_EQ(break_status_of([&] { rig.console.print_line({"one", "two", "three"}); }), -1);
   EXPECT_EQ(rig.screen().row_trimmed(1), "onetwothree");
-  EXPECT_THROW(rig.console.print_line({"four"}), RunEnded);
-  EXPECT_EQ(rig.end_status, 130);
+  EXPECT_EQ(break_status_of([&] { rig.console.print_line({"four"}); }), 130);
   EXPECT_EQ(rig.screen().row_trimmed(2), "");
 }
 
 TEST(Console, EmptyLineDoesNotLookAtTheBreakKey) {
   // The request is due at the first look; an empty line must not take it.
   Rig rig(1);
-  rig.console.print_line();
-  rig.console.print_line();
-  EXPECT_EQ(rig.end_status, -1);
+  EXPECT_EQ(break_status_of([&] {
+              rig.console.print_line();
+              rig.console.print_line();
+            }),
+            -1);
   EXPECT_EQ(rig.key.discards(), 0);
   EXPECT_EQ(rig.screen().row(), 3);
-  EXPECT_THROW(rig.console.print_line({"late"}), RunEnded);
-  EXPECT_EQ(rig.end_status, 130);
+  EXPECT_EQ(break_status_of([&] { rig.console.print_line({"late"}); }), 130);
   EXPECT_EQ(rig.screen().row_trimmed(3), "");
 }
 
@@ -287,13 +290,13 @@ class RecordingDisplay : public Display {
 TEST(Console, DisplayIsToldWhichLinesBlankTheStatusArea) {
   RecordingDisplay display;
   ScriptedBreakKey key(4);  // before the fourth item: the second blanking line
-  Console console(display, key, [](int status) { throw RunEnded{status}; });
+  Console console(display, key);
   console.set_colour(12);
   console.print_blanking("    ");
   // A message of blanks is still a message: only the console's caller knows
   // that a line blanks the status area.
   console.print_line({"  ", "  "});
-  EXPECT_THROW(console.print_blanking("    "), RunEnded);
+  EXPECT_THROW(console.print_blanking("    "), BreakRequested);
 
   using Line = std::pair<std::string, LineKind>;
   const std::vector<Line> expected = {{"    ", LineKind::kBlanking}, {"    ", LineKind::kMessage}};

@@ -7,8 +7,8 @@ namespace quarveld {
 
 LineReader::LineReader(File& file, std::size_t buffer_size)
     : file_(file),
+      sweep_kind_(current_sweep().kind),
       sweep_function_(current_sweep().run),
-      dash_function_(current_sweep().dashes),
       capacity_(std::clamp(buffer_size, kMinimumBufferSize, kMaximumBufferSize)),
       buffer_(new char[capacity_ + kSweepOverrun]) {
   // What the sweep reads past the text is never used; it is set once so

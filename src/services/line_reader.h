@@ -3,7 +3,7 @@
 // A line ends at a CR (an LF right after it belongs to the line end) or at
 // the end of the file; a Ctrl-Z ends the text, and nothing after it is ever
 // read.  Each stretch of the buffer is swept once for its CR and Ctrl-Z
-// bytes (see line_sweep.h); the line ends found go to a short list that the
+// bytes (see line_ends.h); the line ends found go to a short list that the
 // line loop walks, so that finding the lines costs no branch per byte and
 // none on how many lines a block of bytes holds.  A line is never cut at the
 // buffer's edge, and memory stays one buffer however long the file is.
@@ -17,7 +17,7 @@
 #include "base/run_error.h"
 #include "base/text.h"
 #include "platform/file_system.h"
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 
 namespace quarveld {
 
@@ -46,14 +46,14 @@ class LineReader {
   void for_each_line(Take&& take);
 
   // The text from the next line on, handed out in stretches of whole lines
-  // for a reading that looks at the bytes itself (the dash sweep over them)
-  // instead of at every line.
+  // for a reading that looks at the bytes itself instead of at every line
+  // (the dash sweep of listing/scan.h over them).
   struct Stretch {
-    const char* text;          // the buffer; readable kSweepOverrun bytes past `to`
-    std::size_t from;          // the start of the stretch's first line
-    std::size_t to;            // just past the line end (CR, or CR LF) of its last line
-    DashSweepFunction dashes;  // the reader's dash sweep
-    SweepFunction lines;       // and its line-end sweep
+    const char* text;     // the buffer; readable kSweepOverrun bytes past `to`
+    std::size_t from;     // the start of the stretch's first line
+    std::size_t to;       // just past the line end (CR, or CR LF) of its last line
+    SweepKind kind;       // the kind of sweep the reader uses
+    SweepFunction lines;  // its line-end sweep
   };
   // Hands `scan` the following stretches of whole lines, refilling the
   // buffer between them as for_each_line does; `scan` gives the start of
@@ -83,8 +83,8 @@ class LineReader {
   void fill();
 
   File& file_;
+  SweepKind sweep_kind_;
   SweepFunction sweep_function_;
-  DashSweepFunction dash_function_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes and the sweep's overrun
   std::size_t begin_ = 0;           // first byte of the next line
@@ -161,7 +161,7 @@ bool LineReader::for_each_stretch(Scan&& scan) {
     if (cr > begin_) {
       // The byte after that CR is in the buffer, as for for_each_line.
       std::size_t to = cr + (b[cr] == '\n');
-      std::size_t stop = scan(Stretch{b, begin_, to, dash_function_, sweep_function_});
+      std::size_t stop = scan(Stretch{b, begin_, to, sweep_kind_, sweep_function_});
       begin_ = swept_ = stop;
       if (stop < to) return true;
     }

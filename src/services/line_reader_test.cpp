@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/line_sweep.h"
+#include "services/line_ends.h"
 #include "support/doubles.h"
 #include "support/reference_lines.h"
 

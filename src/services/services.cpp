@@ -7,7 +7,7 @@
 namespace quarveld {
 
 Services::Services(Platform platform, std::size_t read_buffer_size)
-    : console(platform.display, platform.break_key, [this](int status) { end_run(status); }),
+    : console(platform.display, platform.break_key),
       files(platform.disk, read_buffer_size),
       platform_(platform) {}
 
@@ -35,7 +35,7 @@ Whole Services::random_whole(Whole n) {
   return Whole::from_floating(std::floor(random_unit() * n.value()) + 1);
 }
 
-void Services::end_run(int status) {
+int Services::finish_run(int status) {
   files.close_all();
   try {
     console.finish();
@@ -43,7 +43,7 @@ void Services::end_run(int status) {
     // Memory ran out for the last lines: the display gives the console
     // back when it goes.
   }
-  throw RunEnded{status};
+  return status;
 }
 
 }  // namespace quarveld

@@ -41,11 +41,10 @@ class Services {
   // A whole number from 1 to n (n at least 1), each equally likely:
   // floor(random_unit * n) + 1.
   Whole random_whole(Whole n);
-  RandomGenerator& random() { return random_; }
 
-  // Closes every open file, leaves the screen as it stands and ends the run
-  // with `status`: throws RunEnded, which unwinds to main.
-  [[noreturn]] void end_run(int status);
+  // Closes every open file and leaves the screen as it stands, at the end of
+  // a run that ends with `status`; gives `status`.
+  int finish_run(int status);
 
  private:
   Platform platform_;

@@ -11,8 +11,8 @@
 
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 #include "support/frequencies.h"
 
 #include "support/doubles.h"
@@ -73,11 +73,11 @@ TEST(RandomWhole, EachOfOneToNComesUpEquallyOften) {
   for (int n : {1, 2, 4, 7}) {
     SCOPED_TRACE(::testing::Message() << "1 to " << n);
     std::unique_ptr<FileSystem> disk = make_system_file_system();
-    FixedClock clock({1995, 2, 1}, 3600.0);
+    FixedClock clock({1995, 2, 1}, 3600.0 + n);
     NullDisplay display;
     ScriptedBreakKey break_key;
     Services services(Platform{*disk, clock, display, break_key});
-    services.random().seed_with(20240u + static_cast<unsigned>(n));
+    services.seed_random();
     const int draws = 2000 * n;
     std::map<int, int> counts;
     for (int i = 0; i < draws; ++i) ++counts[services.random_whole(Whole(n)).value()];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -37,28 +36,20 @@ void TextFiles::check_open(const Text& path, Whole f) const {
 
 void TextFiles::open_reading(const Text& path, Whole f, Sharing sharing) {
   check_open(path, f);
-  try {
-    auto entry = std::make_unique<OpenFile>(
-        OpenFile{Kind::kInput, disk_.open_for_reading(path.view(), sharing), nullptr});
-    entry->reader = std::make_unique<LineReader>(*entry->file, read_buffer_size_);
-    place(f, std::move(entry));
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  auto entry = std::make_unique<OpenFile>(
+      OpenFile{Kind::kInput, disk_.open_for_reading(path.view(), sharing), nullptr});
+  entry->reader = std::make_unique<LineReader>(*entry->file, read_buffer_size_);
+  place(f, std::move(entry));
 }
 
 File& TextFiles::open_writing(const Text& path, Whole f) {
   check_open(path, f);
-  try {
-    auto entry = std::make_unique<OpenFile>(
-        OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
-    File& file = *entry->file;
-    if (target_locking_) hold_target(file, path);
-    place(f, std::move(entry));
-    return file;
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  auto entry = std::make_unique<OpenFile>(
+      OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
+  File& file = *entry->file;
+  if (target_locking_) hold_target(file, path);
+  place(f, std::move(entry));
+  return file;
 }
 
 void TextFiles::open_input(const Text& path, Whole f) {
@@ -84,14 +75,6 @@ std::optional<std::uint64_t> closing_ctrl_z(File& file) {
 
 }  // namespace
 
-void TextFiles::open_append_shared(const Text& path, Whole f) {
-  open_as_planned(path, f, plan_writing(path, WriteStart::kAppend));
-}
-
-void TextFiles::open_output_shared(const Text& path, Whole f) {
-  open_as_planned(path, f, plan_writing(path, WriteStart::kRewrite));
-}
-
 TextFiles::WritePlan TextFiles::plan_writing(const Text& path, WriteStart start) {
   WritePlan plan{start, examine(path)};
   plan.error = plan.facts.write_error;
@@ -107,9 +90,6 @@ TextFiles::WritePlan TextFiles::plan_writing(const Text& path, WriteStart start)
       cuts = closing_ctrl_z(*file).has_value();
     } catch (const RunError& e) {
       plan.error = e.number();  // what it opens for writing, it must read too
-      return plan;
-    } catch (const std::bad_alloc&) {
-      plan.error = err::kOutOfMemory;
       return plan;
     }
   }
@@ -222,14 +202,6 @@ std::string_view missing_line_end(File& file, std::uint64_t end) {
 
 }  // namespace
 
-void TextFiles::write_line(Whole f, std::string_view t) {
-  OpenFile& out = output(f);
-  std::string bytes;
-  bytes.reserve(t.size() + 2);
-  bytes.append(t).append("\r\n");
-  hand_over(out, bytes);
-}
-
 void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
   OpenFile& out = output(f);
   if (lines.empty()) return;
@@ -291,11 +263,7 @@ void TextFiles::lock_target(const Text& path) {
   target_locking_ = true;
   target_lock_.reset();
   if (!acceptable_name(path)) return;
-  try {
-    target_lock_ = disk_.hold_file(path.view());
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  target_lock_ = disk_.hold_file(path.view());
 }
 
 // The lock is taken through a path of its own, not through `file`, so that
@@ -318,11 +286,7 @@ void TextFiles::keep_board_unlocked(Whole f) {
 void TextFiles::keep_target_unlocked(const Text& path) {
   target_lock_.reset();
   if (!acceptable_name(path)) return;
-  try {
-    target_lock_ = disk_.keep_file(path.view());
-  } catch (const std::bad_alloc&) {
-    throw RunError(err::kOutOfMemory);
-  }
+  target_lock_ = disk_.keep_file(path.view());
 }
 
 void TextFiles::close_all() {

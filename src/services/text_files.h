@@ -2,8 +2,8 @@
 //
 // Configuration, listings and the target are MS-DOS text files: lines end
 // with CR LF and a Ctrl-Z ends the text.  Reading is buffered; writing is not:
-// each write_line hands its text and its CR LF to the system at once, so what
-// was written before a failure is in the file.
+// each write_lines hands its lines and their CR LF to the system at once, so
+// what was written before a failure is in the file.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +34,9 @@ class TextFiles {
   // raise 53 for a missing file; the others create it.
   void open_input(const Text& path, Whole f);
   void open_input_shared(const Text& path, Whole f);
-  // Opens for writing at the end.  When the file's last 256 bytes hold a
-  // Ctrl-Z, the file is cut there first, so the new lines are its end.
-  void open_append_shared(const Text& path, Whole f);
-  // Opens for writing and makes the file empty.
-  void open_output_shared(const Text& path, Whole f);
-
-  // How a writing open starts: at the file's end (open_append_shared), or
-  // emptying it (open_output_shared).
+  // How a writing open starts: at the file's end (when the file's last 256
+  // bytes hold a Ctrl-Z, the file is cut there first, so the new lines are
+  // its end), or emptying it.
   enum class WriteStart { kAppend, kRewrite };
   // What opening `path` for writing would meet, found without opening it
   // for writing, creating or cutting anything: what is there, and the error
@@ -101,15 +96,12 @@ class TextFiles {
   // for_each_stretch and for_each_line): valid until f is closed.
   LineReader& reading(Whole f) { return *input(f).reader; }
 
-  // Writes t and CR LF to output file f, handed to the disk in one piece so
-  // that another program appending at the same time cannot split the line.
-  // Raises 61 when the disk takes fewer bytes than it was given.
-  void write_line(Whole f, std::string_view t);
   // Writes each of `lines` with its CR LF, all handed to the disk in one
   // piece, so that a block of lines reaches the file whole and unbroken by
   // another program's appends.  The block starts on a line of its own: when
   // the file's last line has no line end, CR LF (or the LF after a lone CR)
-  // goes first, in that same write.  Raises 61 as write_line does.
+  // goes first, in that same write.  Raises 61 when the disk takes fewer
+  // bytes than it was given.
   void write_lines(Whole f, std::span<const Text> lines);
   // Where output file f stands: its length, and how many bytes this run has
   // written to it since it was opened.
@@ -159,7 +151,7 @@ class TextFiles {
     Kind kind;
     std::unique_ptr<File> file;
     std::unique_ptr<LineReader> reader;
-    std::uint64_t written = 0;  // bytes the disk took from write_line
+    std::uint64_t written = 0;  // bytes the disk took from write_lines
     // The length mark() found, while nothing has been written since: where
     // the next write's room is set aside.
     std::optional<std::uint64_t> marked_length{};

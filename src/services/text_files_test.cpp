@@ -15,6 +15,7 @@
 #include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
+#include "support/text_writes.h"
 #include "support/visible_bytes.h"
 
 namespace quarveld {
@@ -122,7 +123,7 @@ TEST(TextFiles, ReadBytesGivesTheDisksBytesAndLeavesTheLinesAlone) {
   EXPECT_EQ(rig.files.read_bytes(1, bytes.size(), buffer, sizeof buffer), 0u);
   EXPECT_EQ(read_all(rig.files, 1), (Lines{"", "B"}));
   EXPECT_EQ(error_of([&] { rig.files.read_bytes(2, 0, buffer, 1); }), 52);
-  rig.files.open_append_shared("G", 2);
+  test::open_append(rig.files, "G", 2);
   EXPECT_EQ(error_of([&] { rig.files.read_bytes(2, 0, buffer, 1); }), 54);
 }
 
@@ -314,17 +315,17 @@ TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
   second.close_file(1);
 
   first.lock_target(target);
-  first.open_append_shared(target, 2);
-  first.write_line(2, "FIRST");
+  test::open_append(first, target, 2);
+  test::write_line(first, 2, "FIRST");
   first.close_file(2);
   EXPECT_TRUE(second_is_refused()) << "not locked when it was created";
   EXPECT_EQ(error_of([&] { second.lock_target(target); }), 70);
-  EXPECT_EQ(error_of([&] { second.open_output_shared(target, 2); }), 70);
+  EXPECT_EQ(error_of([&] { test::open_rewrite(second, target, 2); }), 70);
   EXPECT_EQ(board.read("UPLOADS/NEW"), "FIRST\r\n") << "the refused run cut it";
 
   std::filesystem::remove(board.at("UPLOADS/NEW"));
   board.write("UPLOADS/NEW", "");
-  first.open_append_shared(target, 2);
+  test::open_append(first, target, 2);
   first.close_file(2);
   EXPECT_TRUE(second_is_refused()) << "not locked when it was made anew";
 
@@ -334,16 +335,19 @@ TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
   EXPECT_EQ(error_of([&] { second.lock_board(1); }), 0);
 }
 
-using Open = void (TextFiles::*)(const Text&, Whole);
+using Open = void (*)(TextFiles&, const Text&, Whole);
 struct NamedOpen {
   const char* name;
   Open open;
+  bool writing;
 };
 const NamedOpen kOpens[] = {
-    {"open_input", &TextFiles::open_input},
-    {"open_input_shared", &TextFiles::open_input_shared},
-    {"open_append_shared", &TextFiles::open_append_shared},
-    {"open_output_shared", &TextFiles::open_output_shared},
+    {"open_input", [](TextFiles& files, const Text& path, Whole f) { files.open_input(path, f); },
+     false},
+    {"open_input_shared",
+     [](TextFiles& files, const Text& path, Whole f) { files.open_input_shared(path, f); }, false},
+    {"opened to append", &test::open_append, true},
+    {"opened to rewrite", &test::open_rewrite, true},
 };
 const NamedOpen kWritingOpens[] = {kOpens[2], kOpens[3]};
 
@@ -361,7 +365,7 @@ TEST(TextFiles, EachOpenAsksTheDiskForItsSharing) {
     // Each open is checked after one that asked for the other sharing.
     disk.open_for_reading(
         "F", expected[i] == Sharing::kReadWrite ? Sharing::kPlatformDefault : Sharing::kReadWrite);
-    (files.*kOpens[i].open)("F", 1);
+    kOpens[i].open(files, "F", 1);
     EXPECT_EQ(disk.last_sharing(), expected[i]);
   }
 }
@@ -371,7 +375,7 @@ TEST(TextFiles, BadFileNameRaises64ForEveryOpen) {
     for (const char* path : {"", "DIR*.*", "C:\\PCB\\DIR*.*", "A?B", "*", "?"}) {
       SCOPED_TRACE(::testing::Message() << o.name << " \"" << path << "\"");
       Rig rig;
-      EXPECT_EQ(error_of([&] { (rig.files.*o.open)(path, 1); }), 64);
+      EXPECT_EQ(error_of([&] { o.open(rig.files, path, 1); }), 64);
       EXPECT_EQ(rig.files.free_file_number(), Whole(1));
       if (*path != '\0') {
         EXPECT_FALSE(rig.board.exists(path));
@@ -387,7 +391,7 @@ TEST(TextFiles, NumberInUseRaises55AndTouchesNothing) {
     rig.board.write("IN", "first\r\nsecond\r\n");
     rig.board.write("KEEP", "old\r\n");
     rig.files.open_input("IN", 1);
-    EXPECT_EQ(error_of([&] { (rig.files.*o.open)("KEEP", 1); }), 55);
+    EXPECT_EQ(error_of([&] { o.open(rig.files, "KEEP", 1); }), 55);
     EXPECT_EQ(rig.board.read("KEEP"), "old\r\n");
     EXPECT_EQ(read_all(rig.files, 1), (Lines{"first", "second"}));
   }
@@ -396,9 +400,9 @@ TEST(TextFiles, NumberInUseRaises55AndTouchesNothing) {
 TEST(TextFiles, WrongNumberOrModeRaises52Or54) {
   Rig rig;
   rig.board.write("IN", "A\r\n");
-  rig.files.open_output_shared("OUT", 1);
+  test::open_rewrite(rig.files, "OUT", 1);
   rig.files.open_input("IN", 2);
-  rig.files.open_append_shared("APP", 3);
+  test::open_append(rig.files, "APP", 3);
   struct Case {
     const char* name;
     std::function<void()> call;
@@ -407,12 +411,12 @@ TEST(TextFiles, WrongNumberOrModeRaises52Or54) {
   const Case cases[] = {
       {"read_line of a free number", [&] { rig.files.read_line(4); }, 52},
       {"at_end of a free number", [&] { rig.files.at_end(4); }, 52},
-      {"write_line to a free number", [&] { rig.files.write_line(4, "x"); }, 52},
+      {"write_line to a free number", [&] { test::write_line(rig.files, 4, "x"); }, 52},
       {"read_line of output", [&] { rig.files.read_line(1); }, 54},
       {"at_end of output", [&] { rig.files.at_end(1); }, 54},
       {"read_line of append", [&] { rig.files.read_line(3); }, 54},
       {"at_end of append", [&] { rig.files.at_end(3); }, 54},
-      {"write_line to input", [&] { rig.files.write_line(2, "x"); }, 54},
+      {"write_line to input", [&] { test::write_line(rig.files, 2, "x"); }, 54},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -442,11 +446,11 @@ TEST(TextFiles, AppendPosition) {
        "C",
        "A\r\nN1\r\nN2\r\n"},
       {"Ctrl-Z as the only byte", "\x1a", "N1\r\nN2\r\n"},
-      {"last line without CR LF is continued", "A\r\nPART", "A\r\nPARTN1\r\nN2\r\n"},
+      {"last line without CR LF gets it first", "A\r\nPART", "A\r\nPART\r\nN1\r\nN2\r\n"},
       {"Ctrl-Z in the first of the last 256 bytes", "A\r\n\x1a" + std::string(255, 'o'),
        "A\r\nN1\r\nN2\r\n"},
       {"Ctrl-Z before the last 256 bytes is not looked for", "A\r\n\x1a" + std::string(256, 'o'),
-       "A\r\n\x1a" + std::string(256, 'o') + "N1\r\nN2\r\n"},
+       "A\r\n\x1a" + std::string(256, 'o') + "\r\nN1\r\nN2\r\n"},
       {"Ctrl-Z far back is not looked for", "A\r\n\x1a" + std::string(5000, 'o') + "\r\n",
        "A\r\n\x1a" + std::string(5000, 'o') + "\r\nN1\r\nN2\r\n"},
   };
@@ -454,9 +458,9 @@ TEST(TextFiles, AppendPosition) {
     SCOPED_TRACE(c.name);
     Rig rig;
     if (c.before != "-") rig.board.write("T", c.before);
-    rig.files.open_append_shared("T", 1);
-    rig.files.write_line(1, "N1");
-    rig.files.write_line(1, "N2");
+    test::open_append(rig.files, "T", 1);
+    test::write_line(rig.files, 1, "N1");
+    test::write_line(rig.files, 1, "N2");
     rig.files.close_file(1);
     EXPECT_EQ(rig.board.read("T"), c.after);
   }
@@ -465,8 +469,8 @@ TEST(TextFiles, AppendPosition) {
 TEST(TextFiles, AppendingThroughASubfolderCreatesTheFileThere) {
   Rig rig;
   rig.board.make_folder("PCB");
-  rig.files.open_append_shared("PCB\\NEWUPLDS", 1);
-  rig.files.write_line(1, "X");
+  test::open_append(rig.files, "PCB\\NEWUPLDS", 1);
+  test::write_line(rig.files, 1, "X");
   rig.files.close_file(1);
   EXPECT_EQ(rig.board.read("PCB/NEWUPLDS"), "X\r\n");
 }
@@ -474,22 +478,22 @@ TEST(TextFiles, AppendingThroughASubfolderCreatesTheFileThere) {
 TEST(TextFiles, OutputOpenEmptiesTheFile) {
   Rig rig;
   rig.board.write("T", "OLD\r\nSTUFF\r\n\x1a");
-  rig.files.open_output_shared("T", 1);
+  test::open_rewrite(rig.files, "T", 1);
   EXPECT_EQ(rig.board.read("T"), "");
-  rig.files.write_line(1, "NEW");
+  test::write_line(rig.files, 1, "NEW");
   EXPECT_EQ(rig.board.read("T"), "NEW\r\n");  // written at once, before closing
   rig.files.close_file(1);
-  rig.files.open_output_shared("MISSING", 1);
+  test::open_rewrite(rig.files, "MISSING", 1);
   rig.files.close_file(1);
   EXPECT_EQ(rig.board.read("MISSING"), "");
 }
 
 TEST(TextFiles, WriteLinePassesBytesUnchangedAndEndsWithCrLf) {
   Rig rig;
-  rig.files.open_output_shared("T", 1);
-  rig.files.write_line(1, "");
-  rig.files.write_line(1, std::string("A\0\x1a\xff\t\n", 6));
-  rig.files.write_line(1, "");
+  test::open_rewrite(rig.files, "T", 1);
+  test::write_line(rig.files, 1, "");
+  test::write_line(rig.files, 1, std::string("A\0\x1a\xff\t\n", 6));
+  test::write_line(rig.files, 1, "");
   EXPECT_EQ(rig.board.read("T"), std::string("\r\nA\0\x1a\xff\t\n\r\n\r\n", 12));
 }
 
@@ -508,8 +512,8 @@ TEST(TextFiles, MissingFileRaises53AndMissingFolder76) {
       SCOPED_TRACE(::testing::Message() << o.name << " " << c.path);
       Rig rig;
       rig.board.write("FILE", "A\r\n");
-      bool writing = o.open == kOpens[2].open || o.open == kOpens[3].open;
-      EXPECT_EQ(error_of([&] { (rig.files.*o.open)(c.path, 1); }), writing ? c.writing : c.reading);
+      bool writing = o.writing;
+      EXPECT_EQ(error_of([&] { o.open(rig.files, c.path, 1); }), writing ? c.writing : c.reading);
       if (writing && c.writing == 0) {
         rig.files.close_file(1);
       }
@@ -526,7 +530,7 @@ TEST(TextFiles, ReadOnlyFileRaises75ForWritingEvenForTheSuperuser) {
     std::filesystem::permissions(rig.board.at("RO"), std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::group_read |
                                                          std::filesystem::perms::others_read);
-    EXPECT_EQ(error_of([&] { (rig.files.*o.open)("RO", 1); }), 75);
+    EXPECT_EQ(error_of([&] { o.open(rig.files, "RO", 1); }), 75);
     EXPECT_EQ(rig.files.free_file_number(), Whole(1));
     EXPECT_EQ(rig.board.read("RO"), "KEEP\r\n");
     // Reading it is allowed.
@@ -541,7 +545,7 @@ TEST(TextFiles, FolderOpenedAsAFileRaises75) {
       SCOPED_TRACE(::testing::Message() << o.name << " " << path);
       Rig rig;
       rig.board.make_folder("SUB");
-      EXPECT_EQ(error_of([&] { (rig.files.*o.open)(path, 1); }), 75);
+      EXPECT_EQ(error_of([&] { o.open(rig.files, path, 1); }), 75);
       EXPECT_EQ(rig.files.free_file_number(), Whole(1));
     }
   }
@@ -570,10 +574,10 @@ TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
     TestBoard board;
     FaultDisk disk(make_system_file_system(board.path()));
     TextFiles files(disk);
-    files.open_append_shared("T", 1);
+    test::open_append(files, "T", 1);
     disk.limit_space(c.room);
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
-      EXPECT_EQ(error_of([&] { files.write_line(1, c.lines[i]); }),
+      EXPECT_EQ(error_of([&] { test::write_line(files, 1, c.lines[i]); }),
                 i + 1 < c.lines.size() ? 0 : 61);
       EXPECT_EQ(disk.writes(), static_cast<int>(i + 1)) << "each line is one write";
     }
@@ -594,7 +598,7 @@ TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
     FaultDisk disk(make_system_file_system(board.path()));
     TextFiles files(disk);
     disk.append_at_each_size_look("OTHER\r\n");
-    files.open_append_shared("T", 1);
+    test::open_append(files, "T", 1);
     files.write_lines(1, block);
     files.close_file(1);
     std::string file = board.read("T");
@@ -614,7 +618,7 @@ TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
 
 // write_lines hands the whole block to the disk as one write, so that
 // another program appending to the target cannot land inside it; on a short
-// write it raises 61 and leaves what was taken, as write_line does.  A last
+// write it raises 61 and leaves what was taken.  A last
 // line without its line end gets it in that same write, so the block starts
 // on a line of its own.
 TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
@@ -646,7 +650,7 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
     board.write("T", c.before);
     FaultDisk disk(make_system_file_system(board.path()));
     TextFiles files(disk);
-    files.open_append_shared("T", 1);
+    test::open_append(files, "T", 1);
     if (c.room) disk.limit_space(*c.room);
     EXPECT_EQ(error_of([&] { files.write_lines(1, block); }), c.error);
     EXPECT_EQ(disk.writes(), 1);
@@ -656,7 +660,7 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   TestBoard board;
   FaultDisk disk(make_system_file_system(board.path()));
   TextFiles files(disk);
-  files.open_output_shared("T", 1);
+  test::open_rewrite(files, "T", 1);
   files.write_lines(1, {});
   EXPECT_EQ(disk.writes(), 0);
   EXPECT_EQ(board.read("T"), "");
@@ -692,7 +696,7 @@ TEST(TextFiles, TakeBackAfterAShortWriteLeavesAnotherWritersLine) {
     board.write("T", old_lines);
     FaultDisk disk(make_system_file_system(board.path()));
     TextFiles files(disk);
-    files.open_append_shared("T", 1);
+    test::open_append(files, "T", 1);
     TextFiles::WriteMark block_start = files.mark(1);
     if (c.other_writer) {
       std::ofstream bbs(board.at("T"), std::ios::binary | std::ios::app);

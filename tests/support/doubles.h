@@ -18,8 +18,8 @@
 #include "base/run_error.h"
 #include "platform/break_key.h"
 #include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "screen/display.h"
 #include "screen/output_sink.h"
 
 namespace quarveld::test {
@@ -31,6 +31,7 @@ class FixedClock : public Clock {
   double seconds_since_midnight() override { return seconds_; }
   CalendarDate today() override { return date_; }
   void set_today(CalendarDate date) { date_ = date; }
+  void set_seconds_since_midnight(double seconds) { seconds_ = seconds; }
 
  private:
   CalendarDate date_;

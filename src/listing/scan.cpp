@@ -1,10 +1,8 @@
-#include "services/line_sweep.h"
+#include "listing/scan.h"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define QUARVELD_SWEEP_X86 1
 #else
@@ -14,75 +12,12 @@
 namespace quarveld {
 namespace {
 
+using sweep_bits::bytes_equal;
+using sweep_bits::gather_top_bits;
+using sweep_bits::load_word;
+using sweep_bits::lowest_bit;
+
 constexpr unsigned char kCr = '\r';
-
-// The CR and the Ctrl-Z bytes of one block of 64: bit i stands for byte i.
-struct BlockMasks {
-  std::uint64_t cr;
-  std::uint64_t ctrl_z;
-};
-
-// The number of the lowest set bit of `bits`; 63 when none is set.  The
-// top bit is set for the count, so that it never meets 0 and no branch is
-// made for that case.
-[[gnu::always_inline]] inline std::uint32_t lowest_bit(std::uint64_t bits) {
-  return static_cast<std::uint32_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
-}
-
-// Appends the offsets of the CRs in `cr`, a block's mask, to ends[n...].
-// They are written without a branch on how many there are: two slots are
-// always written (an unused one is overwritten by the next block), and only
-// a block with more than two line ends, which lines of listings hardly ever
-// give, loops.
-[[gnu::always_inline]] inline void append_ends(std::uint64_t cr, std::uint32_t base,
-                                               std::uint32_t* ends, std::size_t& n) {
-  std::uint32_t* out = ends + n;
-  auto count = static_cast<std::size_t>(std::popcount(cr));
-  out[0] = base + lowest_bit(cr);
-  cr &= cr - 1;
-  out[1] = base + lowest_bit(cr);
-  if (count > 2) [[unlikely]] {
-    for (std::size_t i = 2; i < count; ++i) {
-      cr &= cr - 1;
-      out[i] = base + lowest_bit(cr);
-    }
-  }
-  n += count;
-}
-
-// Takes the masks of the block at `base` into the sweep: keeps the bits in
-// `keep` and before the first Ctrl-Z, and appends the CR offsets to
-// ends[n...].  Gives false when a Ctrl-Z ended the text.
-[[gnu::always_inline]] inline bool take_block(BlockMasks m, std::uint64_t keep, std::uint32_t base,
-                                              std::uint32_t* ends, std::size_t& n,
-                                              std::uint32_t& ctrl_z) {
-  if (std::uint64_t z = m.ctrl_z & keep; z != 0) [[unlikely]] {
-    int first = std::countr_zero(z);
-    append_ends(m.cr & keep & ((std::uint64_t{1} << first) - 1), base, ends, n);
-    ctrl_z = base + static_cast<std::uint32_t>(first);
-    return false;
-  }
-  append_ends(m.cr & keep, base, ends, n);
-  return true;
-}
-
-// The sweep over whole blocks and then the last, partial one, for any way
-// of making a block's masks.  A macro rather than a template: each sweep's
-// loop has to be compiled for the processor of the function it stands in
-// (the AVX2 one's target attribute), and a shared template is compiled for
-// none but the default one.
-#define QUARVELD_SWEEP_BLOCKS(masks)                                                         \
-  std::size_t n = 0;                                                                         \
-  ctrl_z = to;                                                                               \
-  std::uint32_t base = from;                                                                 \
-  for (; to - base >= 64; base += 64) {                                                      \
-    if (!take_block(masks(text + base), ~std::uint64_t{0}, base, ends, n, ctrl_z)) return n; \
-  }                                                                                          \
-  if (base < to) {                                                                           \
-    std::uint64_t keep = (std::uint64_t{1} << (to - base)) - 1;                              \
-    take_block(masks(text + base), keep, base, ends, n, ctrl_z);                             \
-  }                                                                                          \
-  return n
 
 // The "-", CR and Ctrl-Z bytes of one block of 64, for the dash sweep; the
 // Ctrl-Z bits are gathered only for a block that has one.
@@ -149,49 +84,6 @@ constexpr std::uint32_t kPairGap = 3;
 
 // --- plain 64-bit words ------------------------------------------------------
 
-std::uint64_t load_word(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
-
-// The top bit of every byte of `w` that equals `byte`, and no other bit.
-std::uint64_t bytes_equal(std::uint64_t w, unsigned char byte) {
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-  std::uint64_t x = w ^ (0x0101010101010101ULL * byte);
-  std::uint64_t t = ((x & kLow7) + kLow7) | x;  // top bit set in every non-zero byte
-  return ~t & ~kLow7;
-}
-
-// The top bits of the eight bytes, gathered into the low 8 bits.
-std::uint64_t gather_top_bits(std::uint64_t m) {
-  return ((m >> 7) * 0x0102040810204080ULL) >> 56;
-}
-
-BlockMasks portable_masks(const char* p) {
-  BlockMasks m{0, 0};
-  std::uint64_t words[8];
-  std::uint64_t any_z = 0;
-  for (int i = 0; i < 8; ++i) {
-    words[i] = load_word(p + 8 * i);
-    m.cr |= gather_top_bits(bytes_equal(words[i], kCr)) << (8 * i);
-    any_z |= bytes_equal(words[i], kCtrlZ);
-  }
-  // A Ctrl-Z is rare: its bits are gathered only for a block that has one.
-  if (any_z != 0) [[unlikely]] {
-    for (int i = 0; i < 8; ++i) {
-      m.ctrl_z |= gather_top_bits(bytes_equal(words[i], kCtrlZ)) << (8 * i);
-    }
-  }
-  return m;
-}
-
-std::size_t sweep_portable(const char* text, std::uint32_t from, std::uint32_t to,
-                           std::uint32_t* ends, std::uint32_t& ctrl_z) {
-  QUARVELD_SWEEP_BLOCKS(portable_masks);
-}
-
 DashMasks portable_dash_masks(const char* p) {
   DashMasks m{0, 0, 0};
   std::uint64_t words[8];
@@ -229,32 +121,6 @@ std::size_t dashes_portable(const char* text, std::uint32_t from, std::uint32_t 
 #if QUARVELD_SWEEP_X86
 
 // --- SSE2, on every x86-64 -----------------------------------------------------
-
-[[gnu::always_inline]] inline BlockMasks sse2_masks(const char* p) {
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i z = _mm_set1_epi8(kCtrlZ);
-  BlockMasks m{0, 0};
-  __m128i any_z = _mm_setzero_si128();
-  __m128i bytes[4];
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], cr)));
-    m.cr |= static_cast<std::uint64_t>(bits) << (16 * i);
-    any_z = _mm_or_si128(any_z, _mm_cmpeq_epi8(bytes[i], z));
-  }
-  if (_mm_movemask_epi8(any_z) != 0) [[unlikely]] {
-    for (int i = 0; i < 4; ++i) {
-      auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], z)));
-      m.ctrl_z |= static_cast<std::uint64_t>(bits) << (16 * i);
-    }
-  }
-  return m;
-}
-
-std::size_t sweep_sse2(const char* text, std::uint32_t from, std::uint32_t to, std::uint32_t* ends,
-                       std::uint32_t& ctrl_z) {
-  QUARVELD_SWEEP_BLOCKS(sse2_masks);
-}
 
 [[gnu::always_inline]] inline DashMasks sse2_dash_masks(const char* p) {
   const __m128i dash = _mm_set1_epi8(static_cast<char>(kDash));
@@ -301,30 +167,6 @@ std::size_t dashes_sse2(const char* text, std::uint32_t from, std::uint32_t to, 
 
 #define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
 
-QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline BlockMasks avx2_masks(const char* p) {
-  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-  const __m256i z = _mm256_set1_epi8(kCtrlZ);
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  auto cr_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
-  auto cr_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
-  __m256i z_low = _mm256_cmpeq_epi8(low, z);
-  __m256i z_high = _mm256_cmpeq_epi8(high, z);
-  BlockMasks m{cr_low | static_cast<std::uint64_t>(cr_high) << 32, 0};
-  if (!_mm256_testz_si256(_mm256_or_si256(z_low, z_high), _mm256_or_si256(z_low, z_high)))
-      [[unlikely]] {
-    m.ctrl_z = static_cast<std::uint32_t>(_mm256_movemask_epi8(z_low)) |
-               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(z_high)))
-                   << 32;
-  }
-  return m;
-}
-
-QUARVELD_AVX2_TARGET std::size_t sweep_avx2(const char* text, std::uint32_t from, std::uint32_t to,
-                                            std::uint32_t* ends, std::uint32_t& ctrl_z) {
-  QUARVELD_SWEEP_BLOCKS(avx2_masks);
-}
-
 QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline DashMasks avx2_dash_masks(const char* p) {
   const __m256i dash = _mm256_set1_epi8(static_cast<char>(kDash));
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
@@ -361,86 +203,161 @@ QUARVELD_AVX2_TARGET std::size_t dashes_avx2(const char* text, std::uint32_t fro
   QUARVELD_DASH_BLOCKS(avx2_dash_masks, avx2_stops);
 }
 
-// Whether the processor and the system run the AVX2 sweep: AVX2, BMI1 and
-// POPCNT, and the system saving the YMM registers.  Asked with three
-// instructions rather than the compiler's run-time library, whose start-up
-// code asks the processor for everything it might have at every start
-// (each question is slow under a hypervisor) even when nothing reads a
-// listing.
-bool avx2_runs() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  constexpr unsigned kPopcnt = 1u << 23, kOsxsave = 1u << 27, kAvx = 1u << 28;
-  if ((c & (kPopcnt | kOsxsave | kAvx)) != (kPopcnt | kOsxsave | kAvx)) return false;
-  unsigned xcr0_low = 0, xcr0_high = 0;
-  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0_low & 6u) != 6u) return false;  // the XMM and YMM state
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  constexpr unsigned kBmi1 = 1u << 3, kAvx2 = 1u << 5;
-  return (b & (kBmi1 | kAvx2)) == (kBmi1 | kAvx2);
-}
-
 #endif  // QUARVELD_SWEEP_X86
 
-// Every sweep this build has, narrowest first; each processor runs a first
-// part of the list (every x86-64 SSE2, some AVX2 as well).
-constexpr Sweep kSweeps[] = {
-    {SweepKind::kPortable, sweep_portable, dashes_portable},
-#if QUARVELD_SWEEP_X86
-    {SweepKind::kSse2, sweep_sse2, dashes_sse2},
-    {SweepKind::kAvx2, sweep_avx2, dashes_avx2},
-#endif
-};
+}  // namespace
 
-// How many of kSweeps this processor runs.
-std::size_t runnable_count() {
+DashSweepFunction dash_sweep(SweepKind kind) {
+  switch (kind) {
 #if QUARVELD_SWEEP_X86
-  return avx2_runs() ? 3 : 2;
-#else
-  return 1;
+    case SweepKind::kSse2:
+      return dashes_sse2;
+    case SweepKind::kAvx2:
+      return dashes_avx2;
 #endif
+    default:
+      return dashes_portable;
+  }
 }
 
-// The sweep readings use; chosen once, by choose_sweep, unless use_sweep
-// picks another.  The only state the sweeps keep.
-const Sweep* g_chosen = nullptr;
+namespace {
 
-// The choice for this processor: the widest sweep it runs.
-const Sweep* choose_sweep() {
-  return &kSweeps[runnable_count() - 1];
+// Whether a line starts at `s` of a stretch that starts at `from`: right
+// after a CR that no LF follows, or after a CR LF.
+[[gnu::always_inline]] inline bool line_starts_at(const char* t, std::size_t from, std::size_t s) {
+  if (s == from) return true;
+  char before = t[s - 1];
+  if (before == '\r') return t[s] != '\n';
+  return (before == '\n') & (s >= from + 2) && t[s - 2] == '\r';
+}
+
+// The entry-line test for the line at a pair's start (see is_entry_line):
+// it reaches column 29, and holds no "|" in column 32 where it reaches it.
+[[gnu::always_inline]] inline bool entry_at(const char* t, DashPair pair) {
+  constexpr std::uint32_t kBeforeColumn30 = (std::uint32_t{1} << 29) - 1;
+  if ((pair.stops & kBeforeColumn30) != 0) return false;
+  const char* line = t + pair.start;
+  // A line of 29 to 31 characters has the "-" of column 29 where column 32
+  // is looked at.
+  if ((pair.stops >> 29 == 0) & (line[31] == '|')) return false;
+  if (listing_detail::kRuleStart[static_cast<unsigned char>(line[0])] != 0) [[unlikely]] {
+    // A rule holds nothing but "-" and blanks up to its end.
+    std::size_t i = 1;
+    while (line[i] == '-' || line[i] == ' ') ++i;
+    return line[i] != '\r' && line[i] != kCtrlZ;
+  }
+  return true;
+}
+
+// The same tests without a branch on the line's bytes, for a pair that
+// starts two bytes or more into the stretch; 1 for an entry line.  A line
+// that starts with "-" or a blank may be a rule: entry_at decides those.
+[[gnu::always_inline]] inline unsigned quick_entry(const char* t, DashPair pair) {
+  constexpr std::uint32_t kBeforeColumn30 = (std::uint32_t{1} << 29) - 1;
+  const char* line = t + pair.start;
+  unsigned starts = static_cast<unsigned>(((line[-1] == '\r') & (line[0] != '\n')) |
+                                          ((line[-1] == '\n') & (line[-2] == '\r')));
+  unsigned columns = static_cast<unsigned>(((pair.stops & kBeforeColumn30) == 0) &
+                                           ((pair.stops >> 29 != 0) | (line[31] != '|')));
+  unsigned entry = starts & columns;
+  if ((entry & listing_detail::kRuleStart[static_cast<unsigned char>(line[0])]) != 0) [[unlikely]]
+    return entry_at(t, pair) ? 1 : 0;
+  return entry;
+}
+
+// count_entries_in for the rest of a stretch from `begin`, a line start, the
+// other way: its line ends found by the line-end sweep and every line
+// tested, which costs less where nearly every line is an entry line.  Gives
+// the start of the entry line that would take `count` past `most`, or of a
+// line too long or cut by a Ctrl-Z (left to the line loop), else
+// stretch.to.
+std::size_t count_lines_in(const LineReader::Stretch& stretch, std::size_t begin, int& count,
+                           int most) {
+  constexpr std::size_t kPiece = 2048;  // swept at a time
+  const char* t = stretch.text;
+  std::uint32_t ends[kPiece + kSweepSlack];
+  int n = count;
+  while (begin < stretch.to) {
+    auto from = static_cast<std::uint32_t>(begin);
+    auto to = static_cast<std::uint32_t>(std::min(stretch.to, begin + kPiece));
+    std::uint32_t ctrl_z = to;
+    std::size_t found = stretch.lines(t, from, to, ends, ctrl_z);
+    for (std::size_t i = 0; i < found; ++i) {
+      std::string_view line(t + begin, ends[i] - begin);
+      int entry = is_entry_line(line) ? 1 : 0;
+      if ((line.size() > Text::kMaxLength) | ((entry != 0) & (n == most))) [[unlikely]] {
+        count = n;
+        return begin;
+      }
+      n += entry;
+      begin = ends[i] + 1 + (t[ends[i] + 1] == '\n' ? 1 : 0);
+    }
+    // A line cut by a Ctrl-Z, or one without an end in a whole piece (too
+    // long), is left to the line loop.
+    if (ctrl_z < to || found == 0) break;
+  }
+  count = n;
+  return begin;
 }
 
 }  // namespace
 
-const char* sweep_name(SweepKind kind) {
-  switch (kind) {
-    case SweepKind::kPortable:
-      return "portable";
-    case SweepKind::kSse2:
-      return "sse2";
-    case SweepKind::kAvx2:
-      return "avx2";
-  }
-  return "unknown";
-}
-
-std::span<const Sweep> runnable_sweeps() {
-  return {kSweeps, runnable_count()};
-}
-
-const Sweep& current_sweep() {
-  if (g_chosen == nullptr) g_chosen = choose_sweep();
-  return *g_chosen;
-}
-
-bool use_sweep(SweepKind kind) {
-  for (const Sweep& s : runnable_sweeps()) {
-    if (s.kind == kind) {
-      g_chosen = &s;
-      return true;
+std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most) {
+  const char* t = stretch.text;
+  const auto from = static_cast<std::uint32_t>(stretch.from);
+  const auto to = static_cast<std::uint32_t>(stretch.to);
+  DashScan scan = DashScan::at(from);
+  DashPair pairs[kDashPairRoom];
+  const DashSweepFunction dashes = dash_sweep(stretch.kind);
+  int n = count;
+  // Where the last entry line counted starts, while any was.
+  bool counted = false;
+  std::uint32_t last_entry = 0;
+  bool first = true;
+  while (scan.next < to) {
+    std::size_t found = dashes(t, from, to, scan, pairs);
+    std::size_t i = 0;
+    // Where the count cannot reach `most` and no pair starts right at the
+    // stretch's start, the pairs are counted without a branch on each.
+    if (found > 0 && pairs[0].start >= from + 2 && n + static_cast<int>(found) <= most) {
+      for (; i < found; ++i) {
+        DashPair pair = pairs[i];
+        unsigned entry = quick_entry(t, pair);
+        n += static_cast<int>(entry);
+        last_entry = entry != 0 ? pair.start : last_entry;
+        counted |= entry != 0;
+      }
+    }
+    for (; i < found; ++i) {
+      DashPair pair = pairs[i];
+      if (!line_starts_at(t, from, pair.start) || !entry_at(t, pair)) continue;
+      if (n == most) {
+        count = n;
+        return pair.start;
+      }
+      ++n;
+      counted = true;
+      last_entry = pair.start;
+    }
+    // Where pairs stand in more than half the blocks, nearly every line is
+    // an entry line, and testing every line costs less: the first piece of
+    // a stretch decides.
+    bool dense = first && found * 128 > scan.next - from;
+    first = false;
+    if (scan.halted || dense) {
+      // The line that runs into the block where the sweep stopped, which
+      // starts after the last CR before it, is left to the line loop (or the
+      // other way), and uncounted if it was counted (by this call or an
+      // earlier one).
+      std::uint32_t restart = scan.after_cr();
+      if (restart > from && t[restart] == '\n') ++restart;
+      if (counted && last_entry >= restart) --n;
+      count = n;
+      return scan.halted ? restart : count_lines_in(stretch, restart, count, most);
     }
   }
-  return false;
+  count = n;
+  return to;
 }
 
 }  // namespace quarveld

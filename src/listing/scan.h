@@ -1,39 +1,25 @@
-// The sweeps of a reading's buffer, 64 bytes at a time, in one pass over the
-// bytes: the line-end sweep finds the CR and Ctrl-Z bytes of a stretch; the
-// dash sweep finds the places where a "-" has another "-" three bytes before
-// it, the only places where a line can hold "-" in both its columns 26 and
-// 29, so that a reading that looks for such lines never walks the others.
+// Counting a listing's entry lines, and the dash sweep that does it: the
+// sweep finds, 64 bytes at a time, the places where a "-" has another "-"
+// three bytes before it, the only places where a line can hold "-" in both
+// its columns 26 and 29, so that the count never walks the other lines.
 //
-// There is one sweep for every processor (plain 64-bit words), one for every
-// x86-64 (SSE2) and one for x86-64 processors with AVX2.  Readings use the
-// widest one the processor runs, chosen when the program starts; tests and
-// benchmarks can pick a narrower one.  Every sweep gives the same result.
+// As the line-end sweep (services/line_ends.h), it comes for every
+// processor, for every x86-64 (SSE2) and for x86-64 processors with AVX2,
+// and every one gives the same result; a reading uses the one of the kind
+// its line reader sweeps with.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <string_view>
+
+#include "base/run_error.h"
+#include "base/whole.h"
+#include "listing/listing_format.h"
+#include "services/line_ends.h"
+#include "services/line_reader.h"
 
 namespace quarveld {
-
-// The byte that ends the text of an MS-DOS text file.
-inline constexpr char kCtrlZ = 0x1A;
-
-// The ways of sweeping, narrowest first.
-enum class SweepKind { kPortable, kSse2, kAvx2 };
-
-// Writes the offset of every CR in text[from, to) that comes before the
-// first Ctrl-Z there to `ends`, in order, and gives how many it wrote.
-// `ctrl_z` becomes the offset of that Ctrl-Z, or `to` when there is none.
-// The sweep reads whole blocks of 64 bytes, so `text` must be readable up to
-// kSweepOverrun bytes past `to` (those bytes are ignored); `ends` must have
-// room for to - from + kSweepSlack offsets.
-using SweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std::uint32_t to,
-                                      std::uint32_t* ends, std::uint32_t& ctrl_z);
-
-// (The dash sweep reads up to 67 bytes past `to`.)
-inline constexpr std::size_t kSweepOverrun = 128;
-inline constexpr std::size_t kSweepSlack = 8;
 
 // A place the dash sweep found: the "-" at offset start + 28 has another
 // one at start + 25.  `stops` has bit j set when text[start + j] is a CR or
@@ -83,25 +69,41 @@ inline constexpr std::uint32_t kDashHaltDistance = 14 * 64;
 using DashSweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std::uint32_t to,
                                           DashScan& scan, DashPair* pairs);
 
-struct Sweep {
-  SweepKind kind;
-  SweepFunction run;
-  DashSweepFunction dashes;
-};
+// The dash sweep of `kind`, which this processor must run (see
+// runnable_sweeps).
+DashSweepFunction dash_sweep(SweepKind kind);
 
-// "portable", "sse2" or "avx2".
-const char* sweep_name(SweepKind kind);
+// Counts the entry lines of a stretch of whole lines into `count`, using the
+// stretch's dash sweep.  Gives the start of the first entry line that would
+// take `count` past `most`, else the start of the line where the sweep
+// halted, else stretch.to.
+std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most);
 
-// The sweeps this processor can run, narrowest first; never empty.
-std::span<const Sweep> runnable_sweeps();
-
-// The sweep that new readings use: the one chosen for this processor when
-// it is first asked for (the widest that pays), unless use_sweep picked
-// another.
-const Sweep& current_sweep();
-
-// Makes readings opened from now on use `kind`; gives false (and changes
-// nothing) when this processor cannot run it.
-bool use_sweep(SweepKind kind);
+// The first reading as load_description makes it: the number of entry
+// lines of `lines` from where it stands to its end, the same number and the
+// same errors as count_entry_lines.  It looks only at the lines where a "-"
+// has another "-" three bytes before it (the dash sweep) and walks lines one
+// by one only where the sweep halts (a Ctrl-Z, a long run without a CR, the
+// last line) and at the entry line that raises 6.
+inline Whole count_entries(LineReader& lines) {
+  int count = 0;
+  for (;;) {
+    bool more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
+      return count_entries_in(stretch, count, Whole::kMax);
+    });
+    if (!more) break;
+    // One line where the sweep stopped, with the errors of the line loop;
+    // past 32767 entries the count raises 6 at that line.
+    more = false;
+    lines.for_each_line([&](std::string_view line) {
+      more = true;
+      count += is_entry_line(line) ? 1 : 0;
+      if (count > Whole::kMax) throw RunError(err::kOverflow);
+      return false;
+    });
+    if (!more) break;
+  }
+  return Whole(count);
+}
 
 }  // namespace quarveld

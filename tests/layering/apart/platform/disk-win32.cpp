@@ -1,0 +1,1 @@
+#include "platform/system-win32.h"

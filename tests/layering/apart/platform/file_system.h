@@ -1,0 +1,2 @@
+#pragma once
+#include "screen/screen.h"

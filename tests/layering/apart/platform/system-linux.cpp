@@ -1,0 +1,2 @@
+#include "platform/reserve_room-linux.h"
+#include "platform/system-posix.h"

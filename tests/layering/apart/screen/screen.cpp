@@ -1,0 +1,2 @@
+#include "screen/screen.h"
+#include <string>

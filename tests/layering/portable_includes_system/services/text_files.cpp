@@ -1,0 +1,1 @@
+#include "platform/reserve_room-linux.h"

@@ -1,0 +1,1 @@
+#include "platform/standard_streams.h"
