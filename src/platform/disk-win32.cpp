@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "screen/cp437.h"
 #include "platform/device_names-win32.h"
 #include "platform/file_system.h"
 #include "platform/handle-win32.h"
 #include "platform/system-win32.h"
+#include "screen/cp437.h"
 
 namespace quarveld {
 
@@ -525,7 +525,15 @@ class Win32FileSystem : public FileSystem {
 
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    std::wstring given = given_path(path);
+    std::wstring given;
+    try {
+      given = given_path(path);
+    } catch (const RunError& refused) {
+      // A name no file can hold (64): what the opens raise, looked up as
+      // nothing.
+      facts.write_error = refused.number();
+      return facts;
+    }
     // A device is told by its name; Windows would show it as a file.
     switch (win32::device_named(given)) {
       case win32::Device::kNull:
