@@ -13,6 +13,7 @@
 #include "listing/pick_listing.h"
 #include "listing/scan.h"
 #include "output/target_plan.h"
+#include "platform/platform.h"
 #include "services/report_lines.h"
 
 namespace quarveld {
@@ -62,7 +63,7 @@ std::string lf_listing_line(const std::string& path, std::optional<Whole> count)
 }
 
 // Why a listing cannot be read, by the error number the run would end with.
-const char* listing_failure(int number) {
+std::string listing_failure(int number) {
   switch (number) {
     case err::kFileNotFound:
       return "not found";
@@ -77,7 +78,7 @@ const char* listing_failure(int number) {
     case err::kPermissionDenied:
       return "held by another program";
     case err::kBadFileName:
-      return "not a usable file name (holding \"*\", \"?\" or a NUL byte)";
+      return "not a usable file name (holding " + std::string(unusable_name_characters()) + ")";
     default:
       return "cannot be read";
   }
@@ -95,14 +96,15 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
   }
   switch (plan.error()) {
     case err::kBadFileName:
-      return "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)";
+      return "not a usable file name (empty, or holding " +
+             std::string(unusable_name_characters()) + ")";
     case err::kPathNotFound:
       return facts.dangling_link ? "a link to a file whose folder is not found"
                                  : "its folder is not found";
     case err::kPathFileAccessError:
       if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
       if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket, a terminal or a device";
+      if (facts.kind == PathFacts::Kind::kOther) return std::string(special_file_kinds());
       return "read-only";
     case err::kPermissionDenied:
       return "on a read-only disk";

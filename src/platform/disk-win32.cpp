@@ -33,6 +33,7 @@
 #include "platform/file_system.h"
 #include "platform/name_lookup.h"
 #include "platform/system-win32.h"
+#include "screen/cp437.h"
 
 namespace quarveld {
 
@@ -583,7 +584,15 @@ class Win32FileSystem : public FileSystem {
 
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    std::wstring given = given_path(path);
+    std::wstring given;
+    try {
+      given = given_path(path);
+    } catch (const RunError& refused) {
+      // A name no file can hold (64): what the opens raise, looked up as
+      // nothing.
+      facts.write_error = refused.number();
+      return facts;
+    }
     // A device is told by its name; Windows would show it as a file.
     switch (win32::device_named(given)) {
       case win32::Device::kNull:
