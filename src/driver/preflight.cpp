@@ -10,10 +10,11 @@
 #include "driver/run.h"
 #include "failure/remedies.h"
 #include "listing/listing_format.h"
-#include "listing/load_description.h"
 #include "listing/pick_listing.h"
+#include "listing/scan.h"
 #include "output/journal.h"
 #include "output/target_plan.h"
+#include "platform/platform.h"
 #include "services/report_lines.h"
 
 namespace quarveld {
@@ -32,18 +33,6 @@ constexpr int kWarningColour = 13;
 // How a run would fare with one thing the check looked at.
 enum class Outcome { kFine, kHalts, kAborts };
 
-// What a reading of one listing found.  Each line of the listing passes
-// through see(), so a check that looks at more than the count goes here and
-// reads nothing twice.
-struct ListingReading {
-  void see(std::string_view line) {
-    // A rule of dashes under a column title passes the column test of an
-    // entry line; a run never counts it nor copies it.
-    if (has_entry_columns(line) && is_rule_line(line)) ++rules;
-  }
-  long rules = 0;
-};
-
 // Prints one line of the report, wrapped to the screen's width.
 void print_report_line(Console& console, std::string_view line) {
   for (const std::string& part : wrap_report_line(line)) {
@@ -53,7 +42,7 @@ void print_report_line(Console& console, std::string_view line) {
 
 // The note on a listing's line for the rules of dashes it holds, which are
 // not counted as entries; empty when it has none.
-std::string rules_note(long rules) {
+std::string rules_note(long long rules) {
   if (rules == 0) return "";
   return "; " + std::to_string(rules) + (rules == 1 ? " rule line" : " rule lines") +
          " not counted";
@@ -75,7 +64,7 @@ std::string lf_listing_line(const std::string& path, std::optional<Whole> count)
 }
 
 // Why a listing cannot be read, by the error number the run would end with.
-const char* listing_failure(int number) {
+std::string listing_failure(int number) {
   switch (number) {
     case err::kFileNotFound:
       return "not found";
@@ -90,7 +79,7 @@ const char* listing_failure(int number) {
     case err::kPermissionDenied:
       return "held by another program";
     case err::kBadFileName:
-      return "not a usable file name (holding \"*\", \"?\" or a NUL byte)";
+      return "not a usable file name (holding " + std::string(unusable_name_characters()) + ")";
     default:
       return "cannot be read";
   }
@@ -108,14 +97,15 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
   }
   switch (plan.error()) {
     case err::kBadFileName:
-      return "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)";
+      return "not a usable file name (empty, or holding " +
+             std::string(unusable_name_characters()) + ")";
     case err::kPathNotFound:
       return facts.dangling_link ? "a link to a file whose folder is not found"
                                  : "its folder is not found";
     case err::kPathFileAccessError:
       if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
       if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket, a terminal or a device";
+      if (facts.kind == PathFacts::Kind::kOther) return std::string(special_file_kinds());
       return "read-only";
     case err::kPermissionDenied:
       return "on a read-only disk";
@@ -226,13 +216,13 @@ class Preflight {
         throw RunError(err::kFileNotFound);
       }
       s_.files.open_input_shared(run_.current_path, f);
-      ListingReading reading;
-      Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
+      EntryCount counted = count_entries(s_.files.reading(f));
+      Whole count = counted.entries;
       bool lf_only = count <= Whole(1) && lf_line_ends(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      std::string note_of_rules = rules_note(reading.rules);
+      std::string note_of_rules = rules_note(counted.rules);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
@@ -311,7 +301,7 @@ class Preflight {
     Whole f = s_.files.free_file_number();
     try {
       s_.files.open_input_shared(target, f);
-      Whole entries = count_entry_lines(s_.files, f, [](std::string_view) {});
+      Whole entries = count_entries(s_.files.reading(f)).entries;
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
       if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
@@ -440,7 +430,7 @@ int check_armed(RunState& run) {
   };
   try {
     // A check locks nothing: a run that starts meanwhile must not see 70.
-    load_configuration(run, BoardLock::kNone);
+    load_configuration(run, LockMode::kOpenOnly);
   } catch (const RunError&) {
     warn();
     throw;

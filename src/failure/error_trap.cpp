@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure/remedies.h"
+#include "platform/platform.h"
 #include "services/numbers.h"
 #include "services/report_lines.h"
 #include "services/run_state.h"
@@ -29,7 +30,7 @@ void report_end(Services& s, std::initializer_list<std::string_view> message) {
 }
 
 // What an error number means for this program, in a few words.
-std::string_view meaning_of(int number) {
+std::string meaning_of(int number) {
   switch (number) {
     case err::kIllegalFunctionCall:
       return "a colour or a screen position out of range";
@@ -52,7 +53,7 @@ std::string_view meaning_of(int number) {
     case err::kInputPastEnd:
       return "fewer than 11 lines, or LF-only line ends";
     case err::kBadFileName:
-      return "an empty name, or one holding *, ? or a NUL byte";
+      return "an empty name, or one holding " + std::string(unusable_name_characters());
     case err::kTooManyFiles:
       return "no file handle left";
     case err::kDeviceUnavailable:
@@ -142,7 +143,7 @@ int error_trap(RunState& run, int error_number) {
     if (line_ends && has_lf_line_ends(s, run.current_path)) {
       why = lf_words(run, run.current_path);
     } else {
-      why = pointed(run, std::string(meaning_of(error_number)));
+      why = pointed(run, meaning_of(error_number));
     }
   } catch (const std::bad_alloc&) {
   }

@@ -48,7 +48,8 @@ struct Board {
     return status;
   }
   JournalFinding finding() {
-    auto disk = make_system_file_system(board.path());
+    test::CurrentDirectory here(board);
+    auto disk = make_system_file_system();
     TextFiles files(*disk);
     RunConfig config;
     config.target_listing = Text(kTarget);
