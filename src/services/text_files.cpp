@@ -327,8 +327,11 @@ void TextFiles::lock_target(const Text& path, LockMode mode) {
 std::optional<FileId> TextFiles::lock_opened_target(File& file, const Text& path) {
   std::optional<FileId> id = file.id();
   if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return id;
-  std::unique_ptr<FileLock> lock = disk_.lock_file(path.view(), LockMode::kExclusive);
-  target_lock_ = std::move(lock);
+  // The lock held so far (of a file renamed away, or standing in for one
+  // not made yet) gives its descriptor to the new one, so that the run
+  // never needs one more for it.
+  target_lock_.reset();
+  target_lock_ = disk_.lock_file(path.view(), LockMode::kExclusive);
   return id;
 }
 
