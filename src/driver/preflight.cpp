@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
 #include "driver/run.h"
+#include "failure/error_words.h"
 #include "failure/remedies.h"
 #include "listing/listing_format.h"
 #include "listing/pick_listing.h"
@@ -61,28 +62,6 @@ std::string lf_listing_line(const std::string& path, std::optional<Whole> count)
   return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
 }
 
-// Why a listing cannot be read, by the error number the run would end with.
-const char* listing_failure(int number) {
-  switch (number) {
-    case err::kFileNotFound:
-      return "not found";
-    case err::kPathNotFound:
-      return "its folder is not found";
-    case err::kOverflow:
-      return "more than 32767 entries";
-    case err::kStringTooLong:
-      return "a line over 1006 characters, or a path that long";
-    case err::kPathFileAccessError:
-      return "not a plain file (a folder, a pipe, a device), or reading it is refused";
-    case err::kPermissionDenied:
-      return "held by another program";
-    case err::kBadFileName:
-      return "not a usable file name (holding \"*\", \"?\" or a NUL byte)";
-    default:
-      return "cannot be read";
-  }
-}
-
 // Why the target cannot be written, by the error number the run would end
 // with.  `appends`: the first pass appends, rather than rewrites.
 std::string target_failure(const TargetPlan& plan, bool appends) {
@@ -93,24 +72,7 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
                    : "append-only (chattr +a), so a run cannot empty it in its first pass "
                      "(always_append, line 7, is not 1)";
   }
-  switch (plan.error()) {
-    case err::kBadFileName:
-      return "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)";
-    case err::kPathNotFound:
-      return facts.dangling_link ? "a link to a file whose folder is not found"
-                                 : "its folder is not found";
-    case err::kPathFileAccessError:
-      if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
-      if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket, a terminal or a device";
-      return "read-only";
-    case err::kPermissionDenied:
-      return "on a read-only disk";
-    case err::kDiskNotReady:
-      return "on a drive that holds no medium";
-    default:
-      return "cannot be written";
-  }
+  return std::string(target_words(plan.error(), facts));
 }
 
 std::string with_error(std::string_view what, std::string_view who, int number) {
@@ -239,7 +201,7 @@ class Preflight {
       ++failing_;
       note(Outcome::kAborts);
       show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt)
-                                         : with_error(listing_failure(e.number()),
+                                         : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }
   }
