@@ -488,8 +488,11 @@ std::vector<Board> all_boards() {
       add({"target_created_under_umask_0222_by_" + who +
                (always_append == 1 ? "_appended" : "_rewritten"),
            [as_nobody, always_append](const TestBoard& board, Keep&) -> std::string {
-             if (as_nobody && (!no_root().empty() || !test::program_available("setpriv"))) {
-               return std::string("becoming another user needs root and setpriv");
+             if (as_nobody) {
+               // The program where the build is; the board is its current
+               // directory, entered before the user changes.
+               std::string why = test::cannot_run_as_nobody({kBinary});
+               if (!why.empty()) return why;
              }
              board.write("DIRS/DIR001", test::small_listing("1").bytes);
              board.make_folder("UPLOADS");

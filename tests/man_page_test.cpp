@@ -202,7 +202,7 @@ TEST(ManPage, ErrorNumbersAreNamedAsInTheTableOfWords) {
   int examples = 0;
   for (std::sregex_iterator i(page.begin(), page.end(), example), end; i != end; ++i) {
     ++examples;
-    EXPECT_EQ((*i)[2].str(), in_roff(words_for(std::stoi((*i)[1])).run)) << i->str();
+    EXPECT_EQ((*i)[2].str(), in_roff(run_words(std::stoi((*i)[1])))) << i->str();
   }
   EXPECT_GE(examples, 1) << "no example of the standard-error line";
 }

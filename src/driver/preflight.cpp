@@ -72,7 +72,7 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
                    : "append-only (chattr +a), so a run cannot empty it in its first pass "
                      "(always_append, line 7, is not 1)";
   }
-  return std::string(target_words(plan.error(), facts));
+  return target_words(plan.error(), facts);
 }
 
 std::string with_error(std::string_view what, std::string_view who, int number) {
@@ -382,7 +382,7 @@ int check_armed(RunState& run) {
   };
   try {
     // A check locks nothing: a run that starts meanwhile must not see 70.
-    load_configuration(run, BoardLock::kNone);
+    load_configuration(run, LockMode::kOpenOnly);
   } catch (const RunError&) {
     warn();
     throw;

@@ -99,7 +99,7 @@ int error_trap(RunState& run, int error_number) {
     if (line_ends && has_lf_line_ends(s, run.current_path)) {
       why = lf_words(run, run.current_path);
     } else {
-      why = pointed(run, std::string(words_for(error_number).run));
+      why = pointed(run, run_words(error_number));
     }
   } catch (const std::bad_alloc&) {
   }

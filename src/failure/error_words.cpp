@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/run_error.h"
+#include "platform/platform.h"
 
 namespace quarveld {
 
@@ -27,9 +28,9 @@ constexpr ErrorWords kWords[] = {
      "the disk is full, or the job's file-size limit is reached", "", ""},
     {err::kInputPastEnd, "Input past end", false, "fewer than 11 lines, or LF-only line ends", "",
      ""},
-    {err::kBadFileName, "Bad file name", false, "an empty name, or one holding *, ? or a NUL byte",
-     "not a usable file name (holding \"*\", \"?\" or a NUL byte)",
-     "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)"},
+    {err::kBadFileName, "Bad file name", false, "an empty name, or one holding {names}",
+     "not a usable file name (holding {names})",
+     "not a usable file name (empty, or holding {names})"},
     {err::kTooManyFiles, "Too many files", false, "no file handle left", "", ""},
     {err::kDeviceUnavailable, "Device unavailable", false, "the device is unavailable", "", ""},
     {err::kPermissionDenied, "Permission denied", false,
@@ -47,6 +48,16 @@ constexpr ErrorWords kWords[] = {
 
 constexpr ErrorWords kOther = {0, "", false, "a failure of the system", "", ""};
 
+// `words` with its mark in the system's words.
+std::string expanded(std::string_view words) {
+  constexpr std::string_view kNames = "{names}";
+  std::string text(words);
+  if (std::size_t at = text.find(kNames); at != std::string::npos) {
+    text.replace(at, kNames.size(), unusable_name_characters());
+  }
+  return text;
+}
+
 }  // namespace
 
 std::span<const ErrorWords> error_words() {
@@ -60,12 +71,16 @@ const ErrorWords& words_for(int number) {
   return row == std::end(kWords) ? kOther : *row;
 }
 
-std::string_view listing_words(int number) {
-  std::string_view words = words_for(number).listing;
-  return words.empty() ? "cannot be read" : words;
+std::string run_words(int number) {
+  return expanded(words_for(number).run);
 }
 
-std::string_view target_words(int number, const PathFacts& facts) {
+std::string listing_words(int number) {
+  std::string_view words = words_for(number).listing;
+  return expanded(words.empty() ? "cannot be read" : words);
+}
+
+std::string target_words(int number, const PathFacts& facts) {
   if (number == err::kPathNotFound && facts.dangling_link) {
     return "a link to a file whose folder is not found";
   }
@@ -76,13 +91,13 @@ std::string_view target_words(int number, const PathFacts& facts) {
       case PathFacts::Kind::kMissing:
         return "its folder may not be written to";
       case PathFacts::Kind::kOther:
-        return "a pipe, a socket, a terminal or a device";
+        return std::string(special_file_kinds());
       case PathFacts::Kind::kFile:
         break;
     }
   }
   std::string_view words = words_for(number).target;
-  return words.empty() ? "cannot be written" : words;
+  return expanded(words.empty() ? "cannot be written" : words);
 }
 
 }  // namespace quarveld

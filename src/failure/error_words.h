@@ -6,12 +6,15 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
 
 namespace quarveld {
 
+// Words that differ from system to system stand in the table as a mark:
+// "{names}" for the characters a file name may not hold there.
 struct ErrorWords {
   int number;
   // The run-time library's name of the error, which ERROR NUMBERS starts
@@ -36,11 +39,15 @@ std::span<const ErrorWords> error_words();
 // words ("a failure of the system").
 const ErrorWords& words_for(int number);
 
+// What the standard-error line of a run says for `number`, after " -- ".
+std::string run_words(int number);
+
 // The check's words for a listing that raises `number`.
-std::string_view listing_words(int number);
+std::string listing_words(int number);
 
 // The check's words for a target whose first write raises `number`, by
-// what the path names: 75 and 76 tell a folder, a link and the rest apart.
-std::string_view target_words(int number, const PathFacts& facts);
+// what the path names: 75 and 76 tell a folder, a link, a device and the
+// rest apart.
+std::string target_words(int number, const PathFacts& facts);
 
 }  // namespace quarveld
