@@ -49,7 +49,8 @@ std::string rules_note(long long rules) {
 
 // What a listing saved with LF-only line ends gets, when the run reads it
 // as one long line: a line too long (error 15, no count), no entry at all,
-// or one entry that is the whole listing.
+// or one entry that is the whole listing, which a run that picks it copies
+// into the target, bare LFs and all.
 std::string lf_listing_line(const std::string& path, std::optional<Whole> count) {
   std::string line = "LF-only line ends, which a run reads as one line";
   if (!count) {
@@ -57,7 +58,7 @@ std::string lf_listing_line(const std::string& path, std::optional<Whole> count)
   } else if (*count == Whole(0)) {
     line += " with no entry (a run that picks it halts); ";
   } else {
-    line += ", copied whole as one entry; ";
+    line += " and copies whole into the target as one entry; ";
   }
   return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
 }
@@ -188,9 +189,12 @@ class Preflight {
              line + (lf_only ? lf_listing_line(path, Whole(0))
                              : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
       } else if (lf_only) {
-        // The one long line looks like an entry: a run copies it all.
-        ++fine_;
-        show(kWarningColour, line + lf_listing_line(path, Whole(1)));
+        // The one long line looks like an entry: a run that picks it
+        // completes, but puts the whole listing into the target as one
+        // entry.  The check fails such a board as it fails one that aborts.
+        ++failing_;
+        spoils_target_ = true;
+        show(kAbortColour, line + lf_listing_line(path, Whole(1)));
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
@@ -335,6 +339,9 @@ class Preflight {
     } else if (aborts_) {
       line += "a run could abort.";
       status = exit_status::kAborted;
+    } else if (spoils_target_) {
+      line += "a run could copy a listing whole into the target.";
+      status = exit_status::kAborted;
     } else if (halts_) {
       line += "a run could halt.";
       status = exit_status::kHalted;
@@ -350,6 +357,8 @@ class Preflight {
   const RunConfig& c_;
   bool aborts_ = false;
   bool halts_ = false;
+  // A listing that a run would copy whole into the target as one entry.
+  bool spoils_target_ = false;
   bool target_fine_ = true;
   std::unique_ptr<FolderIndex> folder_index_;
   long fine_ = 0;
