@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "failure/remedies.h"
 #include "support/boards.h"
 #include "support/cases.h"
 #include "support/check_boards.h"
@@ -560,6 +561,37 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
 
 // entries_per_run of 0, below 0 or a word: a run copies nothing, and the
 // check says so and why, and leaves the status at what such a run ends with.
+// A listing whose lines end some in LF alone, some in CR LF, is named as
+// mixed, not as LF-only, with the same remedy.
+TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
+  const std::string entry = entry_line("F1.ZIP", 10, "01-02-94", "An entry");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string says;
+    int status;
+  } cases[] = {
+      {"no entry", "Heron Point BBS   File Area #1\n" + entry + "\n" + entry + "\r\n",
+       ", and finds no entry (a run that picks it halts); ", 2},
+      {"one entry", "Heron Point BBS\r\n" + entry + "\n" + entry + "\n",
+       ", and copies the one entry it finds whole into the target; ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write("DIRS/DIR002", c.bytes);
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    std::vector<std::string> lines = report_lines(r);
+    const std::string line =
+        "    2  DIRS/DIR002  mixed line ends: a run reads each line that ends in LF alone as one "
+        "with the line after it" +
+        c.says + remedy_for(TextFault::kLfLineEnds, "DIRS/DIR002").said();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.output;
+  }
+}
+
 TEST(Check, NoPassesAreWarnedOf) {
   const struct {
     const char* line9;

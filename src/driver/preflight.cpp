@@ -50,15 +50,21 @@ std::string rules_note(long long rules) {
 // What a listing saved with LF-only line ends gets, when the run reads it
 // as one long line: a line too long (error 15, no count), no entry at all,
 // or one entry that is the whole listing, which a run that picks it copies
-// into the target, bare LFs and all.
-std::string lf_listing_line(const std::string& path, std::optional<Whole> count) {
-  std::string line = "LF-only line ends, which a run reads as one line";
+// into the target, bare LFs and all.  A listing of mixed line ends (LF
+// alone beside CR LF) gets the same with its own words.
+std::string lf_listing_line(const std::string& path, std::optional<Whole> count, LineEndMix mix) {
+  bool mixed = mix == LineEndMix::kMixed;
+  std::string line = mixed ? "mixed line ends: a run reads each line that ends in LF alone as "
+                             "one with the line after it"
+                           : "LF-only line ends, which a run reads as one line";
   if (!count) {
     line += " (a run that picks it aborts, error 15); ";
   } else if (*count == Whole(0)) {
-    line += " with no entry (a run that picks it halts); ";
+    line += mixed ? ", and finds no entry (a run that picks it halts); "
+                  : " with no entry (a run that picks it halts); ";
   } else {
-    line += " and copies whole into the target as one entry; ";
+    line += mixed ? ", and copies the one entry it finds whole into the target; "
+                  : " and copies whole into the target as one entry; ";
   }
   return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
 }
@@ -177,7 +183,8 @@ class Preflight {
       s_.files.open_input_shared(run_.current_path, f);
       EntryCount counted = count_entries(s_.files.reading(f));
       Whole count = counted.entries;
-      bool lf_only = count <= Whole(1) && lf_line_ends(f);
+      LineEndMix mix = count <= Whole(1) ? line_ends_of(f) : LineEndMix::kCr;
+      bool lf_only = mix != LineEndMix::kCr;
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
@@ -186,7 +193,7 @@ class Preflight {
         ++empty_;
         note(Outcome::kHalts);
         show(kHaltColour,
-             line + (lf_only ? lf_listing_line(path, Whole(0))
+             line + (lf_only ? lf_listing_line(path, Whole(0), mix)
                              : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
       } else if (lf_only) {
         // The one long line looks like an entry: a run that picks it
@@ -194,28 +201,31 @@ class Preflight {
         // entry.  The check fails such a board as it fails one that aborts.
         ++failing_;
         spoils_target_ = true;
-        show(kAbortColour, line + lf_listing_line(path, Whole(1)));
+        show(kAbortColour, line + lf_listing_line(path, Whole(1), mix));
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
       }
     } catch (const RunError& e) {
-      bool lf_only = e.number() == err::kStringTooLong && lf_line_ends(f);
+      LineEndMix mix = e.number() == err::kStringTooLong ? line_ends_of(f) : LineEndMix::kCr;
+      bool lf_only = mix != LineEndMix::kCr;
       s_.files.close_file(f);
       ++failing_;
       note(Outcome::kAborts);
-      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt)
+      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt, mix)
                                          : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }
   }
 
-  // Whether open listing f has LF-only line ends; false when it cannot tell.
-  bool lf_line_ends(Whole f) {
+  // How the lines of open listing f end, by its first 4096 bytes (up to a
+  // Ctrl-Z); kCr when it cannot tell.
+  LineEndMix line_ends_of(Whole f) {
     try {
-      return s_.files.lf_line_ends(f);
+      char start[4096];
+      return line_end_mix(std::string_view(start, s_.files.read_bytes(f, 0, start, sizeof start)));
     } catch (const RunError&) {
-      return false;
+      return LineEndMix::kCr;
     }
   }
 
