@@ -538,11 +538,10 @@ std::vector<Board> all_boards() {
   add(plain("target_a_folder_name_whose_folder_is_missing", on_target("UPLOADS\\NEW\\")));
   add(plain("target_a_folder_name_in_a_missing_folder", on_target("OUT\\NEW\\")));
   // The run's locks keep a descriptor each, of the board's folder and of the
-  // target when it is there; a target that a pass creates is locked then
-  // only where a descriptor is left for it.  The limits run from too few
-  // for the configuration to more than a run needs, whatever descriptors
-  // the test's shell leaves open.
-  for (int files = 4; files <= 8; ++files) {
+  // target, from the start even where a pass creates the target.  The
+  // limits run from too few for the configuration to more than a run
+  // needs, whatever descriptors the test's shell leaves open.
+  for (int files = 3; files <= 10; ++files) {
     for (bool target_there : {true, false}) {
       Board b = plain("descriptors_limited_to_" + std::to_string(files) +
                           (target_there ? "" : "_target_missing"),

@@ -13,6 +13,7 @@
 #include "listing/listing_format.h"
 #include "listing/pick_listing.h"
 #include "listing/scan.h"
+#include "output/journal.h"
 #include "output/target_plan.h"
 #include "services/report_lines.h"
 
@@ -105,6 +106,7 @@ class Preflight {
     int highest = c_.highest_dir_number.value();
     for (int d = 1; d >= 1 && d <= highest; ++d) check_listing(Whole(d));
     check_target();
+    check_journal();
     return sum_up();
   }
 
@@ -336,6 +338,12 @@ class Preflight {
       look_into_target();
       warn_of_target_as_listing();
     }
+  }
+
+  // What the next run does about a block that a killed run left cut.
+  void check_journal() {
+    JournalReport report = report_journal(s_.files, c_);
+    if (!report.line.empty()) show(kWarningColour, report.line);
   }
 
   int sum_up() {

@@ -38,8 +38,9 @@ class Display {
   // The run is over: show the screen as it stands and leave the terminal usable.
   virtual void finish(const Screen& screen) = 0;
   // The run ends in an abort or a halt, or completes without copying
-  // anything (no passes were asked for), and `line` (bytes of the PC's
-  // character set, no line end) says why, for a batch job's log or mail.  It
+  // anything (no passes were asked for), or has cut away a block that a
+  // killed run left cut, and `line` (bytes of the PC's character set, no
+  // line end) says so, for a batch job's log or mail.  It
   // goes to standard error as well wherever the console's own lines may go
   // unseen: standard error is not the same file as standard output, or
   // writing standard output has failed.
