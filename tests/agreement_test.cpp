@@ -570,7 +570,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, CheckAndRun, ::testing::ValuesIn(all_boards()),
 // they agree on every shape of line that count meets.
 
 // The count a check's line for DIR001 tells, or the error it names: a
-// number of entries, "with no entry" (0), "copied whole as one entry" (1),
+// number of entries, "with no entry" (0), "copies whole into the target as
+// one entry" (1),
 // "(error N)".
 std::string checked_count(const ProcessResult& r) {
   for (const std::string& line : joined_lines(r)) {
@@ -580,7 +581,7 @@ std::string checked_count(const ProcessResult& r) {
     std::smatch m;
     if (std::regex_search(line, m, entries)) return m[1].str();
     if (line.find("with no entry") != std::string::npos) return "0";
-    if (line.find("copied whole as one entry") != std::string::npos) return "1";
+    if (line.find("copies whole into the target as one entry") != std::string::npos) return "1";
     if (std::regex_search(line, m, error)) return "error " + m[1].str();
     return "no count in: " + line;
   }
