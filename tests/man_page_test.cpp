@@ -139,6 +139,9 @@ TEST(ManPage, OptionsAreThoseOfTheUsageText) {
     EXPECT_NE(parse_options({&argument, 1}).command, Command::kRefused) << o;
     EXPECT_NE(options.find(in_roff(o)), std::string::npos) << o << " in OPTIONS";
   }
+  // The line that names an ignored argument is the program's own.
+  EXPECT_NE(options.find(in_roff(ignored_text("NODE1"))), std::string::npos)
+      << in_roff(ignored_text("NODE1")) << " in OPTIONS";
 }
 
 // ERROR NUMBERS lists exactly the numbers the program can raise: a number
