@@ -17,12 +17,9 @@
 #include "driver/options.h"
 #include "driver/preflight.h"
 #include "driver/run.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
-#include "platform/process_setup.h"
-#include "platform/standard_streams.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "services/services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/usage_words.h"
+#include "platform/platform.h"
 
 #ifndef QUARVELD_VERSION
 #error "QUARVELD_VERSION is set by the build, from the project's version"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/usage_words.h"
+#include "platform/platform.h"
 #include "support/cases.h"
 
 namespace quarveld {

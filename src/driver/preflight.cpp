@@ -10,10 +10,10 @@
 #include "driver/run.h"
 #include "failure/remedies.h"
 #include "listing/listing_format.h"
-#include "listing/load_description.h"
 #include "listing/pick_listing.h"
+#include "listing/scan.h"
 #include "output/target_plan.h"
-#include "platform/file_words.h"
+#include "platform/platform.h"
 #include "services/report_lines.h"
 
 namespace quarveld {
@@ -32,18 +32,6 @@ constexpr int kWarningColour = 13;
 // How a run would fare with one thing the check looked at.
 enum class Outcome { kFine, kHalts, kAborts };
 
-// What a reading of one listing found.  Each line of the listing passes
-// through see(), so a check that looks at more than the count goes here and
-// reads nothing twice.
-struct ListingReading {
-  void see(std::string_view line) {
-    // A rule of dashes under a column title passes the column test of an
-    // entry line; a run never counts it nor copies it.
-    if (has_entry_columns(line) && is_rule_line(line)) ++rules;
-  }
-  long rules = 0;
-};
-
 // Prints one line of the report, wrapped to the screen's width.
 void print_report_line(Console& console, std::string_view line) {
   for (const std::string& part : wrap_report_line(line)) {
@@ -53,7 +41,7 @@ void print_report_line(Console& console, std::string_view line) {
 
 // The note on a listing's line for the rules of dashes it holds, which are
 // not counted as entries; empty when it has none.
-std::string rules_note(long rules) {
+std::string rules_note(long long rules) {
   if (rules == 0) return "";
   return "; " + std::to_string(rules) + (rules == 1 ? " rule line" : " rule lines") +
          " not counted";
@@ -226,13 +214,13 @@ class Preflight {
         throw RunError(err::kFileNotFound);
       }
       s_.files.open_input_shared(run_.current_path, f);
-      ListingReading reading;
-      Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
+      EntryCount counted = count_entries(s_.files.reading(f));
+      Whole count = counted.entries;
       bool lf_only = count <= Whole(1) && lf_line_ends(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      std::string note_of_rules = rules_note(reading.rules);
+      std::string note_of_rules = rules_note(counted.rules);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
@@ -311,7 +299,7 @@ class Preflight {
     Whole f = s_.files.free_file_number();
     try {
       s_.files.open_input_shared(target, f);
-      Whole entries = count_entry_lines(s_.files, f, [](std::string_view) {});
+      Whole entries = count_entries(s_.files.reading(f)).entries;
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
       if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
@@ -434,7 +422,7 @@ int check_armed(RunState& run) {
   };
   try {
     // A check locks nothing: a run that starts meanwhile must not see 70.
-    load_configuration(run, BoardLock::kNone);
+    load_configuration(run, LockMode::kOpenOnly);
   } catch (const RunError&) {
     warn();
     throw;

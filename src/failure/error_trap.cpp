@@ -5,7 +5,7 @@
 #include <string>
 
 #include "failure/remedies.h"
-#include "platform/file_words.h"
+#include "platform/platform.h"
 #include "services/numbers.h"
 #include "services/report_lines.h"
 #include "services/run_state.h"

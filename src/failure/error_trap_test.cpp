@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "platform/file_words.h"
+#include "platform/platform.h"
 #include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"

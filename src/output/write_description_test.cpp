@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 
@@ -124,7 +123,8 @@ TEST(WriteDescription, ConsoleLinesOfTheStep) {
 
 // A display that shows nothing, for calling the step on its own.
 struct StepHarness {
-  explicit StepHarness(const TestBoard& board) : disk(make_system_file_system(board.path())) {}
+  explicit StepHarness(const TestBoard& board) : here(board), disk(make_system_file_system()) {}
+  test::CurrentDirectory here;
   std::unique_ptr<FileSystem> disk;
   FixedClock clock{{1995, 2, 1}, 0.0};
   NullDisplay display;

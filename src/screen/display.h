@@ -46,15 +46,4 @@ class Display {
   virtual void report_end(std::string_view line) = 0;
 };
 
-// The display for standard output: painted screen on a terminal, transcript
-// otherwise.  Write failures on it (a closed pipe) never fail a run; they
-// are remembered, so that the report of the run's end goes to standard error.
-std::unique_ptr<Display> make_standard_output_display();
-
-// The display for a report (the preflight check) on standard output: one
-// line per console line, in its colour on a terminal and as plain UTF-8 text
-// otherwise.  The screen is never cleared or painted, so a report longer
-// than the screen can be scrolled back or piped to a pager.
-std::unique_ptr<Display> make_report_display();
-
 }  // namespace quarveld

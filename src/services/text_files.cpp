@@ -47,7 +47,7 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
   auto entry = std::make_unique<OpenFile>(
       OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
   File& file = *entry->file;
-  if (target_locking_) hold_target(file, path);
+  if (target_locking_) lock_opened_target(file, path);
   place(f, std::move(entry));
   return file;
 }
@@ -252,41 +252,28 @@ void TextFiles::drop_file(Whole f) {
   if (find(f) != nullptr) open_[static_cast<std::size_t>(f.value() - 1)].reset();
 }
 
-void TextFiles::lock_board(Whole f) {
+void TextFiles::lock_board(Whole f, LockMode mode) {
   File& config = *input(f).file;
   run_lock_.reset();
-  run_lock_ = disk_.hold_current_directory();
-  if (run_lock_ == nullptr) run_lock_ = config.hold_exclusively();
+  run_lock_ = disk_.lock_current_directory(mode);
+  if (run_lock_ == nullptr) run_lock_ = config.lock(mode);
 }
 
-void TextFiles::lock_target(const Text& path) {
-  target_locking_ = true;
+void TextFiles::lock_target(const Text& path, LockMode mode) {
+  target_locking_ = mode == LockMode::kExclusive;
   target_lock_.reset();
   if (!acceptable_name(path)) return;
-  target_lock_ = disk_.hold_file(path.view());
+  target_lock_ = disk_.lock_file(path.view(), mode);
 }
 
 // The lock is taken through a path of its own, not through `file`, so that
-// what holds it leaves the file as free to others (to rename or remove it)
-// as a closed one.
-void TextFiles::hold_target(File& file, const Text& path) {
+// the descriptor that holds it leaves the file as free to others (to rename
+// or remove it) as a closed one.
+void TextFiles::lock_opened_target(File& file, const Text& path) {
   std::optional<FileId> id = file.id();
   if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return;
-  std::unique_ptr<FileHold> lock = disk_.hold_file(path.view());
+  std::unique_ptr<FileLock> lock = disk_.lock_file(path.view(), LockMode::kExclusive);
   target_lock_ = std::move(lock);
-}
-
-void TextFiles::keep_board_unlocked(Whole f) {
-  File& config = *input(f).file;
-  run_lock_.reset();
-  run_lock_ = disk_.keep_current_directory();
-  if (run_lock_ == nullptr) run_lock_ = config.keep_open();
-}
-
-void TextFiles::keep_target_unlocked(const Text& path) {
-  target_lock_.reset();
-  if (!acceptable_name(path)) return;
-  target_lock_ = disk_.keep_file(path.view());
 }
 
 void TextFiles::close_all() {

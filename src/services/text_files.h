@@ -115,27 +115,25 @@ class TextFiles {
   // the disk's error number when the file refuses to be cut.
   void take_back(Whole f, WriteMark mark);
 
-  // Locks the board for the rest of the run, until close_all: its folder,
-  // the current directory, where the system can lock a folder, else input
-  // file f (its configuration).  Whoever takes the same lock meanwhile
-  // (another run on the board) gets 70, and so does this call when another
-  // holds it.  A folder's lock holds whatever happens to the files in it
-  // (an editor that saves the configuration by renaming a new file over it).
-  void lock_board(Whole f);
-  // Locks the target `path` for the rest of the run, as the same file
-  // whatever path names it (another spelling, a link): 70 when another run
-  // holds it.  From now on each opening for writing locks the file it opens
-  // unless it is the one locked already (the target made anew meanwhile),
-  // so two runs never write one target at once.  A target that is missing
-  // now is locked when a pass creates it; one that is no file on a disk (a
-  // device) is not locked, and one that cannot be opened now is left to the
-  // pass that opens it to report.
-  void lock_target(const Text& path);
-  // What lock_board and lock_target keep open of the board and of the
-  // target `path`, until close_all, without their locks: a check needs as
-  // many files as a run does, and keeps no run out.
-  void keep_board_unlocked(Whole f);
-  void keep_target_unlocked(const Text& path);
+  // Locks the board as `mode` says for the rest of the run, until
+  // close_all: its folder, the current directory, where the system can lock
+  // a folder, else input file f (its configuration).  Whoever takes the
+  // exclusive lock meanwhile (another run on the board) gets 70, and so
+  // does this call when another holds it.  A folder's lock holds whatever
+  // happens to the files in it (an editor that saves the configuration by
+  // renaming a new file over it).  LockMode::kOpenOnly takes what the lock
+  // keeps open, and no lock: a check needs as many files as a run does, and
+  // keeps no run out.
+  void lock_board(Whole f, LockMode mode);
+  // Locks the target `path` as `mode` says for the rest of the run, as the
+  // same file whatever path names it (another spelling, a link): 70 when
+  // another run holds it.  With an exclusive lock, from now on each opening
+  // for writing locks the file it opens unless it is the one locked already
+  // (the target made anew meanwhile), so two runs never write one target at
+  // once.  A target that is missing now is locked when a pass creates it;
+  // one that is no file on a disk (a device) is not locked, and one that
+  // cannot be opened now is left to the pass that opens it to report.
+  void lock_target(const Text& path, LockMode mode);
 
   // Closes f; a number with no open file is ignored.  Raises what the
   // system answers to the close (61 when a disk that writes late had no
@@ -173,17 +171,17 @@ class TextFiles {
   void drop_file(Whole f);
   // Locks `file`, just opened at `path`, as the run's target unless it is
   // the file locked already.
-  void hold_target(File& file, const Text& path);
+  void lock_opened_target(File& file, const Text& path);
 
   FileSystem& disk_;
   std::size_t read_buffer_size_;
   // Indexed by file number - 1; file numbers are small, so this stays short
   // and a lookup per line costs nothing.
   std::vector<std::unique_ptr<OpenFile>> open_;
-  std::unique_ptr<FileHold> run_lock_;
+  std::unique_ptr<FileLock> run_lock_;
   // Whether the target is locked for the run, and its lock.
   bool target_locking_ = false;
-  std::unique_ptr<FileHold> target_lock_;
+  std::unique_ptr<FileLock> target_lock_;
 };
 
 }  // namespace quarveld

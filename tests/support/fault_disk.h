@@ -75,17 +75,11 @@ class FaultDisk : public FileSystem {
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     return real_->index_folder(path);
   }
-  std::unique_ptr<FileHold> hold_current_directory() override {
-    return real_->hold_current_directory();
+  std::unique_ptr<FileLock> lock_current_directory(LockMode mode) override {
+    return real_->lock_current_directory(mode);
   }
-  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
-    return real_->hold_file(path);
-  }
-  std::unique_ptr<FileHold> keep_current_directory() override {
-    return real_->keep_current_directory();
-  }
-  std::unique_ptr<FileHold> keep_file(std::string_view path) override {
-    return real_->keep_file(path);
+  std::unique_ptr<FileLock> lock_file(std::string_view path, LockMode mode) override {
+    return real_->lock_file(path, mode);
   }
 
  private:
