@@ -70,12 +70,11 @@
 #include "base/whole.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "screen/display.h"
-#include "services/line_reader.h"
 #include "services/line_ends.h"
+#include "services/line_reader.h"
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
@@ -281,7 +280,7 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
   constexpr int kCountingFile = 1;
   for (auto _ : state) {
     files.open_input_shared(path, kCountingFile);
-    Whole count = quarveld::count_entries(files.reading(kCountingFile));
+    Whole count = quarveld::count_entries(files.reading(kCountingFile)).entries;
     files.close_file(kCountingFile);
     if (count.value() != listing.entries) fail(state, "wrong entry count");
   }

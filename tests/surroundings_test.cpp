@@ -42,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::as_nobody;
 using test::config_lines;
 using test::continuation_line;
 using test::count_of;
@@ -132,25 +133,10 @@ ProcessResult run_script(const TestBoard& board, const std::string& script) {
   return run_bash(script, options);
 }
 
-// Why the machine cannot run a case as another user, or "" when it can.
-// `command` in bash, as the user nobody (uid 65534).
-std::string as_nobody(const std::string& command) {
-  return "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
-}
+// Why the machine cannot run a case as another user, or "" when it can:
+// nobody must reach the program and the board.
 std::string cannot_run_as_nobody(const TestBoard& board) {
-  if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
-  if (!program_available("setpriv")) return "setpriv is not installed";
-  // A checkout or a temporary folder that only its owner may enter (mode
-  // 0700 above it) keeps the program or the board out of nobody's reach.
-  ProcessOptions options;
-  options.time_limit = 10s;
-  std::string folder = fs::path(board.path()).parent_path().string();
-  for (const std::string& needed : {kBinary, folder}) {
-    if (run_bash(as_nobody("test -x " + shell_quote(needed)), options).status != 0) {
-      return "the user nobody cannot reach " + needed;
-    }
-  }
-  return "";
+  return test::cannot_run_as_nobody({kBinary, fs::path(board.path()).parent_path().string()});
 }
 
 // ---------------------------------------------------------------------------

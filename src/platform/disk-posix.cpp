@@ -427,6 +427,21 @@ class PosixFile : public File {
 
   int short_write_error() const override { return short_write_error_; }
 
+  std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
+    std::size_t taken = 0;
+    while (taken < size) {
+      ssize_t n = ::pwrite(fd_, buffer + taken, size - taken, static_cast<off_t>(offset + taken));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (taken > 0) return taken;
+        throw RunError(error_number(errno));
+      }
+      if (n == 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    return taken;
+  }
+
   std::uint64_t size() override { return static_cast<std::uint64_t>(status_of(fd_).st_size); }
 
   // The kernel shows another program's append page by page: a file that
@@ -720,6 +735,24 @@ class PosixFileSystem : public FileSystem {
     } else {
       // A device: let it wait again, as files normally do.
       stop_not_waiting(fd.get(), kFlags);
+    }
+    return std::make_unique<PosixFile>(std::move(fd));
+  }
+
+  // Without O_APPEND, so that write_at writes where it is told.
+  std::unique_ptr<File> open_for_update(std::string_view path, bool create) override {
+    constexpr int kFlags = O_RDWR;
+    std::string real;
+    bool created = false;
+    Descriptor fd = names_.open(path, kFlags, real);
+    if (!fd && !create) throw RunError(open_error_number(errno, real));
+    if (!fd) fd = open_or_create(real, kFlags, created);
+    struct stat st = status_of(fd.get());
+    if (!S_ISREG(st.st_mode)) throw RunError(err::kPathFileAccessError);
+    if (created) {
+      give_owner_write(fd, st);
+    } else if (read_only(st)) {
+      throw RunError(err::kPathFileAccessError);
     }
     return std::make_unique<PosixFile>(std::move(fd));
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standard_streams.h"
+#include "platform/platform.h"
 #include "services/console.h"
 #include "support/doubles.h"
 

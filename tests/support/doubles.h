@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/output_sink.h"
 

@@ -13,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "services/services.h"
 #include "support/doubles.h"
