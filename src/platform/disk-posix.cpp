@@ -624,6 +624,10 @@ PathFacts examine_path(std::string_view path) {
     // file's folder exists.
     if (facts.write_error == err::kFileNotFound) {
       std::string folder = parent_folder(real);
+      if (posix::on_kernel_file_system(folder)) {
+        facts.write_error = err::kPathFileAccessError;
+        return facts;
+      }
       if (std::optional<std::string> named = dangling_link(real)) {
         facts.dangling_link = true;
         folder = parent_folder(*named);
@@ -640,6 +644,9 @@ PathFacts examine_path(std::string_view path) {
                                static_cast<std::uint64_t>(st.st_ino)};
   if (S_ISDIR(st.st_mode)) {
     facts.kind = PathFacts::Kind::kFolder;
+    facts.write_error = err::kPathFileAccessError;
+  } else if (posix::on_kernel_file_system(real)) {
+    facts.kind = PathFacts::Kind::kOther;
     facts.write_error = err::kPathFileAccessError;
   } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
              (S_ISCHR(st.st_mode) && posix::is_terminal_device(st.st_rdev))) {
@@ -709,7 +716,9 @@ class PosixFileSystem : public FileSystem {
     // Only a regular file is read: a pipe, a terminal or a device would
     // make the run wait for input, or read the keyboard.  A regular file
     // never waits, so it keeps the flag it was opened with.
-    if (!S_ISREG(status_of(fd.get()).st_mode)) throw RunError(err::kPathFileAccessError);
+    if (!S_ISREG(status_of(fd.get()).st_mode) || posix::on_kernel_file_system(fd.get())) {
+      throw RunError(err::kPathFileAccessError);
+    }
     return std::make_unique<PosixFile>(std::move(fd));
   }
 
@@ -719,7 +728,12 @@ class PosixFileSystem : public FileSystem {
     std::string real;
     bool created = false;
     Descriptor fd = names_.open(path, kFlags, real);
+    // Nothing on the kernel's own file systems is written, nor created.
+    if (!fd && errno == ENOENT && posix::on_kernel_file_system(parent_folder(real))) {
+      throw RunError(err::kPathFileAccessError);
+    }
     if (!fd) fd = open_or_create(real, kFlags, created);
+    if (posix::on_kernel_file_system(fd.get())) throw RunError(err::kPathFileAccessError);
     struct stat st = status_of(fd.get());
     if (S_ISREG(st.st_mode)) {
       if (created) {
