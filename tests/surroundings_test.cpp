@@ -652,6 +652,10 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
                                               " > ../second.transcript); echo \"second $?\"\n"
                                               "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
+  // Standard error names what is held: the target, not the board's file.
+  EXPECT_NE(shell.errors.find("error # 70 on " + GetParam().second_target + " -- "),
+            std::string::npos)
+      << shell.errors;
 
   ProcessResult second;
   second.output = board.read("second.transcript");
