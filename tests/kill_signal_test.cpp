@@ -4,12 +4,12 @@
 // action would end the process (a scheduler's timer, SIGALRM; SIGUSR1,
 // SIGUSR2; SIGVTALRM; and once each SIGXCPU, SIGPROF, the faults that
 // another process sends, SIGPWR, the real-time signals, ...).  Each must
-// end the run as the break key does, at
-// its next console item, with status 128 + the signal's number, and the
-// target must hold whole blocks only: a block is about 15 KB, so a signal
-// that ended the process at once would often cut one (the system ends a
-// write at a page boundary when the process is being killed).  A signal
-// that the run was started with ignored must stay ignored.
+// end the run as the break key does, at its next console item, with status
+// 128 + the signal's number, and the target must hold whole blocks only: a
+// block is about 15 KB, so a signal that ended the process at once would
+// often cut one (the system ends a write at a page boundary when the
+// process is being killed).  A signal that the run was started with
+// ignored must stay ignored.
 //
 // Standard output goes to a file, or to a pipe, a FIFO or a socket that
 // nobody reads; the terminal's side of a signal is checked in
