@@ -1,10 +1,13 @@
 #!/bin/sh
 # awk_peer.sh: pads the upload listing with random entries of the board's
-# PCBoard listings, the way a sysop would script it with sh and awk. It is the
+# PCBoard listings, the way a sysop would script it in awk.  It is the
 # yardstick that the benchmarks hold QUARVELD against, so it follows the same
 # rules: the same configuration file, the same entry-line test, the same choice
 # of entry, two readings of the listing per pass, the same date stamp and the
-# same way of writing the target listing.
+# same way of writing the target listing.  The whole run is one awk process:
+# the shell only starts it (exec), and awk reads the files with getline and
+# takes the date from its own clock (strftime), so that no process is started
+# per pass.
 #
 #   cd BOARD && sh awk_peer.sh
 #
@@ -16,55 +19,65 @@
 # Paths may be written with "\"; every "\" becomes "/".
 #
 # Environment:
-#   AWK             the awk to run (default: awk); mawk and gawk both work
+#   AWK             the awk to run (default: awk); it needs strftime (mawk
+#                   1.3.4 and gawk have it)
 #   AWK_PEER_SEED   a number 1..2147483646 to repeat a run's draws; without it
 #                   the seed comes from the clock and the process id
+#   AWK_PEER_DRAWS  a file of the draws to make instead, one line a pass: the
+#                   listing number and the entry number (check_awk_peer.sh
+#                   gives it the draws a run of QUARVELD made, to compare the
+#                   targets)
 #
-# Differences from QUARVELD, none of which shows in the target listing: no
-# progress lines are printed; a failure is reported on standard error with
-# its error number and the script exits with status 1 (an empty listing ends
-# the run with status 0, as a completed run does); a drive letter in a path is
-# passed on unchanged.
+# Differences from QUARVELD, none of which shows in the target listing of a
+# run that completes: no progress lines are printed; a failure is reported on
+# standard error with its error number and the script exits with status 1
+# (an empty listing ends the run with status 0, as a completed run does); a
+# drive letter in a path is passed on unchanged; listing names are not looked
+# up without regard to case; the files are not locked.
 
 LC_ALL=C
 export LC_ALL
 AWK=${AWK:-awk}
 
-fail() {
-  printf '%s\n' "$@" >&2
+program='
+# Lines of MS-DOS text: a line ends at CR, and an LF right after the CR
+# belongs to that line end (a lone LF is part of the line).  A Ctrl-Z ends
+# the data: the line it stands in ends in front of it and nothing after it
+# is read.  A line longer than 1006 characters is error 15.
+BEGIN { RS = "\r\n?"; M = 2147483647 }
+
+function fail(message) {
+  printf "\n%s\nProgram Aborted!\n", message > "/dev/stderr"
   exit 1
 }
+function runtime_error(number, where) { fail("Runtime error # " number " (" where ")") }
 
-# ---------------------------------------------------------------------------
-# awk programs
-
-# Lines of MS-DOS text: a line ends at CR, and an LF right after the CR
-# belongs to that line end (a lone LF is part of the line). A Ctrl-Z ends the
-# data: the line it stands in ends in front of it and nothing after it is
-# read. Every program below starts its main rule with this.
-read_rule='
-BEGIN { RS = "\r\n?" }
-{
-  z = index($0, "\032")
-  if (z == 1) exit
-  if (z > 1) { $0 = substr($0, 1, z - 1); last = 1 } else last = 0
-  if (length($0) > 1006) { err = 15; exit }
-}'
-
-# The entry-line rule: "-" at columns 26 and 29, no "|" at column 32.
-entry_fn='
-function is_entry(s) {
-  return substr(s, 29, 1) == "-" && substr(s, 26, 1) == "-" && substr(s, 32, 1) != "|"
-}'
-
-# Configuration: prints the eleven values as shell assignments. Number lines
-# are read as the program reads its number lines (leading blanks, decimal with an optional
-# exponent E or D, or &H, &O, &B whole numbers) and rounded half to even.
-config_prog=$read_rule'
-{
-  line[NR] = $0
-  if (NR == 11 || last) exit
+# Reads the next line of file f into LINE: 1, or 0 at the end of its text,
+# -1 when it cannot be read.  AT_END[f] is set by a Ctrl-Z.
+function next_line(f,   r, z) {
+  if (f in AT_END) return 0
+  r = (getline LINE < f)
+  if (r <= 0) return r
+  if ((z = index(LINE, "\032")) > 0) {
+    AT_END[f] = 1
+    if (z == 1) return 0
+    LINE = substr(LINE, 1, z - 1)
+  }
+  if (length(LINE) > 1006) runtime_error(15, f)
+  return 1
 }
+function done_reading(f) { close(f); delete AT_END[f] }
+
+# The entry-line rule: "-" at columns 26 and 29, no "|" at column 32, and
+# not a line of only "-" and blanks (a rule or an underline).
+function is_entry(s) {
+  return substr(s, 29, 1) == "-" && substr(s, 26, 1) == "-" && substr(s, 32, 1) != "|" &&
+    s !~ /^[- ]*$/
+}
+
+# Number lines are read as the program reads its number lines (leading
+# blanks, decimal with an optional exponent E or D, or &H, &O, &B whole
+# numbers) and rounded half to even.
 function parse_number(t,   c, base, i, ch, d, v, ndig, mant, rest, ex, fl, diff) {
   sub(/^[ \t\n]+/, "", t)
   if (substr(t, 1, 1) == "&") {
@@ -95,207 +108,174 @@ function parse_number(t,   c, base, i, ch, d, v, ndig, mant, rest, ex, fl, diff)
   fl = int(v); if (fl > v) fl--
   diff = v - fl
   if (diff > 0.5 || (diff == 0.5 && fl % 2 != 0)) fl++
-  if (fl < -32768 || fl > 32767) { err = 6; return 0 }
+  if (fl < -32768 || fl > 32767) runtime_error(6, "configuration")
   return fl
 }
-function shq(s,   out, i, c) {
-  out = "\047"
-  for (i = 1; i <= length(s); i++) {
-    c = substr(s, i, 1)
-    out = out (c == "\047" ? "\047\"\047\"\047" : c)
-  }
-  return out "\047"
-}
 function path_of(s) { gsub(/\\/, "/", s); return s }
-END {
-  if (err) exit err
-  for (k = 1; k <= 11; k++) if (!(k in line)) exit 62
-  split("ex1 ex2 ex3 ex4 ex5 target always_append highest passes stamp_today dir_folder", names, " ")
-  for (k = 1; k <= 11; k++) {
-    if (k == 6 || k == 11) continue
-    val[k] = parse_number(line[k])
-    if (err) exit err
+
+# Random numbers: the minimal standard generator, x = x * 48271 mod
+# (2^31 - 1), exact in the doubles awk computes with; a draw scaled to 1..k
+# is (x - 1) * k / (2^31 - 1) + 1, the floor of a uniform unit value times
+# k, plus one.
+function draw(k) { RNG = RNG * 48271 % M; return int((RNG - 1) * k / M) + 1 }
+
+# The first reading: the number of entry lines.
+function count_entries(f,   n, r) {
+  n = 0
+  while ((r = next_line(f)) > 0) {
+    if (is_entry(LINE) && ++n > 32767) runtime_error(6, f)
   }
+  done_reading(f)
+  if (r < 0) fail("File " f " not found!")
+  return n
+}
+
+# The second reading: walks to entry number n and keeps its entry line and
+# up to 14 continuation lines in BLOCK[0..]; gives how many.
+function load_block(f, n,   seen, slots, r) {
+  seen = 0; slots = 0
+  while ((r = next_line(f)) > 0) {
+    if (slots == 0) {
+      if (is_entry(LINE) && ++seen == n) { BLOCK[slots++] = LINE; if (slots == 15) break }
+    } else {
+      if (is_entry(LINE)) break
+      BLOCK[slots++] = LINE
+      if (slots == 15) break
+    }
+  }
+  done_reading(f)
+  if (r < 0) fail("File " f " not found!")
+  return slots
+}
+
+# How the target ends, looked at once, before the first pass that appends to
+# a target this run did not write: TARGET_SIZE is its length, TARGET_KEEP the
+# length to keep (at the first Ctrl-Z among its last 256 bytes, which is cut
+# away, else all of it), TARGET_BYTES those bytes when some are cut, and
+# TARGET_LAST the last byte kept ("" for none).  awk reads bytes through
+# records only, and a record does not say whether its separator ended the
+# file, so the length is read twice, with Ctrl-Z and with DEL as the
+# separator: a file cannot end in both, so the longer count is the length.
+function examine_target(t,   saved, r, piece, at, n, zs, k, bytes, length_z) {
+  saved = RS
+  RS = "\032"; at = 0; n = 0; bytes = ""
+  while ((r = (getline piece < t)) > 0) {
+    if (n > 0) zs[n] = at++
+    at += length(piece); n++
+    bytes = bytes (n > 1 ? "\032" : "") piece
+  }
+  close(t)
+  length_z = at
+  RS = "\177"; at = 0; k = 0
+  while ((getline piece < t) > 0) { if (k++ > 0) at++; at += length(piece) }
+  close(t)
+  RS = saved
+  TARGET_SIZE = at > length_z ? at : length_z
+  if (TARGET_SIZE > length_z) { zs[n++] = length_z; bytes = bytes "\032" }
+  TARGET_KEEP = TARGET_SIZE
+  for (k = 1; k < n; k++) {
+    if (zs[k] >= TARGET_SIZE - 256) { TARGET_KEEP = zs[k]; break }
+  }
+  TARGET_BYTES = TARGET_KEEP < TARGET_SIZE ? substr(bytes, 1, TARGET_KEEP) : ""
+  TARGET_LAST = TARGET_KEEP > 0 ? substr(bytes, TARGET_KEEP, 1) : ""
+}
+
+BEGIN {
+  # configuration
+  config = "QUARVELD.CFG"
+  lines = 0
+  while (lines < 11 && (r = next_line(config)) > 0) line[++lines] = LINE
+  done_reading(config)
+  if (r < 0) fail("File " ENVIRON["PWD"] "/" config " not found!")
+  if (lines < 11) runtime_error(62, "configuration")
+  for (k = 1; k <= 11; k++) if (k != 6 && k != 11) val[k] = parse_number(line[k])
+  target = path_of(line[6])
+  always_append = val[7]; highest = val[8]; passes = val[9]; stamp_today = val[10]
   folder = line[11]
   if (substr(folder, length(folder), 1) != "\\") folder = folder "\\"
-  for (k = 1; k <= 11; k++) {
-    if (k == 6) v = shq(path_of(line[6]))
-    else if (k == 11) v = shq(path_of(folder))
-    else v = val[k]
-    printf "%s=%s\n", names[k], v
+  folder = path_of(folder)
+
+  if (draws_file == "") {
+    if (seed != "") RNG = seed % (M - 1) + 1
+    else RNG = (systime() * 1000003 + pid) % (M - 1) + 1
+  } else {
+    RS = "\n"
+    while ((getline drawn < draws_file) > 0) draws[++draws_given] = drawn
+    close(draws_file)
+    RS = "\r\n?"
   }
-}'
 
-# First reading: the number of entry lines.
-count_prog=$read_rule$entry_fn'
-is_entry($0) { if (++count > 32767) { err = 6; exit } }
-last { exit }
-END { if (err) exit err; print count + 0 }'
-
-# Second reading: walks to entry number n, keeps its entry line and up to 14
-# continuation lines, stamps the date when asked, and writes the lines with
-# CR LF to target: mode "rewrite" empties it first, "append" adds at its end,
-# and an empty target writes to standard output.
-load_prog=$read_rule$entry_fn'
-!collecting {
-  if (is_entry($0) && ++seen == n) { collecting = 1; slots = 0; block[slots++] = $0; if (slots == 15) exit }
-  if (last) exit
-  next
-}
-{
-  if (is_entry($0)) exit
-  block[slots++] = $0
-  if (slots == 15 || last) exit
-}
-END {
-  if (err) exit err
-  if (!collecting) {
-    print "Did not locate desired file -- inserting blank description!" > "/dev/stderr"
-    slots = 1; block[0] = ""
+  # the numbers that can be picked: 1..highest minus the excluded ones
+  acceptable = 0
+  if (highest >= 1) {
+    acceptable = highest
+    for (k = 1; k <= 5; k++) {
+      e = val[k]
+      if (e >= 1 && e <= highest && !(e in excluded)) acceptable--
+      excluded[e] = 1
+    }
   }
-  if (stamp == 1) {
-    s = block[0]
-    block[0] = substr(s, 1, 23) today substr(s, 32, 47)
-  }
-  for (i = 0; i < slots; i++) {
-    if (target == "") printf "%s\r\n", block[i]
-    else if (mode == "rewrite") printf "%s\r\n", block[i] > target
-    else printf "%s\r\n", block[i] >> target
-  }
-  if (target != "" && close(target) != 0) exit 61
-}'
 
-# ---------------------------------------------------------------------------
-# configuration
+  # The target as this run leaves it: unknown until the first pass that
+  # appends to a target the run did not write.
+  known = 0
 
-[ -f QUARVELD.CFG ] || fail "" "File $(pwd)/QUARVELD.CFG not found!" "Program Aborted!"
-cfg=$($AWK "$config_prog" QUARVELD.CFG)
-rc=$?
-[ "$rc" -eq 0 ] || fail "" "Runtime error # $rc (configuration)" "Program Aborted!"
-eval "$cfg"
+  for (pass = 1; pass <= passes; pass++) {
+    if (draws_file != "") {
+      if (pass > draws_given) fail("No draws left in " draws_file)
+      split(draws[pass], pick, " ")
+    }
+    # picking a listing
+    if (acceptable < 1)
+      fail("No listing can be picked: every number from 1 to " highest " is excluded")
+    if (draws_file != "") d = pick[1] + 0
+    else do d = draw(highest); while (d in excluded)
+    listing = folder sprintf("DIR%03d", d)
 
-# ---------------------------------------------------------------------------
-# random numbers: the minimal standard generator, x = x * 48271 mod (2^31 - 1);
-# a draw scaled to 1..k is (x - 1) * k / (2^31 - 1) + 1, the floor of a
-# uniform unit value times k, plus one.
+    count = count_entries(listing)
+    if (count == 0) {
+      print "File directory selected was empty--Program Halted!"
+      exit 0
+    }
 
-M=2147483647
-if [ -n "${AWK_PEER_SEED:-}" ]; then
-  rng=$((AWK_PEER_SEED % (M - 1) + 1))
-else
-  rng=$(( ($(date +%s) * 1000003 + $$) % (M - 1) + 1 ))
-fi
-rng_next() { rng=$((rng * 48271 % M)); }
-
-# draw K: sets drawn to a whole number in 1..K
-draw() {
-  rng_next
-  drawn=$(( (rng - 1) * $1 / M + 1 ))
-}
-
-# ---------------------------------------------------------------------------
-# the numbers that can be picked: 1..highest minus the excluded ones
-
-acceptable=0
-if [ "$highest" -ge 1 ]; then
-  acceptable=$highest
-  seen_ex=" "
-  for e in "$ex1" "$ex2" "$ex3" "$ex4" "$ex5"; do
-    if [ "$e" -ge 1 ] && [ "$e" -le "$highest" ]; then
-      case $seen_ex in
-        *" $e "*) ;;
-        *) seen_ex="$seen_ex$e "; acceptable=$((acceptable - 1)) ;;
-      esac
-    fi
-  done
-fi
-
-# A target that holds a Ctrl-Z in its last 256 bytes gets appended lines from
-# that Ctrl-Z on, written over it. Only a target that existed before the run
-# can hold one: the lines this script writes never contain a Ctrl-Z.
-check_ctrl_z=0
-[ "$always_append" -eq 1 ] && check_ctrl_z=1
-
-# prints the offset of the first Ctrl-Z in the last 256 bytes of $1, or nothing
-ctrl_z_offset() {
-  [ -f "$1" ] || return 0
-  size=$(($(wc -c < "$1")))
-  start=0
-  [ "$size" -gt 256 ] && start=$((size - 256))
-  od -An -v -tu1 -j "$start" "$1" |
-    $AWK -v start="$start" '{ for (i = 1; i <= NF; i++) { if ($i == 26) { print start + k; exit } k++ } }'
-}
-
-# ---------------------------------------------------------------------------
-# passes
-
-pass=1
-while [ "$pass" -le "$passes" ]; do
-  # picking a listing
-  [ "$acceptable" -ge 1 ] || fail "" "No listing can be picked: every number from 1 to $highest is excluded" "Program Aborted!"
-  while :; do
-    draw "$highest"
-    d=$drawn
-    [ "$d" -eq "$ex1" ] || [ "$d" -eq "$ex2" ] || [ "$d" -eq "$ex3" ] ||
-      [ "$d" -eq "$ex4" ] || [ "$d" -eq "$ex5" ] || break
-  done
-  case $d in
-    ?) name=DIR00$d ;;
-    ??) name=DIR0$d ;;
-    *) name=DIR$d ;;
-  esac
-  listing=$dir_folder$name
-
-  # first reading: count the entries
-  [ -f "$listing" ] || fail "" "File $listing not found!" "Program Aborted!"
-  count=$($AWK "$count_prog" "$listing")
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "" "Runtime error # $rc ($listing)" "Program Aborted!"
-  if [ "$count" -eq 0 ]; then
-    echo "File directory selected was empty--Program Halted!"
-    exit 0
-  fi
-
-  # choose the entry: never the last of a listing of two or more entries, never
-  # the second-to-last of one of three or more
-  while :; do
-    draw "$count"
-    n=$drawn
-    if [ "$n" -eq "$count" ] && [ "$count" -gt 1 ]; then continue; fi
-    if [ "$n" -eq $((count - 1)) ] && [ "$count" -gt 2 ]; then continue; fi
-    break
-  done
-
-  today=
-  [ "$stamp_today" -eq 1 ] && today=$(date +%m-%d-%y)
-
-  # second reading: load the entry and write it to the target
-  [ -f "$listing" ] || fail "" "File $listing not found!" "Program Aborted!"
-  case $target in
-    */*) target_dir=${target%/*}; [ -n "$target_dir" ] || target_dir=/ ;;
-    *) target_dir=. ;;
-  esac
-  [ -d "$target_dir" ] || fail "" "File $target not found!" "Program Aborted!"
-  if [ "$pass" -eq 1 ] && [ "$always_append" -ne 1 ]; then
-    $AWK -v n="$n" -v stamp="$stamp_today" -v today="$today" -v mode=rewrite \
-      -v target="$target" "$load_prog" "$listing"
-    rc=$?
-  else
-    at=
-    [ "$check_ctrl_z" -eq 1 ] && at=$(ctrl_z_offset "$target")
-    if [ -n "$at" ]; then
-      $AWK -v n="$n" -v stamp="$stamp_today" -v today="$today" -v target= \
-        "$load_prog" "$listing" > "$target.awk_peer.$$" &&
-        dd if="$target.awk_peer.$$" of="$target" bs=1 seek="$at" conv=notrunc 2>/dev/null
-      rc=$?
-      rm -f "$target.awk_peer.$$"
+    # the entry: never the last of a listing of two or more entries, never
+    # the second-to-last of one of three or more
+    if (draws_file != "") n = pick[2] + 0
     else
-      $AWK -v n="$n" -v stamp="$stamp_today" -v today="$today" -v mode=append \
-        -v target="$target" "$load_prog" "$listing"
-      rc=$?
-      check_ctrl_z=0
-    fi
-  fi
-  [ "$rc" -eq 0 ] || fail "" "Runtime error # $rc ($listing -> $target)" "Program Aborted!"
-  pass=$((pass + 1))
-done
+      do n = draw(count)
+      while ((n == count && count > 1) || (n == count - 1 && count > 2))
+
+    today = stamp_today == 1 ? strftime("%m-%d-%y") : ""
+    slots = load_block(listing, n)
+    if (slots == 0) {
+      print "Did not locate desired file -- inserting blank description!" > "/dev/stderr"
+      slots = 1; BLOCK[0] = ""
+    }
+    if (stamp_today == 1) BLOCK[0] = substr(BLOCK[0], 1, 23) today substr(BLOCK[0], 32, 47)
+
+    # writing: the first pass rewrites the target unless always_append is 1;
+    # appending goes at its end, or at a Ctrl-Z in its last 256 bytes, which
+    # is cut away, and a last line without its line end is ended first.
+    out = ""
+    for (i = 0; i < slots; i++) out = out BLOCK[i] "\r\n"
+    if (pass == 1 && always_append != 1) {
+      printf "%s", out > target
+    } else if (!known) {
+      examine_target(target)
+      if (TARGET_LAST != "" && TARGET_LAST != "\n") out = (TARGET_LAST == "\r" ? "\n" : "\r\n") out
+      if (TARGET_KEEP < TARGET_SIZE) printf "%s%s", TARGET_BYTES, out > target
+      else printf "%s", out >> target
+    } else {
+      printf "%s", out >> target
+    }
+    known = 1
+    if (close(target) != 0) runtime_error(61, listing " -> " target)
+  }
+}
+'
+
+[ -f QUARVELD.CFG ] || {
+  printf '\n%s\n%s\n' "File $(pwd)/QUARVELD.CFG not found!" "Program Aborted!" >&2
+  exit 1
+}
+exec $AWK -v seed="${AWK_PEER_SEED:-}" -v draws_file="${AWK_PEER_DRAWS:-}" -v pid=$$ "$program"

@@ -342,6 +342,11 @@ old_row "--version, new / old" new_version old_version "<=" 0.8
 
 real_awk=awk
 command -v mawk >/dev/null && real_awk=mawk
+# The peer must write the program's very target for the same draws first.
+say ""
+sh "$repo/bench/check_awk_peer.sh" "$quarveld" "$gen_listing" "$real_awk" >"$tmp/peer_check.txt" 2>&1 ||
+  die "the awk peer does not write quarveld's target: $(cat "$tmp/peer_check.txt")"
+say "$(tail -n 1 "$tmp/peer_check.txt")"
 (cd "$realistic" && "$quarveld" >"$tmp/console.txt") || die "quarveld failed on the realistic board"
 grep -q "Completed Successfully" "$tmp/console.txt" || die "quarveld did not complete on the realistic board"
 plan new_realistic "$realistic" /dev/null "$quarveld"
@@ -358,7 +363,7 @@ if [[ -n $old_quarveld ]]; then
   printf '  %-52s %10s\n' "quarveld, OLD, user time (mean)" "$(seconds "$(mean_of old_realistic user)")"
 fi
 time_row "awk peer with $real_awk" awk_realistic
-ratio_row "realistic board, awk peer ($real_awk) / quarveld" awk_realistic new_realistic ">=" 40
+ratio_row "realistic board, awk peer ($real_awk) / quarveld" awk_realistic new_realistic ">=" 15
 old_row "realistic board, user time, new / old" new_realistic old_realistic "<=" 0.8 user
 
 # ---------------------------------------------------------------------------

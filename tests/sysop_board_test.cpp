@@ -144,7 +144,12 @@ TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     // Its header's first line is no entry: the listing's one line is none.
     std::string bytes = "Heron Point BBS   File Area #1\n";
     for (int i = 1; i <= c.entries; ++i) {
-      bytes += entry_line("F" + std::to_string(i) + ".ZIP", i, "01-02-94", "An entry") + "\n";
+      // The name built up in place: g++ 12 warns falsely (-Wrestrict) of
+      // "F" + a temporary string here.
+      std::string name = "F";
+      name += std::to_string(i);
+      name += ".ZIP";
+      bytes += entry_line(name, i, "01-02-94", "An entry") + "\n";
     }
     board.write("DIRS/DIR001", bytes);
     board.write_config(test::config_lines({.target = "NEWUPLDS", .passes = 2}));
@@ -300,10 +305,9 @@ TEST(SampleBoardScript, SaysItBuildsAndShowsTheBuildsErrors) {
     tools.write("cmake", std::string("#!/bin/sh\n") + c.fake_cmake);
     ProcessResult chmod = test::run_process({"chmod", "+x", tools.at("cmake")});
     ASSERT_EQ(chmod.status, 0);
-    ProcessResult r = test::run_bash("PATH=" + tools.path() + ":$PATH bash " +
-                                     test::shell_quote(std::string(QUARVELD_EXAMPLES) +
-                                                       "/run_sample_board.sh") +
-                                     " 2>&1");
+    ProcessResult r = test::run_bash(
+        "PATH=" + tools.path() + ":$PATH bash " +
+        test::shell_quote(std::string(QUARVELD_EXAMPLES) + "/run_sample_board.sh") + " 2>&1");
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 1) << r.output;
     std::size_t at = 0;
@@ -316,6 +320,38 @@ TEST(SampleBoardScript, SaysItBuildsAndShowsTheBuildsErrors) {
     EXPECT_EQ(r.output.find("-- Configuring done"), std::string::npos)
         << "CMake's report of a configuring that worked is not shown";
   }
+}
+
+// After the run the script says where its scratch board is and that it is
+// kept, and leaves nothing else in the temporary folder.  The script runs
+// from a copy of the repository's examples beside this build's program, so
+// that the repository's own build is left alone.
+TEST(SampleBoardScript, SaysWhereItKeepsTheScratchBoardAndLeavesNothingElse) {
+  TestBoard repo;
+  TestBoard temporary;
+  repo.write("tools/cmake", "#!/bin/sh\necho '-- Configuring done'\n");
+  const std::string examples = test::shell_quote(QUARVELD_EXAMPLES);
+  ProcessResult r = test::run_bash(
+      "set -e; cd " + test::shell_quote(repo.path()) + "; chmod +x tools/cmake; mkdir -p " +
+      "examples build/release; cp -r " + examples + "/board " + examples +
+      "/run_sample_board.sh examples/; ln -s " + test::shell_quote(QUARVELD_BINARY) +
+      " build/release/quarveld; PATH=$PWD/tools:$PATH TMPDIR=" +
+      test::shell_quote(temporary.path()) + " bash examples/run_sample_board.sh");
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  const std::string kept = "The scratch board is kept in " + temporary.path() + "/";
+  std::size_t at = r.output.find(kept);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  at += kept.size();
+  const std::string name = r.output.substr(at, r.output.find(':', at) - at);
+  EXPECT_NE(r.output.find("rm -r " + temporary.at(name) + " removes it"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(temporary.exists(name + "/QUARVELD.CFG")) << name;
+  EXPECT_NE(temporary.read(name + "/UPLOADS/NEWUPLDS"),
+            repo.read("examples/board/UPLOADS/NEWUPLDS"))
+      << "the run wrote the scratch board's target";
+  ProcessResult left = test::run_process({"ls", "-A", temporary.path()});
+  EXPECT_EQ(left.output, name + "\n") << "only the scratch board is left";
 }
 
 }  // namespace

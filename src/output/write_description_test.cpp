@@ -123,7 +123,8 @@ TEST(WriteDescription, ConsoleLinesOfTheStep) {
 
 // A display that shows nothing, for calling the step on its own.
 struct StepHarness {
-  explicit StepHarness(const TestBoard& board) : disk(make_system_file_system(board.path())) {}
+  explicit StepHarness(const TestBoard& board) : here(board), disk(make_system_file_system()) {}
+  test::CurrentDirectory here;
   std::unique_ptr<FileSystem> disk;
   FixedClock clock{{1995, 2, 1}, 0.0};
   NullDisplay display;

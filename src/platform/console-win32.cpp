@@ -432,4 +432,16 @@ CommandShell system_command_shell() {
   return CommandShell::kCommandPrompt;
 }
 
+// A name that Windows gives to a device (CON, PRN, COM1, ...) is what stands
+// where a file should be; a ":" anywhere but after the drive letter would
+// name a stream of a file.
+std::string_view special_file_kinds() {
+  return "a device";
+}
+
+std::string_view unusable_name_characters() {
+  return "\"*\", \"?\", \"<\", \">\", \"|\", a double quote, a control character or a NUL "
+         "byte, or a \":\" but after the drive letter";
+}
+
 }  // namespace quarveld

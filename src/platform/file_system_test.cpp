@@ -25,7 +25,8 @@ constexpr Sharing kSharings[] = {Sharing::kPlatformDefault, Sharing::kReadWrite}
 
 struct Rig {
   TestBoard board;
-  std::unique_ptr<FileSystem> disk = make_system_file_system(board.path());
+  test::CurrentDirectory here{board};
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
 
   std::string read_all(File& file) {
     std::string bytes;

@@ -173,4 +173,10 @@ enum class CommandShell {
 };
 CommandShell system_command_shell();
 
+// What stands where a file should be on this system, for the check's and
+// standard error's words ("a pipe, a socket, a terminal or a device"), and
+// the characters that make a name no file can have (error 64).
+std::string_view special_file_kinds();
+std::string_view unusable_name_characters();
+
 }  // namespace quarveld

@@ -734,4 +734,14 @@ CommandShell system_command_shell() {
   return CommandShell::kPosixShell;
 }
 
+std::string_view special_file_kinds() {
+  return "a pipe, a socket, a terminal or a device";
+}
+
+// Every byte but NUL may be in a name; the program itself refuses the
+// wildcards.
+std::string_view unusable_name_characters() {
+  return "\"*\", \"?\" or a NUL byte";
+}
+
 }  // namespace quarveld

@@ -37,8 +37,7 @@ class FaultDisk::LimitedFile : public File {
     if (disk_.cut_refusal_ != 0) throw RunError(disk_.cut_refusal_);
     real_->truncate(length);
   }
-  std::unique_ptr<FileHold> hold_exclusively() override { return real_->hold_exclusively(); }
-  std::unique_ptr<FileHold> keep_open() override { return real_->keep_open(); }
+  std::unique_ptr<FileLock> lock(LockMode mode) override { return real_->lock(mode); }
   std::optional<FileId> id() override { return real_->id(); }
   void close() override {
     real_->close();
