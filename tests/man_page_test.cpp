@@ -185,7 +185,7 @@ TEST(ManPage, ErrorNumbersAreNamedAsInTheTableOfWords) {
   };
   std::map<int, Named> documented;
   // Each paragraph starts with the name, ended by ":", " (" or ".".
-  static const std::regex tag(R"(\n\.TP\n\.B (\d+)\n([^\n:.(]*[^\n:.( ]))");
+  static const std::regex tag(R"(\n\.TP\n\.B (\d+)\n(?:\.ie [^\n]*\n)?([^\n:.(]*[^\n:.( ]))");
   for (std::sregex_iterator i(errors.begin(), errors.end(), tag), end; i != end; ++i) {
     documented[std::stoi((*i)[1])] = {(*i)[2], static_cast<std::size_t>(i->position()) > faults};
   }
