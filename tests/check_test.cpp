@@ -239,12 +239,50 @@ TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
   lines[0] = "";
   lines[1] = "   ";
   lines[2] = "&H0";
-  lines[3] = "-.5";
-  lines[4] = "  12abc";
+  lines[3] = " 12  ";
+  lines[4] = "5.0";
+  lines[9] = "1E0";
   board.write_config(lines);
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+}
+
+// A number line with more than a whole number is warned of, with the
+// number a run reads there: only the number at the line's start, rounded.
+TEST(Check, NumberWithTextAfterItOrAFractionIsWarnedWithHowItReads) {
+  const struct {
+    int line;
+    const char* text;
+    const char* reads;
+  } cases[] = {
+      {9, "1O", "as 1 (what follows the number is not read)"},
+      {9, "1,000", "as 1 (what follows the number is not read)"},
+      {9, "5.5", "as 6 (rounded to a whole number)"},
+      {9, "1x", "as 1 (what follows the number is not read)"},
+      {2, "  12abc", "as 12 (what follows the number is not read)"},
+      {3, "-.5", "as 0 (rounded to a whole number)"},
+      {8, "2.5 listings", "as 2 (rounded to a whole number; what follows the number is not read)"},
+      {7, "1 # append", "as 1 (what follows the number is not read)"},
+  };
+  const char* const fields[] = {
+      "excluded_dir_1", "excluded_dir_2", "excluded_dir_3",     "excluded_dir_4",  "excluded_dir_5",
+      "target_listing", "always_append",  "highest_dir_number", "entries_per_run", "stamp_today"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TestBoard board;
+    write_fine_board(board);
+    auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+    lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+    board.write_config(lines);
+    ProcessResult r = check_untouched(board);
+    const std::string warning = "Warning: QUARVELD.CFG line " + std::to_string(c.line) + " (" +
+                                fields[c.line - 1] + ") holds \"" + c.text +
+                                "\", which a run reads " + c.reads +
+                                "; write the whole number alone";
+    std::vector<std::string> shown = report_lines(r);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), warning), shown.end()) << r.output;
+  }
 }
 
 // The warnings of the check's report, in their order.
