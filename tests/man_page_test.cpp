@@ -139,6 +139,9 @@ TEST(ManPage, OptionsAreThoseOfTheUsageText) {
     EXPECT_NE(parse_options({&argument, 1}).command, Command::kRefused) << o;
     EXPECT_NE(options.find(in_roff(o)), std::string::npos) << o << " in OPTIONS";
   }
+  // The line that names an ignored argument is the program's own.
+  EXPECT_NE(options.find(in_roff(ignored_text("NODE1"))), std::string::npos)
+      << in_roff(ignored_text("NODE1")) << " in OPTIONS";
 }
 
 // ERROR NUMBERS lists exactly the numbers the program can raise: a number
@@ -181,7 +184,7 @@ TEST(ManPage, ErrorNumbersAreNamedAsInTheTableOfWords) {
   };
   std::map<int, Named> documented;
   // Each paragraph starts with the name, ended by ":", " (" or ".".
-  static const std::regex tag(R"(\n\.TP\n\.B (\d+)\n([^\n:.(]*[^\n:.( ]))");
+  static const std::regex tag(R"(\n\.TP\n\.B (\d+)\n(?:\.ie [^\n]*\n)?([^\n:.(]*[^\n:.( ]))");
   for (std::sregex_iterator i(errors.begin(), errors.end(), tag), end; i != end; ++i) {
     documented[std::stoi((*i)[1])] = {(*i)[2], static_cast<std::size_t>(i->position()) > faults};
   }
