@@ -420,15 +420,16 @@ TEST(Check, TargetThatIsAListingIsFoundHoweverLineSixNamesIt) {
     SCOPED_TRACE(c.name);
     TestBoard board;
     write_fine_board(board);
-    board.write_config(config_lines({.target = c.target, .highest = 3, .passes = 2}));
+    board.write_config(config_lines({.target = c.target, .highest = 3, .passes = 1}));
     c.arrange(board);
     ProcessResult r = check_untouched(board);
     EXPECT_EQ(r.status, 0) << r.output;
     std::string target = c.target;
     std::vector<std::string> expected = {
         "Warning: target " + target +
-        " holds 2 entries and always_append (line 7) is 0: the first pass of a run empties it; "
-        "write 1 in line 7, or point line 6 at a listing of its own"};
+        " holds 2 entries, more than the 1 a run writes, and always_append (line 7) is 0: the "
+        "first pass of a run empties it; unless it is a listing of its own, write 1 in line 7, "
+        "or point line 6 at one"};
     if (c.listing != nullptr) {
       expected.push_back("Warning: target " + target + " is " + c.listing +
                          ", which is not excluded: a run copies entries into a listing it picks "
@@ -437,6 +438,22 @@ TEST(Check, TargetThatIsAListingIsFoundHoweverLineSixNamesIt) {
                          "own");
     }
     EXPECT_EQ(warnings_of(r), expected) << r.output;
+  }
+}
+
+// The set-up the warnings recommend, a target of its own that each run
+// rewrites, gets no warning after its runs: the target holds what a run
+// wrote, and no more.
+TEST(Check, TargetThatTheLastRunWroteIsNoTrouble) {
+  TestBoard board;
+  write_fine_board(board);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(::testing::Message() << "after run " << run);
+    ProcessResult ran = run_program(board);
+    ASSERT_EQ(ran.status, 0) << ran.output << ran.errors;
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
   }
 }
 
@@ -465,7 +482,7 @@ TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
   lines[2] = "none";
   lines[6] = "yes";
   board.write_config(lines);
-  board.write("NEWUPLDS", kTwoEntries + "NO END");
+  board.write("NEWUPLDS", kTwoEntries + kTwoEntries + "NO END");
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> warnings;
@@ -476,7 +493,7 @@ TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
                           "Warning: QUARVELD.CFG starts with a UTF-",
                           "Warning: QUARVELD.CFG line 3 (excluded_d",
                           "Warning: QUARVELD.CFG line 7 (always_app",
-                          "Warning: target NEWUPLDS holds 2 entries",
+                          "Warning: target NEWUPLDS holds 4 entries",
                       }))
       << r.output;
 }

@@ -278,14 +278,16 @@ class Preflight {
       Whole entries = count_entries(s_.files.reading(f)).entries;
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
-      if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
-        std::string held =
-            entries == Whole(1) ? "1 entry" : std::to_string(entries.value()) + " entries";
-        show(kWarningColour, "Warning: target " + target.str() + " holds " + held +
-                                 " and always_append (line 7) is " +
+      // A run that rewrites the target leaves in it the entries it wrote,
+      // one a pass: only more than that is something else's.
+      if (!(c_.always_append == Whole(1)) && entries > c_.entries_per_run) {
+        std::string passes = std::to_string(c_.entries_per_run.value());
+        show(kWarningColour, "Warning: target " + target.str() + " holds " +
+                                 std::to_string(entries.value()) + " entries, more than the " +
+                                 passes + " a run writes, and always_append (line 7) is " +
                                  std::to_string(c_.always_append.value()) +
-                                 ": the first pass of a run empties it; write 1 in line 7, or " +
-                                 "point line 6 at a listing of its own");
+                                 ": the first pass of a run empties it; unless it is a listing "
+                                 "of its own, write 1 in line 7, or point line 6 at one");
       } else if (c_.always_append == Whole(1) && unended) {
         show(kWarningColour, "Warning: target " + target.str() +
                                  " ends in a line without CR LF: a run ends that line before its "
