@@ -647,6 +647,43 @@ TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
   }
 }
 
+// A Ctrl-Z ends a listing's text: what follows it a run never reads, and
+// the listing's line says where the text ends and how much is hidden.
+TEST(Check, CtrlZInsideAListingIsNotedWithTheLinesAfterIt) {
+  const std::string two = kTwoEntries;  // four lines, two of them entries
+  const std::string more = test::continuation_line("more");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string line;
+  } cases[] = {
+      {"entries after it", two + "\x1a" + two + dos_lines({more}),
+       "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the 5 lines after it"},
+      {"in an entry line",
+       two + test::entry_line("CUT.ZIP", 5, "01-02-94", "Cut") + "\x1a" + " here\r\n" + two,
+       "    2  DIRS/DIR002      3 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the 5 lines after it"},
+      {"as the first byte", "\x1a" + two,
+       "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts; its text ends at a "
+       "Ctrl-Z in line 1, and a run never reads the 4 lines after it"},
+      {"one line after it", two + "\x1a" + "tail",
+       "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the line after it"},
+      {"at the end of the file", two + "\x1a", "    2  DIRS/DIR002      2 entries  fine"},
+      {"before line ends only", two + "\x1a\r\n\r\n", "    2  DIRS/DIR002      2 entries  fine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write("DIRS/DIR002", c.bytes);
+    ProcessResult r = check_untouched(board);
+    std::vector<std::string> lines = report_lines(r);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
+  }
+}
+
 TEST(Check, NoPassesAreWarnedOf) {
   const struct {
     const char* line9;
