@@ -386,6 +386,22 @@ class Win32File : public File {
     return taken;
   }
 
+  std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
+    std::size_t taken = 0;
+    while (taken < size) {
+      OVERLAPPED where = at(offset + taken);
+      DWORD wrote = 0;
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
+      if (!::WriteFile(handle_, buffer + taken, want, &wrote, &where)) {
+        if (taken > 0) return taken;
+        raise_last_error();
+      }
+      if (wrote == 0) break;
+      taken += wrote;
+    }
+    return taken;
+  }
+
   std::uint64_t size() override {
     if (!on_disk_) return 0;  // a device such as NUL has no length
     LARGE_INTEGER size{};
@@ -578,6 +594,21 @@ class Win32FileSystem : public FileSystem {
     if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
     // The system refuses this itself, but not where the superuser's
     // permissions stand in for the attribute (Wine run as root).
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(std::move(file), true);
+  }
+
+  // A file on a disk only; a device, NUL too, raises 75.
+  std::unique_ptr<File> open_for_update(std::string_view path, bool create) override {
+    std::wstring wide = given_path(path);
+    if (win32::device_named(wide) != win32::Device::kNone) {
+      throw RunError(err::kPathFileAccessError);
+    }
+    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE,
+                       share_mode(Sharing::kReadWrite), create ? OPEN_ALWAYS : OPEN_EXISTING);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
     return std::make_unique<Win32File>(std::move(file), true);
   }

@@ -65,6 +65,13 @@ class File {
   // Writes at the end of the file; gives how many bytes the system took,
   // which may be fewer than `size`.
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
+  // Writes over the file from `offset` on, for a file opened with
+  // open_for_update; gives how many bytes the system took.  A file opened
+  // otherwise takes none.
+  virtual std::size_t write_at(std::uint64_t /*offset*/, const char* /*buffer*/,
+                               std::size_t /*size*/) {
+    return 0;
+  }
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
   // The file's last byte (0 to 255), or -1 when it is empty; `end` is its
@@ -170,6 +177,15 @@ class FileSystem {
   // open creates is writable to its owner, whatever the umask.  A device
   // that is not a terminal (the null device) may be written.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
+  // Opens a regular file for reading and for writing anywhere in it
+  // (File::write_at, truncate), not at its end: a record the program keeps
+  // of its own, or a file it cuts back.  With `create` a missing file is
+  // created empty, writable to its owner; without, that is 53.  Otherwise
+  // as open_for_writing, but anything that is not a regular file, a device
+  // too, is 75.  Null where the system cannot write a file in place.
+  virtual std::unique_ptr<File> open_for_update(std::string_view /*path*/, bool /*create*/) {
+    return nullptr;
+  }
   // Looks the path up as the opens do, and touches nothing: no file is
   // opened, created, cut or locked, and no time stamp changes.
   virtual PathFacts examine(std::string_view path) = 0;

@@ -71,6 +71,10 @@ class FaultDisk : public FileSystem {
   std::string current_directory() override { return real_->current_directory(); }
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override;
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override;
+  // The program's own record, not a listing or the target: no faults.
+  std::unique_ptr<File> open_for_update(std::string_view path, bool create) override {
+    return real_->open_for_update(path, create);
+  }
   PathFacts examine(std::string_view path) override { return real_->examine(path); }
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     return real_->index_folder(path);
