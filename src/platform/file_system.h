@@ -199,10 +199,14 @@ class FileSystem {
   virtual std::unique_ptr<FileLock> lock_current_directory(LockMode /*mode*/) { return nullptr; }
   // Locks the file at `path` (looked up as the opens do) as File::lock
   // does, without writing, cutting or creating anything: 70 when another
-  // holder has the exclusive lock.  Null when there is no file on a disk
-  // there (a missing file, a folder, a device), or it cannot be opened or
-  // locked (whoever opens it later meets that), or the lock keeps nothing
-  // open (kOpenOnly).
+  // holder has the exclusive lock.  For a missing file, where a lock takes
+  // a file descriptor, gives one set aside for the lock of the file a pass
+  // creates (it locks nothing and has no id), so that locking it then
+  // needs no descriptor more.  A shortage of descriptors or memory raises
+  // its error number (67, 7).  Null when there is no file on a disk there
+  // (a folder, a device), or it cannot be opened or locked otherwise
+  // (whoever opens it later meets that), or the lock keeps nothing open
+  // (kOpenOnly).
   virtual std::unique_ptr<FileLock> lock_file(std::string_view /*path*/, LockMode /*mode*/) {
     return nullptr;
   }
