@@ -538,11 +538,10 @@ std::vector<Board> all_boards() {
   add(plain("target_a_folder_name_whose_folder_is_missing", on_target("UPLOADS\\NEW\\")));
   add(plain("target_a_folder_name_in_a_missing_folder", on_target("OUT\\NEW\\")));
   // The run's locks keep a descriptor each, of the board's folder and of the
-  // target when it is there; a target that a pass creates is locked then
-  // only where a descriptor is left for it.  The limits run from too few
-  // for the configuration to more than a run needs, whatever descriptors
-  // the test's shell leaves open.
-  for (int files = 4; files <= 8; ++files) {
+  // target, from the start even where a pass creates the target.  The
+  // limits run from too few for the configuration to more than a run
+  // needs, whatever descriptors the test's shell leaves open.
+  for (int files = 3; files <= 10; ++files) {
     for (bool target_there : {true, false}) {
       Board b = plain("descriptors_limited_to_" + std::to_string(files) +
                           (target_there ? "" : "_target_missing"),
@@ -571,7 +570,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, CheckAndRun, ::testing::ValuesIn(all_boards()),
 // they agree on every shape of line that count meets.
 
 // The count a check's line for DIR001 tells, or the error it names: a
-// number of entries, "with no entry" (0), "copied whole as one entry" (1),
+// number of entries, "with no entry" (0), "copies whole into the target as
+// one entry" (1),
 // "(error N)".
 std::string checked_count(const ProcessResult& r) {
   for (const std::string& line : joined_lines(r)) {
@@ -581,7 +581,7 @@ std::string checked_count(const ProcessResult& r) {
     std::smatch m;
     if (std::regex_search(line, m, entries)) return m[1].str();
     if (line.find("with no entry") != std::string::npos) return "0";
-    if (line.find("copied whole as one entry") != std::string::npos) return "1";
+    if (line.find("copies whole into the target as one entry") != std::string::npos) return "1";
     if (std::regex_search(line, m, error)) return "error " + m[1].str();
     return "no count in: " + line;
   }

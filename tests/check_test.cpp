@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "failure/remedies.h"
 #include "support/boards.h"
 #include "support/cases.h"
 #include "support/check_boards.h"
@@ -494,28 +495,35 @@ std::string lf_listing(int entries, bool header = true) {
 }
 
 // A listing with LF-only line ends is named as such, whatever a run would
-// make of its one long line, with the remedy, which mends it.
+// make of its one long line, with the remedy, which mends it.  Each is a
+// failing listing: a run that picks it halts, aborts, or copies the whole
+// listing into the target as one entry, bare LFs and all, which fails the
+// check as an abort does.
 TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
   const struct {
     const char* name;
     int entries;
     const char* line;
     int status;
+    const char* summary;
     bool header = true;
   } cases[] = {
       {"short: no entry", 2,
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line with no entry (a "
        "run that picks it halts); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
-       2},
+       2, "Listings: 2 fine, 1 empty, 0 failing, 0 excluded; target fine: a run could halt."},
       {"long: a line over 1006 characters", 40,
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line (a run that picks "
        "it aborts, error 15); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
-       1},
+       1, "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could abort."},
       // Its first line is an entry's: the one line counts as one entry.
       {"no header: one entry", 2,
-       "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line, copied whole as "
-       "one entry; make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
-       0, false},
+       "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line and copies whole "
+       "into the target as one entry; make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       1,
+       "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could copy a "
+       "listing whole into the target.",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -526,6 +534,8 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     EXPECT_EQ(r.status, c.status) << r.output;
     std::vector<std::string> lines = report_lines(r);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.summary);
     // The command stands whole on one line of the screen, at its end.
     std::vector<std::string> shown = r.lines();
     const std::string command = "sed -i 's/$/\\r/' DIRS/DIR002";
@@ -551,6 +561,37 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
 
 // entries_per_run of 0, below 0 or a word: a run copies nothing, and the
 // check says so and why, and leaves the status at what such a run ends with.
+// A listing whose lines end some in LF alone, some in CR LF, is named as
+// mixed, not as LF-only, with the same remedy.
+TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
+  const std::string entry = entry_line("F1.ZIP", 10, "01-02-94", "An entry");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string says;
+    int status;
+  } cases[] = {
+      {"no entry", "Heron Point BBS   File Area #1\n" + entry + "\n" + entry + "\r\n",
+       ", and finds no entry (a run that picks it halts); ", 2},
+      {"one entry", "Heron Point BBS\r\n" + entry + "\n" + entry + "\n",
+       ", and copies the one entry it finds whole into the target; ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write("DIRS/DIR002", c.bytes);
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    std::vector<std::string> lines = report_lines(r);
+    const std::string line =
+        "    2  DIRS/DIR002  mixed line ends: a run reads each line that ends in LF alone as one "
+        "with the line after it" +
+        c.says + remedy_for(TextFault::kLfLineEnds, "DIRS/DIR002").said();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.output;
+  }
+}
+
 TEST(Check, NoPassesAreWarnedOf) {
   const struct {
     const char* line9;

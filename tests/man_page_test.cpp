@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "base/run_error.h"
 #include "driver/options.h"
+#include "failure/error_words.h"
 #include "support/process.h"
 
 namespace quarveld {
@@ -137,6 +139,9 @@ TEST(ManPage, OptionsAreThoseOfTheUsageText) {
     EXPECT_NE(parse_options({&argument, 1}).command, Command::kRefused) << o;
     EXPECT_NE(options.find(in_roff(o)), std::string::npos) << o << " in OPTIONS";
   }
+  // The line that names an ignored argument is the program's own.
+  EXPECT_NE(options.find(in_roff(ignored_text("NODE1"))), std::string::npos)
+      << in_roff(ignored_text("NODE1")) << " in OPTIONS";
 }
 
 // ERROR NUMBERS lists exactly the numbers the program can raise: a number
@@ -159,6 +164,50 @@ TEST(ManPage, ErrorNumbersAreExactlyThoseOfTheProgram) {
   std::set<int> documented =
       numbered_tags(section(read_file(QUARVELD_MAN_PAGE), ".SH ERROR NUMBERS"));
   EXPECT_EQ(documented, raised);
+  std::set<int> worded;
+  for (const ErrorWords& w : error_words()) worded.insert(w.number);
+  EXPECT_EQ(worded, raised) << "the numbers of the table of words";
+}
+
+// ERROR NUMBERS names each number as the program's table of words does, and
+// lists those that only a fault in the program raises apart, after the
+// others.
+TEST(ManPage, ErrorNumbersAreNamedAsInTheTableOfWords) {
+  std::string errors = section(read_file(QUARVELD_MAN_PAGE), ".SH ERROR NUMBERS");
+  ASSERT_FALSE(errors.empty());
+  std::size_t faults = errors.find("\n.PP\nThese come only from a fault in the program itself");
+  ASSERT_NE(faults, std::string::npos) << "the list of the program's own faults";
+  struct Named {
+    std::string name;
+    bool program_fault;
+    bool operator==(const Named&) const = default;
+  };
+  std::map<int, Named> documented;
+  // Each paragraph starts with the name, ended by ":", " (" or ".".
+  static const std::regex tag(R"(\n\.TP\n\.B (\d+)\n(?:\.ie [^\n]*\n)?([^\n:.(]*[^\n:.( ]))");
+  for (std::sregex_iterator i(errors.begin(), errors.end(), tag), end; i != end; ++i) {
+    documented[std::stoi((*i)[1])] = {(*i)[2], static_cast<std::size_t>(i->position()) > faults};
+  }
+  std::map<int, Named> table;
+  for (const ErrorWords& w : error_words()) {
+    table[w.number] = {std::string(w.name), w.program_fault};
+  }
+  ASSERT_EQ(documented.size(), table.size());
+  for (const auto& [number, named] : table) {
+    SCOPED_TRACE(::testing::Message() << "error " << number);
+    ASSERT_TRUE(documented.count(number));
+    EXPECT_EQ(documented[number].name, named.name);
+    EXPECT_EQ(documented[number].program_fault, named.program_fault);
+  }
+  // The page's examples of the standard-error line say what the table says.
+  std::string page = read_file(QUARVELD_MAN_PAGE);
+  static const std::regex example(R"(Runtime error # (\d+) on \S+ \\-\\- ([^;\n]*); see)");
+  int examples = 0;
+  for (std::sregex_iterator i(page.begin(), page.end(), example), end; i != end; ++i) {
+    ++examples;
+    EXPECT_EQ((*i)[2].str(), in_roff(run_words(std::stoi((*i)[1])))) << i->str();
+  }
+  EXPECT_GE(examples, 1) << "no example of the standard-error line";
 }
 
 // EXIT STATUS lists exactly the statuses the program ends with, and the

@@ -72,22 +72,29 @@ TEST(SysopBoard, HeaderRulesAreNeverCopied) {
   EXPECT_EQ(count_of(target, "\r\n"), 2 * kPasses);
 }
 
-// An upload listing whose last line has no line end (another program wrote
-// it so): the first block starts on a line of its own, and that last line
+// An upload listing whose last line has no CR LF (another program wrote it
+// so): the first block starts on a line of its own, and that last line
 // stays whole.
 TEST(SysopBoard, BlockAfterAnUnendedLastLineStartsOnItsOwnLine) {
-  TestBoard board;
   const std::string entry = entry_line("ONLY.ZIP", 4711, "03-14-94", "The only entry");
-  board.write("DIRS/DIR001", dos_lines({entry, continuation_line("second line")}));
-  const std::string kept = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")}) +
-                           "                               | left without a line end";
-  board.write("NEWUPLDS", kept);
-  board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
-  ProcessResult r = run_program(board);
-  ASSERT_TRUE(r.exited) << r.describe();
-  EXPECT_EQ(r.status, 0) << r.errors;
-  std::string block = dos_lines({entry, continuation_line("second line")});
-  EXPECT_EQ(board.read("NEWUPLDS"), kept + "\r\n" + block + block);
+  const std::string upload = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")});
+  // The last line as another program left it: without a line end, or
+  // ended by a bare LF (echo >> on Linux), which no DOS text file takes
+  // for a line end.
+  for (const std::string last : {"                               | left without a line end",
+                                 "                               | ended by echo\n"}) {
+    SCOPED_TRACE(last);
+    TestBoard board;
+    board.write("DIRS/DIR001", dos_lines({entry, continuation_line("second line")}));
+    const std::string kept = upload + last;
+    board.write("NEWUPLDS", kept);
+    board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
+    ProcessResult r = run_program(board);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::string block = dos_lines({entry, continuation_line("second line")});
+    EXPECT_EQ(board.read("NEWUPLDS"), kept + "\r\n" + block + block);
+  }
 }
 
 // QUARVELD.CFG with a UTF-8 byte-order mark before its first line, which

@@ -425,8 +425,16 @@ TEST_F(WineRun, EveryLineOfTextEndsWithCrLf) {
   auto run = test::run_bash(program, options);
   set_config_line(board, 11, "MISSING");
   auto aborted = test::run_bash(program + " >run.log", options);
+  // The crontab's way: one log for both, which gets the line once, after
+  // the console's lines.
+  auto shared = test::run_bash(program + " >shared.log 2>&1", options);
   ASSERT_TRUE(help.exited && version.exited && refused.exited && check.exited && run.exited &&
-              aborted.exited);
+              aborted.exited && shared.exited);
+  std::string shared_log = board.read("shared.log");
+  std::size_t line_at = shared_log.find("quarveld: File MISSING\\DIR00");
+  EXPECT_NE(line_at, std::string::npos) << visible(shared_log);
+  EXPECT_EQ(shared_log.rfind("quarveld:"), line_at) << visible(shared_log);
+  EXPECT_LT(shared_log.find("Program Aborted!\r\n"), line_at) << visible(shared_log);
 
   const struct {
     const char* what;

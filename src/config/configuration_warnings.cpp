@@ -59,7 +59,8 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
   Whole f = files.free_file_number();
   try {
     files.open_input(Text(kConfigFileName), f);
-    bool lf_only = false;
+    // A line as a run reads it holds an LF: one that stood alone.
+    bool lone_lf = false;
     bool marked = false;
     int lines = 0;
     for (int line = 1; line <= 11 && !files.at_end(f); ++line) {
@@ -73,8 +74,8 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
             "programs may not: " +
             remedy_for(TextFault::kUtf8Mark, kConfigFileName).said(kCommandFollows));
       }
-      if (text.find('\n') != std::string_view::npos) lf_only = true;
-      if (is_text_line(line) || lf_only) continue;
+      if (text.find('\n') != std::string_view::npos) lone_lf = true;
+      if (is_text_line(line) || lone_lf) continue;
       if (text.find_first_not_of(' ') != std::string_view::npos && !starts_with_number(text)) {
         warnings.push_back("Warning: QUARVELD.CFG line " + std::to_string(line) + " (" +
                            kFields[line - 1] + ") holds " + quoted(text) +
@@ -90,7 +91,14 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
                       "end and an empty line, so settings are read from the wrong lines; " +
                           remedy_for(TextFault::kDoubledCr, kConfigFileName).said(kCommandFollows));
     }
-    if (lf_only) {
+    if (lone_lf && line_end_mix(start) == LineEndMix::kMixed) {
+      // Some lines end with CR LF, some with LF alone.
+      warnings.push_back(
+          "Warning: QUARVELD.CFG has mixed line ends: a run reads each line that ends in LF "
+          "alone as one with the line after it" +
+          std::string(lines < 11 ? " (error 62)" : ", so settings are read from the wrong lines") +
+          "; " + remedy_for(TextFault::kLfLineEnds, kConfigFileName).said(kCommandFollows));
+    } else if (lone_lf) {
       warnings.push_back(
           "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error "
           "62); " +

@@ -8,13 +8,13 @@
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
 #include "driver/run.h"
+#include "failure/error_words.h"
 #include "failure/remedies.h"
 #include "listing/listing_format.h"
 #include "listing/pick_listing.h"
 #include "listing/scan.h"
 #include "output/journal.h"
 #include "output/target_plan.h"
-#include "platform/platform.h"
 #include "services/report_lines.h"
 
 namespace quarveld {
@@ -50,39 +50,24 @@ std::string rules_note(long long rules) {
 
 // What a listing saved with LF-only line ends gets, when the run reads it
 // as one long line: a line too long (error 15, no count), no entry at all,
-// or one entry that is the whole listing.
-std::string lf_listing_line(const std::string& path, std::optional<Whole> count) {
-  std::string line = "LF-only line ends, which a run reads as one line";
+// or one entry that is the whole listing, which a run that picks it copies
+// into the target, bare LFs and all.  A listing of mixed line ends (LF
+// alone beside CR LF) gets the same with its own words.
+std::string lf_listing_line(const std::string& path, std::optional<Whole> count, LineEndMix mix) {
+  bool mixed = mix == LineEndMix::kMixed;
+  std::string line = mixed ? "mixed line ends: a run reads each line that ends in LF alone as "
+                             "one with the line after it"
+                           : "LF-only line ends, which a run reads as one line";
   if (!count) {
     line += " (a run that picks it aborts, error 15); ";
   } else if (*count == Whole(0)) {
-    line += " with no entry (a run that picks it halts); ";
+    line += mixed ? ", and finds no entry (a run that picks it halts); "
+                  : " with no entry (a run that picks it halts); ";
   } else {
-    line += ", copied whole as one entry; ";
+    line += mixed ? ", and copies the one entry it finds whole into the target; "
+                  : " and copies whole into the target as one entry; ";
   }
   return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
-}
-
-// Why a listing cannot be read, by the error number the run would end with.
-std::string listing_failure(int number) {
-  switch (number) {
-    case err::kFileNotFound:
-      return "not found";
-    case err::kPathNotFound:
-      return "its folder is not found";
-    case err::kOverflow:
-      return "more than 32767 entries";
-    case err::kStringTooLong:
-      return "a line over 1006 characters, or a path that long";
-    case err::kPathFileAccessError:
-      return "not a plain file (a folder, a pipe, a device), or reading it is refused";
-    case err::kPermissionDenied:
-      return "held by another program";
-    case err::kBadFileName:
-      return "not a usable file name (holding " + std::string(unusable_name_characters()) + ")";
-    default:
-      return "cannot be read";
-  }
 }
 
 // Why the target cannot be written, by the error number the run would end
@@ -95,25 +80,7 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
                    : "append-only (chattr +a), so a run cannot empty it in its first pass "
                      "(always_append, line 7, is not 1)";
   }
-  switch (plan.error()) {
-    case err::kBadFileName:
-      return "not a usable file name (empty, or holding " +
-             std::string(unusable_name_characters()) + ")";
-    case err::kPathNotFound:
-      return facts.dangling_link ? "a link to a file whose folder is not found"
-                                 : "its folder is not found";
-    case err::kPathFileAccessError:
-      if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
-      if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return std::string(special_file_kinds());
-      return "read-only";
-    case err::kPermissionDenied:
-      return "on a read-only disk";
-    case err::kDiskNotReady:
-      return "on a drive that holds no medium";
-    default:
-      return "cannot be written";
-  }
+  return target_words(plan.error(), facts);
 }
 
 std::string with_error(std::string_view what, std::string_view who, int number) {
@@ -218,7 +185,8 @@ class Preflight {
       s_.files.open_input_shared(run_.current_path, f);
       EntryCount counted = count_entries(s_.files.reading(f));
       Whole count = counted.entries;
-      bool lf_only = count <= Whole(1) && lf_line_ends(f);
+      LineEndMix mix = count <= Whole(1) ? line_ends_of(f) : LineEndMix::kCr;
+      bool lf_only = mix != LineEndMix::kCr;
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
@@ -227,33 +195,39 @@ class Preflight {
         ++empty_;
         note(Outcome::kHalts);
         show(kHaltColour,
-             line + (lf_only ? lf_listing_line(path, Whole(0))
+             line + (lf_only ? lf_listing_line(path, Whole(0), mix)
                              : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
       } else if (lf_only) {
-        // The one long line looks like an entry: a run copies it all.
-        ++fine_;
-        show(kWarningColour, line + lf_listing_line(path, Whole(1)));
+        // The one long line looks like an entry: a run that picks it
+        // completes, but puts the whole listing into the target as one
+        // entry.  The check fails such a board as it fails one that aborts.
+        ++failing_;
+        spoils_target_ = true;
+        show(kAbortColour, line + lf_listing_line(path, Whole(1), mix));
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
       }
     } catch (const RunError& e) {
-      bool lf_only = e.number() == err::kStringTooLong && lf_line_ends(f);
+      LineEndMix mix = e.number() == err::kStringTooLong ? line_ends_of(f) : LineEndMix::kCr;
+      bool lf_only = mix != LineEndMix::kCr;
       s_.files.close_file(f);
       ++failing_;
       note(Outcome::kAborts);
-      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt)
-                                         : with_error(listing_failure(e.number()),
+      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt, mix)
+                                         : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }
   }
 
-  // Whether open listing f has LF-only line ends; false when it cannot tell.
-  bool lf_line_ends(Whole f) {
+  // How the lines of open listing f end, by its first 4096 bytes (up to a
+  // Ctrl-Z); kCr when it cannot tell.
+  LineEndMix line_ends_of(Whole f) {
     try {
-      return s_.files.lf_line_ends(f);
+      char start[4096];
+      return line_end_mix(std::string_view(start, s_.files.read_bytes(f, 0, start, sizeof start)));
     } catch (const RunError&) {
-      return false;
+      return LineEndMix::kCr;
     }
   }
 
@@ -383,6 +357,9 @@ class Preflight {
     } else if (aborts_) {
       line += "a run could abort.";
       status = exit_status::kAborted;
+    } else if (spoils_target_) {
+      line += "a run could copy a listing whole into the target.";
+      status = exit_status::kAborted;
     } else if (halts_) {
       line += "a run could halt.";
       status = exit_status::kHalted;
@@ -398,6 +375,8 @@ class Preflight {
   const RunConfig& c_;
   bool aborts_ = false;
   bool halts_ = false;
+  // A listing that a run would copy whole into the target as one entry.
+  bool spoils_target_ = false;
   bool target_fine_ = true;
   std::unique_ptr<FolderIndex> folder_index_;
   long fine_ = 0;

@@ -76,24 +76,12 @@ bool write_console(HANDLE console, std::string_view bytes, std::wstring& wide) {
   return true;
 }
 
-// Whether standard error reaches what standard output reaches: the same
-// console, or the same file.
-bool error_output_is_standard_output() {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (is_console(out) || is_console(err)) return is_console(out) && is_console(err);
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  return ::GetFileInformationByHandle(out, &a) && ::GetFileInformationByHandle(err, &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// The end-of-run report on standard error, unless the sysop sees it on the
-// console already.
+// The end-of-run report on standard error, unless that is the console that
+// shows the console's lines: a log file or a pipe gets it even when
+// standard output goes there too, so that every shared log holds it once.
 void report_to_standard_error(std::string_view line, bool console_failed, std::wstring& wide) {
-  if (!console_failed && error_output_is_standard_output()) return;
   HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (!console_failed && is_console(err) && is_console(::GetStdHandle(STD_OUTPUT_HANDLE))) return;
   if (is_console(err)) {
     write_console(err, line, wide);
   } else {

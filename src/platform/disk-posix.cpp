@@ -451,7 +451,9 @@ class PosixFile : public File {
     for (int look = 1;; ++look) {
       if (look > 1) end = size();
       int last = File::last_byte(end);
-      if (last < 0 || last == '\n' || end % page != 0 || look == kLooks) return last;
+      if (last < 0 || last == '\n' || last == kBareLf || end % page != 0 || look == kLooks) {
+        return last;
+      }
       timespec pause{0, 1'000'000};
       ::nanosleep(&pause, nullptr);
     }
@@ -530,27 +532,63 @@ std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode) {
 
 // The current directory opened for its lock: a folder is locked through a
 // descriptor of its own, opened for reading, so that the lock stays with the
-// folder when its files are renamed, replaced or removed.
+// folder when its files are renamed, replaced or removed.  None where the
+// folder may be entered but not read (mode 0711): the caller then locks a
+// file instead, as on a file system without folder locks.
 Descriptor open_current_directory() {
   Descriptor folder;
   do {
     folder = Descriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   } while (!folder && errno == EINTR);
-  if (!folder) throw RunError(error_number(errno));
+  if (!folder && errno != EACCES) throw RunError(error_number(errno));
   return folder;
 }
 
-// The file at `path` opened for its lock, or none.  Only a regular file is
-// opened: opening a device may do something (a serial line raises its
-// modem lines).
-Descriptor open_to_lock(std::string_view path) {
-  if (!nameable(path)) return Descriptor();
+// A descriptor that stands in for the lock of a file that is not there yet
+// (a target that a pass creates): the lock takes its place when the file is
+// made, so a run never needs a descriptor more for its lock once the target
+// is open, and a check that takes it needs what a run needs.  It is the root
+// folder opened for reading, or else a copy of a standard stream.
+std::unique_ptr<FileLock> lock_to_come() {
+  Descriptor fd = open_now("/", O_RDONLY | O_DIRECTORY);
+  for (int stream = 0; !fd && errno != EMFILE && errno != ENFILE && stream <= 2; ++stream) {
+    fd = Descriptor(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
+  }
+  if (!fd) throw RunError(error_number(errno));
+  return std::make_unique<DescriptorLock>(std::move(fd), std::nullopt);
+}
+
+// Whether an open's errno says the process is short of descriptors or
+// memory, not that the file refused it.
+bool short_of_resources(int system_error) {
+  return system_error == EMFILE || system_error == ENFILE || system_error == ENOMEM;
+}
+
+// Locks the file at `path` as `mode` says: a missing file by a descriptor
+// that stands in for its lock (lock_to_come); nothing for anything but a
+// regular file, as opening a device may do something (a serial line raises
+// its modem lines).  A file its user may write but not read is opened for
+// writing, which changes nothing of it.  A shortage of descriptors or memory
+// ends the run with its error number: the lock is never skipped for it.
+std::unique_ptr<FileLock> lock_file_at(std::string_view path, LockMode mode) {
+  if (!nameable(path)) return nullptr;
   std::string real = resolve_path(path);
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Descriptor();
+  if (::stat(real.c_str(), &st) != 0) {
+    if (errno == ENOENT) return lock_to_come();
+    if (short_of_resources(errno)) throw RunError(error_number(errno));
+    return nullptr;  // whoever opens it meets the failure
+  }
+  if (!S_ISREG(st.st_mode)) return nullptr;
   Descriptor fd = open_now(real, O_RDONLY);
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Descriptor();
-  return fd;
+  if (!fd && errno == EACCES) fd = open_now(real, O_WRONLY);
+  if (!fd) {
+    if (errno == ENOENT) return lock_to_come();
+    if (short_of_resources(errno)) throw RunError(error_number(errno));
+    return nullptr;
+  }
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return lock_descriptor(std::move(fd), mode);
 }
 
 // ===========================================================================
@@ -721,12 +759,12 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<FileLock> lock_current_directory(LockMode mode) override {
-    return lock_descriptor(open_current_directory(), mode);
+    Descriptor folder = open_current_directory();
+    return folder ? lock_descriptor(std::move(folder), mode) : nullptr;
   }
 
   std::unique_ptr<FileLock> lock_file(std::string_view path, LockMode mode) override {
-    Descriptor fd = open_to_lock(path);
-    return fd ? lock_descriptor(std::move(fd), mode) : nullptr;
+    return lock_file_at(path, mode);
   }
 
  private:

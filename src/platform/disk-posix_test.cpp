@@ -227,7 +227,9 @@ TEST(PosixFileSystem, AFileIsLockedWhateverPathNamesIt) {
     EXPECT_EQ(error_of([&] { make_system_file_system()->lock_file(other, LockMode::kExclusive); }),
               70);
   }
-  EXPECT_EQ(disk->lock_file("MISSING", LockMode::kExclusive), nullptr);
+  std::unique_ptr<FileLock> to_come = disk->lock_file("MISSING", LockMode::kExclusive);
+  ASSERT_NE(to_come, nullptr) << "a missing file's lock has its descriptor set aside";
+  EXPECT_FALSE(to_come->id().has_value());
   EXPECT_EQ(disk->lock_file("UPLOADS", LockMode::kExclusive), nullptr)
       << "a folder is no file to lock";
   target.reset();
@@ -382,6 +384,9 @@ TEST(PosixFileSystem, KeepingOpenTakesWhatTheLockTakesAndNoLock) {
       {"the target",
        [](FileSystem& d, File&) { return d.lock_file("NEWUPLDS", LockMode::kExclusive); },
        [](FileSystem& d, File&) { return d.lock_file("NEWUPLDS", LockMode::kOpenOnly); }},
+      {"a target a pass creates",
+       [](FileSystem& d, File&) { return d.lock_file("MISSING", LockMode::kExclusive); },
+       [](FileSystem& d, File&) { return d.lock_file("MISSING", LockMode::kOpenOnly); }},
       {"an open file", [](FileSystem&, File& f) { return f.lock(LockMode::kExclusive); },
        [](FileSystem&, File& f) { return f.lock(LockMode::kOpenOnly); }},
   };

@@ -10,8 +10,9 @@
 //                            window (TIOCGWINSZ)
 //   JOB CONTROL              SIGTSTP, SIGCONT and SIGWINCH while the run
 //                            paints on a terminal
-//   THE STANDARD-OUTPUT SINK the displays' bytes to file descriptor 1, and
-//                            the report of the run's end to descriptor 2
+//   THE STANDARD-OUTPUT SINK the displays' bytes to file descriptor 1, the
+//                            report of the run's end to descriptor 2; no
+//                            write holds off a signal that ends the run
 //   THE DISPLAYS             which display standard output gets
 //   CLOCK                    the local time of day and today's date
 //   STANDARD STREAMS         the text of --help, --version and early errors
@@ -32,7 +33,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -67,8 +67,9 @@ namespace quarveld {
 namespace {
 
 // How long the run's last writes may wait for standard output once the run
-// has been asked to end.
-constexpr long kGraceNanoseconds = 500'000'000;
+// has been asked to end: with the rest of the pass, the run ends within
+// half a second of the signal.
+constexpr long kGraceNanoseconds = 400'000'000;
 
 // The signals whose default action ends the process, apart from SIGKILL
 // (which cannot be caught) and SIGPIPE and SIGXFSZ (ignored: a closed pipe
@@ -161,8 +162,7 @@ long long g_grace_ends = 0;
 
 // Waits until `fd` can take bytes without blocking, or a signal that ends
 // the run comes.  Once a run has been asked to end, each wait lasts only as
-// long as what is left of a short grace (half a second from the first such
-// wait), so that the last screen still reaches a terminal that is merely
+// long as what is left of a short grace (0.4 s from the first such wait), so that the last screen still reaches a terminal that is merely
 // slow, and a stopped one (Ctrl+S) never holds the end up.  Gives false
 // when `fd` cannot take bytes within that.
 bool wait_until_writable(int fd) {
@@ -410,22 +410,49 @@ bool take_window_change() {
 // ===========================================================================
 // THE STANDARD-OUTPUT SINK
 //
-// Standard output as the displays' sink.  A failed write ends nothing, but
-// it is remembered: the console may then have shown nothing at all, and the
-// report of the run's end goes to standard error as well.  On a terminal
-// the sink looks after the terminal while the run uses it (ECHO AND WINDOW
-// SIZE, JOB CONTROL), and its writes never wait for ever: they go through a
-// file descriptor of the sink's own, opened with O_NONBLOCK, and wait for
-// room only until a signal asks the run to end (SIGNALS THAT END A RUN), so
-// that a terminal stopped with Ctrl+S cannot hold the run.
+// Standard output as the displays' sink, and standard error for the report
+// of the run's end.  A failed write ends nothing, but it is remembered: the
+// console may then have shown nothing at all, and the report of the run's
+// end goes to standard error as well.  On a terminal the sink looks after
+// the terminal while the run uses it (ECHO AND WINDOW SIZE, JOB CONTROL).
+//
+// No write to either stream waits for ever: one that cannot take bytes now
+// waits for room only until a signal asks the run to end, and then for the
+// rest of a short grace (wait_until_writable), so that a terminal stopped
+// with Ctrl+S, or a pipe, FIFO or socket that nobody reads (`| tee log` on
+// a stopped terminal, a stalled logger), cannot hold the run's end.  A
+// terminal is written through a file descriptor of the sink's own, opened
+// with O_NONBLOCK.  A pipe or a socket is not opened again: O_NONBLOCK would
+// belong to the open file description that other programs share (the shell,
+// the others in `{ ...; } | tee`), so the sink waits until poll says it may
+// write and then writes at most PIPE_BUF bytes, which a pipe with room
+// takes without blocking.  A regular file or another device is written as
+// it is: its writes do not wait for a reader.
 // ===========================================================================
 
 namespace {
 
+// How a standard stream's descriptor takes writes.
+enum class Stream {
+  kTerminal,      // a terminal
+  kPipeOrSocket,  // a pipe, a FIFO or a socket: waits while its reader does not read
+  kFile,          // a regular file, or a device that is not a terminal
+};
+
+Stream stream_kind(int fd) {
+  if (::isatty(fd) == 1) return Stream::kTerminal;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    return Stream::kPipeOrSocket;
+  }
+  return Stream::kFile;
+}
+
 // Hands every byte to the descriptor, with as few writes as the system
 // allows (one, unless a write is cut short or the descriptor is full);
 // gives false when the reader has gone away, the descriptor fails, or it
-// has no room before the run is asked to end.
+// has no room before the run is asked to end.  A descriptor with
+// O_NONBLOCK waits for room in wait_until_writable.
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -440,6 +467,45 @@ bool write_all(int fd, std::string_view bytes) {
     }
   }
   return true;
+}
+
+// The same for a pipe, a FIFO or a socket without O_NONBLOCK: each write
+// of at most PIPE_BUF bytes waits first until the descriptor has room for
+// it, or the run is asked to end.  A transcript's piece is PIPE_BUF bytes
+// at most, so it still goes out in one write, whole among other programs'.
+bool write_when_writable(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!wait_until_writable(fd)) return false;
+    std::size_t piece = bytes.size() < PIPE_BUF ? bytes.size() : PIPE_BUF;
+    ssize_t n = ::write(fd, bytes.data(), piece);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes to standard output or standard error (`fd`) as its kind asks.
+bool write_stream(int fd, Stream kind, std::string_view bytes) {
+  switch (kind) {
+    case Stream::kTerminal:
+      // A write that blocks may still wait while the terminal is stopped,
+      // but never starts without room.
+      return wait_until_writable(fd) && write_all(fd, bytes);
+    case Stream::kPipeOrSocket:
+      return write_when_writable(fd, bytes);
+    case Stream::kFile:
+      break;
+  }
+  return write_all(fd, bytes);
+}
+
+bool write_stream(int fd, std::string_view bytes) {
+  return write_stream(fd, stream_kind(fd), bytes);
 }
 
 // Whether two descriptors reach the same file: one terminal, one pipe, one log.
@@ -472,10 +538,10 @@ class StandardOutput : public TerminalSink {
   // `terminal`: standard output is a terminal, which the sink looks after
   // (the echo, job control); its writes to a terminal never wait for ever
   // either way.
-  explicit StandardOutput(bool terminal) : terminal_(terminal) {
+  explicit StandardOutput(bool terminal) : terminal_(terminal), kind_(stream_kind(STDOUT_FILENO)) {
     // The check's report on a terminal writes through a descriptor of its
     // own too, so that a stopped terminal cannot hold its end either.
-    if (::isatty(STDOUT_FILENO) == 1) terminal_fd_ = open_terminal_again();
+    if (kind_ == Stream::kTerminal) terminal_fd_ = open_terminal_again();
     if (!terminal_) return;
     looking_after_ = true;
     watch_job_control();
@@ -489,22 +555,22 @@ class StandardOutput : public TerminalSink {
   StandardOutput& operator=(const StandardOutput&) = delete;
 
   void write(std::string_view bytes) override {
-    bool written = false;
-    if (terminal_fd_ >= 0) {
-      written = write_all(terminal_fd_, bytes);
-    } else if (::isatty(STDOUT_FILENO) == 1) {
-      // A write that blocks may still wait while the terminal is stopped,
-      // but never starts without room.
-      written = wait_until_writable(STDOUT_FILENO) && write_all(STDOUT_FILENO, bytes);
-    } else {
-      written = write_all(STDOUT_FILENO, bytes);
-    }
+    bool written = terminal_fd_ >= 0 ? write_all(terminal_fd_, bytes)
+                                     : write_stream(STDOUT_FILENO, kind_, bytes);
     if (!written) failed_ = true;
   }
 
+  // Said on standard error unless that is the terminal that shows the
+  // console's lines: a log file, a pipe, a socket (the journal) gets the
+  // line even when standard output goes there too, so that every shared
+  // log holds it once.
   void report_end(std::string_view line) override {
-    if (!failed_ && same_file(STDOUT_FILENO, STDERR_FILENO)) return;
-    write_all(STDERR_FILENO, line);
+    Stream errors = stream_kind(STDERR_FILENO);
+    if (!failed_ && errors == Stream::kTerminal && kind_ == Stream::kTerminal &&
+        same_file(STDOUT_FILENO, STDERR_FILENO)) {
+      return;
+    }
+    write_stream(STDERR_FILENO, errors, line);
   }
 
   WindowSize window_size() override {
@@ -526,6 +592,7 @@ class StandardOutput : public TerminalSink {
 
  private:
   bool terminal_;
+  Stream kind_;  // what standard output is
   bool looking_after_ = false;
   int terminal_fd_ = -1;  // the terminal opened again, not blocking; -1: standard output itself
   bool failed_ = false;
@@ -621,21 +688,12 @@ std::string_view text_line_end() {
   return "\n";
 }
 
-namespace {
-
-bool write_stream(std::FILE* stream, std::string_view text) {
-  bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return std::fflush(stream) == 0 && written && !std::ferror(stream);
-}
-
-}  // namespace
-
 bool write_standard_output(std::string_view text) {
-  return write_stream(stdout, text);
+  return write_stream(STDOUT_FILENO, text);
 }
 
 void write_standard_error(std::string_view text) {
-  write_stream(stderr, text);
+  write_stream(STDERR_FILENO, text);
 }
 
 // ===========================================================================

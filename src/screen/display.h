@@ -40,10 +40,9 @@ class Display {
   // The run ends in an abort or a halt, or completes without copying
   // anything (no passes were asked for), or has cut away a block that a
   // killed run left cut, and `line` (bytes of the PC's character set, no
-  // line end) says so, for a batch job's log or mail.  It
-  // goes to standard error as well wherever the console's own lines may go
-  // unseen: standard error is not the same file as standard output, or
-  // writing standard output has failed.
+  // line end) says so, for a batch job's log or mail.  It goes to standard
+  // error as well, unless standard error is the terminal that shows the
+  // console's lines and writing them has not failed.
   virtual void report_end(std::string_view line) = 0;
 };
 

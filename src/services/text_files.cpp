@@ -233,8 +233,10 @@ void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
 namespace {
 
 // What the file's last line lacks of its line end: nothing when the file is
-// empty or ends in LF, the LF after a lone CR, else all of CR LF.  `end` is
-// the file's length as just looked up.
+// empty or ends in CR LF, the LF after a lone CR, else all of CR LF (also
+// after a bare LF, which ends no line of a DOS text file: without it the
+// block's first line would be glued onto that line).  `end` is the file's
+// length as just looked up.
 std::string_view missing_line_end(File& file, std::uint64_t end) {
   int last = file.last_byte(end);
   if (last < 0 || last == '\n') return {};
@@ -327,8 +329,11 @@ void TextFiles::lock_target(const Text& path, LockMode mode) {
 std::optional<FileId> TextFiles::lock_opened_target(File& file, const Text& path) {
   std::optional<FileId> id = file.id();
   if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return id;
-  std::unique_ptr<FileLock> lock = disk_.lock_file(path.view(), LockMode::kExclusive);
-  target_lock_ = std::move(lock);
+  // The lock held so far (of a file renamed away, or standing in for one
+  // not made yet) gives its descriptor to the new one, so that the run
+  // never needs one more for it.
+  target_lock_.reset();
+  target_lock_ = disk_.lock_file(path.view(), LockMode::kExclusive);
   return id;
 }
 

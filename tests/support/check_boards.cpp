@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "failure/remedies.h"
 #include "support/boards.h"
 
 namespace quarveld::test {
@@ -220,6 +221,23 @@ const std::string kRuledListing = dos_lines(
 
 std::vector<WarningCase> warning_cases() {
   return {
+      // Lines 2 and 3 end in LF alone, the others in CR LF: named as mixed,
+      // with the remedy that is safe on any mix.
+      {"mixed_line_ends",
+       [](const TestBoard& b) {
+         std::string bytes;
+         int line = 0;
+         for (const std::string& text :
+              config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1})) {
+           ++line;
+           bytes += text + (line == 2 || line == 3 ? "\n" : "\r\n");
+         }
+         b.write("QUARVELD.CFG", bytes);
+       },
+       "Warning: QUARVELD.CFG has mixed line ends: a run reads each line that ends in LF alone "
+       "as one with the line after it (error 62); " +
+           remedy_for(TextFault::kLfLineEnds, "QUARVELD.CFG").said(),
+       1},
       {"lf_only_line_ends",
        [](const TestBoard& b) {
          std::string bytes;
