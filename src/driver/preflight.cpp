@@ -187,10 +187,11 @@ class Preflight {
       Whole count = counted.entries;
       LineEndMix mix = count <= Whole(1) ? line_ends_of(f) : LineEndMix::kCr;
       bool lf_only = mix != LineEndMix::kCr;
+      std::string note_of_rules = rules_note(counted.rules);
+      if (counted.ctrl_z) note_of_rules += ctrl_z_note(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      std::string note_of_rules = rules_note(counted.rules);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
@@ -218,6 +219,44 @@ class Preflight {
                                          : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }
+  }
+
+  // The note on a listing's line for a Ctrl-Z that ends its text before
+  // lines that a run never reads: the line it stands in, and how many lines
+  // follow it (as a run would part them, at CR).  Empty when nothing but
+  // line ends follows it, as a Ctrl-Z at the end of an MS-DOS file.
+  std::string ctrl_z_note(Whole f) {
+    std::uint64_t line = 1;   // the line the Ctrl-Z stands in
+    std::uint64_t after = 0;  // lines after it
+    bool met = false;         // the Ctrl-Z has been read
+    bool in_line = false;     // a line after it has begun, and not ended
+    char bytes[64 * 1024];
+    try {
+      for (std::uint64_t at = 0;;) {
+        std::size_t got = s_.files.read_bytes(f, at, bytes, sizeof bytes);
+        if (got == 0) break;
+        at += got;
+        for (std::size_t i = 0; i < got; ++i) {
+          char c = bytes[i];
+          if (!met) {
+            if (c == kCtrlZ) met = true;
+            line += c == '\r' ? 1 : 0;
+          } else if (c == '\r') {
+            after += in_line ? 1 : 0;
+            in_line = false;
+          } else if (c != '\n') {
+            in_line = true;
+          }
+        }
+      }
+    } catch (const RunError&) {
+      return "";
+    }
+    after += in_line ? 1 : 0;
+    if (after == 0) return "";
+    return "; its text ends at a Ctrl-Z in line " + std::to_string(line) + ", and a run never " +
+           "reads the " + (after == 1 ? std::string("line") : std::to_string(after) + " lines") +
+           " after it";
   }
 
   // How the lines of open listing f end, by its first 4096 bytes (up to a
@@ -278,14 +317,16 @@ class Preflight {
       Whole entries = count_entries(s_.files.reading(f)).entries;
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
-      if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
-        std::string held =
-            entries == Whole(1) ? "1 entry" : std::to_string(entries.value()) + " entries";
-        show(kWarningColour, "Warning: target " + target.str() + " holds " + held +
-                                 " and always_append (line 7) is " +
+      // A run that rewrites the target leaves in it the entries it wrote,
+      // one a pass: only more than that is something else's.
+      if (!(c_.always_append == Whole(1)) && entries > c_.entries_per_run) {
+        std::string passes = std::to_string(c_.entries_per_run.value());
+        show(kWarningColour, "Warning: target " + target.str() + " holds " +
+                                 std::to_string(entries.value()) + " entries, more than the " +
+                                 passes + " a run writes, and always_append (line 7) is " +
                                  std::to_string(c_.always_append.value()) +
-                                 ": the first pass of a run empties it; write 1 in line 7, or " +
-                                 "point line 6 at a listing of its own");
+                                 ": the first pass of a run empties it; unless it is a listing "
+                                 "of its own, write 1 in line 7, or point line 6 at one");
       } else if (c_.always_append == Whole(1) && unended) {
         show(kWarningColour, "Warning: target " + target.str() +
                                  " ends in a line without CR LF: a run ends that line before its "

@@ -457,7 +457,9 @@ class PosixFile : public File {
     for (int look = 1;; ++look) {
       if (look > 1) end = size();
       int last = File::last_byte(end);
-      if (last < 0 || last == '\n' || end % page != 0 || look == kLooks) return last;
+      if (last < 0 || last == '\n' || last == kBareLf || end % page != 0 || look == kLooks) {
+        return last;
+      }
       timespec pause{0, 1'000'000};
       ::nanosleep(&pause, nullptr);
     }
