@@ -565,16 +565,16 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
   } cases[] = {
       {"short: no entry", 2,
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line with no entry (a "
-       "run that picks it halts); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       "run that picks it halts); make them CR LF with sed -i 's/\\r*$/\\r/' DIRS/DIR002",
        2, "Listings: 2 fine, 1 empty, 0 failing, 0 excluded; target fine: a run could halt."},
       {"long: a line over 1006 characters", 40,
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line (a run that picks "
-       "it aborts, error 15); make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       "it aborts, error 15); make them CR LF with sed -i 's/\\r*$/\\r/' DIRS/DIR002",
        1, "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could abort."},
       // Its first line is an entry's: the one line counts as one entry.
       {"no header: one entry", 2,
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line and copies whole "
-       "into the target as one entry; make them CR LF with sed -i 's/$/\\r/' DIRS/DIR002",
+       "into the target as one entry; make them CR LF with sed -i 's/\\r*$/\\r/' DIRS/DIR002",
        1,
        "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could copy a "
        "listing whole into the target.",
@@ -593,7 +593,7 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     EXPECT_EQ(lines.back(), c.summary);
     // The command stands whole on one line of the screen, at its end.
     std::vector<std::string> shown = r.lines();
-    const std::string command = "sed -i 's/$/\\r/' DIRS/DIR002";
+    const std::string command = "sed -i 's/\\r*$/\\r/' DIRS/DIR002";
     EXPECT_NE(std::find_if(shown.begin(), shown.end(),
                            [&](const std::string& l) { return l.ends_with(" " + command); }),
               shown.end())

@@ -214,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .last_good_line = "Directory DIRS/DIR001 selected!"},
         Refused{.name = "PipeAsTheTarget",
                 .make = [](const TestBoard& b) { make_fifo(b, kTarget); }},
+        // Files of the kernel's own file systems (/proc, /sys, devpts): its
+        // settings and state, which the superuser could write.
+        Refused{
+            .name = "KernelFileAsAListing",
+            .make = [](const TestBoard& b) { make_link(b, "DIRS/DIR001", "/proc/self/status"); },
+            .last_good_line = "Directory DIRS/DIR001 selected!"},
+        Refused{.name = "KernelFileAsTheTarget", .target = "/proc/self/comm", .always_append = 1},
+        Refused{.name = "KernelFileAsTheRewrittenTarget", .target = "/proc/self/comm"},
         Refused{.name = "SocketAsTheTarget",
                 .make = [](const TestBoard& b) { make_socket(b, "UPLOADS/DOORS"); },
                 .target = "UPLOADS/DOORS",

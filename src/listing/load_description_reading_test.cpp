@@ -312,7 +312,8 @@ TEST(ListingReadings, EdgesOfLinesAndBlocks) {
       std::string(25, 'a') + "-aa-aa|\n" + entry + "\r\n",      // a lone LF
       "\n" + std::string(25, 'a') + "-aa-\r\n",                 // a line that starts with LF
       "\r\n\r" + entry + "\r\r\n" + entry,                      // CR alone; no end at the end
-      std::string(29, '-') + "\r\n- -" + std::string(40, '-') + "\r\n-" + entry + "\r\n",
+      std::string(29, '-').append("\r\n- -").append(40, '-').append("\r\n-").append(entry).append(
+          "\r\n"),
       std::string(1006, '-') + "\r\n" + entry + "\r\n",  // the longest line
       std::string(1007, '-') + "\r\n" + entry + "\r\n",  // 15
       entry + "\r\n" + std::string(1007, 'x'),           // 15 at the end

@@ -371,20 +371,24 @@ class Win32File : public File {
 
   std::size_t append(const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
+    short_write_error_ = err::kDiskFull;
     while (taken < size) {
       // An offset of all ones writes at the end of the file as it stands.
       OVERLAPPED end = at(~std::uint64_t{0});
       DWORD wrote = 0;
       DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
       if (!::WriteFile(handle_, buffer + taken, want, &wrote, on_disk_ ? &end : nullptr)) {
+        short_write_error_ = win32::error_number(::GetLastError());
         if (taken > 0) return taken;  // the short write itself is the failure
-        raise_last_error();
+        throw RunError(short_write_error_);
       }
       if (wrote == 0) break;
       taken += wrote;
     }
     return taken;
   }
+
+  int short_write_error() const override { return short_write_error_; }
 
   std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
@@ -444,6 +448,7 @@ class Win32File : public File {
   HANDLE handle_;  // the owned handle, for the calls
   bool on_disk_;
   std::uint64_t position_ = 0;
+  int short_write_error_ = err::kDiskFull;
 };
 
 // A search of a folder's entries, closed however the reading ends.

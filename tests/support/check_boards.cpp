@@ -211,7 +211,7 @@ extern const char* const kDoubledLineEnds;
 const char* const kDoubledLineEnds =
     "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line end and an empty "
     "line, so settings are read from the wrong lines; make them CR LF with sed -i "
-    "'s/\\r\\r*$/\\r/' QUARVELD.CFG";
+    "'s/\\r*$/\\r/' QUARVELD.CFG";
 
 const std::string kRuledListing = dos_lines(
     {"Heron Point BBS   File Area #2", std::string(78, '-'),
@@ -248,9 +248,9 @@ std::vector<WarningCase> warning_cases() {
          b.write("QUARVELD.CFG", bytes);
        },
        "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
-       "make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG",
+       "make them CR LF with sed -i 's/\\r*$/\\r/' QUARVELD.CFG",
        1, "",
-       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i 's/$/\\r/' "
+       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i 's/\\r*$/\\r/' "
        "@/QUARVELD.CFG"},
       // The LF-only remedy made twice over.  Line 9, the passes, now reads
       // as excluded_dir_5: 0.
