@@ -70,12 +70,11 @@
 #include "base/whole.h"
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "screen/display.h"
-#include "services/line_reader.h"
 #include "services/line_ends.h"
+#include "services/line_reader.h"
 #include "services/run_state.h"
 #include "services/services.h"
 #include "services/text_files.h"
@@ -255,7 +254,8 @@ std::uint64_t read_all_lines(File& file) {
 }
 
 void line_reader(benchmark::State& state, const fs::path& folder, const Listing& listing) {
-  auto disk = quarveld::make_system_file_system(folder.string());
+  fs::current_path(folder);  // the listing is opened by its relative name
+  auto disk = quarveld::make_system_file_system();
   for (auto _ : state) {
     auto file = disk->open_for_reading(listing.name, quarveld::Sharing::kReadWrite);
     if (read_all_lines(*file) != listing.lines) fail(state, "wrong number of lines");
@@ -273,13 +273,14 @@ void line_reader_mem(benchmark::State& state, const Listing& listing) {
 
 // The first reading of a pass, as load_description does it.
 void count_entries(benchmark::State& state, const fs::path& folder, const Listing& listing) {
-  auto disk = quarveld::make_system_file_system(folder.string());
+  fs::current_path(folder);  // the listing is opened by its relative name
+  auto disk = quarveld::make_system_file_system();
   TextFiles files(*disk);
   const quarveld::Text path(listing.name);
   constexpr int kCountingFile = 1;
   for (auto _ : state) {
     files.open_input_shared(path, kCountingFile);
-    Whole count = quarveld::count_entries(files.reading(kCountingFile));
+    Whole count = quarveld::count_entries(files.reading(kCountingFile)).entries;
     files.close_file(kCountingFile);
     if (count.value() != listing.entries) fail(state, "wrong entry count");
   }
@@ -288,7 +289,8 @@ void count_entries(benchmark::State& state, const fs::path& folder, const Listin
 
 // The listing's part of one pass, done by load_description itself.
 void load_description(benchmark::State& state, const fs::path& folder, const Listing& listing) {
-  auto system_disk = quarveld::make_system_file_system(folder.string());
+  fs::current_path(folder);  // the listing is opened by its relative name
+  auto system_disk = quarveld::make_system_file_system();
   CountingDisk disk(*system_disk);
   quarveld::test::FixedClock clock({2026, 12, 22}, 0.0);
   quarveld::test::NullDisplay display;

@@ -18,6 +18,7 @@ endfunction()
 
 quarveld_full_dir("${QUARVELD_BINDIR}" QUARVELD_FULL_BINDIR)
 quarveld_full_dir("${QUARVELD_DOCDIR}" QUARVELD_FULL_DOCDIR)
+quarveld_full_dir("${QUARVELD_MANDIR}" QUARVELD_FULL_MANDIR)
 set(QUARVELD_PROGRAM "${QUARVELD_FULL_BINDIR}/quarveld")
 # A folder of its own for each install, so that two at once (a test's and
 # CPack's) do not write the same files.
@@ -40,11 +41,13 @@ else()
     COMPRESSION GZip COMPRESSION_LEVEL 9)
 endif()
 
-# The examples as shipped name the Debian package's program; the installed
-# ones name this install's.
+# The examples as shipped name the Debian package's program and manual page;
+# the installed ones name this install's.
 foreach(example crontab systemd/quarveld.service systemd/quarveld.timer)
   file(READ "${QUARVELD_SOURCE_DIR}/examples/${example}" text)
   string(REPLACE "/usr/bin/quarveld" "${QUARVELD_PROGRAM}" text "${text}")
+  string(REPLACE "/usr/share/man/man1/quarveld.1.gz" "${QUARVELD_FULL_MANDIR}/man1/quarveld.1.gz"
+    text "${text}")
   file(WRITE "${made}/${example}" "${text}")
 endforeach()
 

@@ -3,8 +3,9 @@
 # terms (copyright), the changelog and the examples (the sample board, a
 # systemd service and timer, a crontab line);
 # CPack makes a Debian package of the same files.  For Windows, CPack makes a
-# zip of quarveld.exe, its manual as Windows text (quarveld.txt), the README,
-# the sample board and the Task Scheduler example instead.
+# zip of quarveld.exe, its manual rendered for Windows as Windows text
+# (quarveld.txt), a README of its own for Windows (README.txt, with the
+# terms), the sample board and the Task Scheduler example instead.
 
 if(WIN32)
   # The manual, rendered by groff when the program is built.
@@ -25,9 +26,10 @@ if(WIN32)
   add_custom_target(quarveld_manual ALL DEPENDS ${QUARVELD_MANUAL_TEXT})
 
   install(TARGETS quarveld RUNTIME DESTINATION .)
-  install(FILES README.md ${QUARVELD_MANUAL_TEXT} DESTINATION .)
+  install(FILES examples/windows/README.txt ${QUARVELD_MANUAL_TEXT} DESTINATION .)
   install(FILES examples/README.md DESTINATION examples)
-  install(DIRECTORY examples/board examples/windows DESTINATION examples)
+  install(DIRECTORY examples/board DESTINATION examples)
+  install(DIRECTORY examples/windows DESTINATION examples PATTERN README.txt EXCLUDE)
   set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
   set(CPACK_PACKAGE_NAME quarveld)
   set(CPACK_PACKAGE_VENDOR "The QUARVELD developers")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds quarveld and runs it on a scratch copy of the sample board, so the
-# repository stays as it is.  Shows the upload listing it wrote afterwards.
+# repository stays as it is.  Shows the upload listing it wrote afterwards,
+# and keeps the scratch copy, saying where, for trying --check or another
+# run there.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -28,11 +30,14 @@ cd "$scratch"
 status=0
 "$repo/build/release/quarveld" || status=$?
 echo
-echo "quarveld ended with exit status $status, in the scratch board $scratch"
+echo "quarveld ended with exit status $status."
 echo "----- UPLOADS/NEWUPLDS as it stands now (PC characters shown in UTF-8) -----"
 if command -v iconv >/dev/null; then
   tr -d '\r' < UPLOADS/NEWUPLDS | iconv -f CP437 -t UTF-8
 else
   tr -d '\r' < UPLOADS/NEWUPLDS
 fi
+echo "-----"
+echo "The scratch board is kept in $scratch: cd there to try"
+echo "$repo/build/release/quarveld --check, or another run; rm -r $scratch removes it."
 exit "$status"

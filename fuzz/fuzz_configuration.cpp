@@ -23,10 +23,9 @@
 #include "base/run_error.h"
 #include "config/configuration.h"
 #include "fuzz_support.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "services/line_reader.h"
 #include "services/numbers.h"
 #include "services/run_state.h"
@@ -94,7 +93,9 @@ Expected expected_from(std::string_view bytes) {
 }
 
 void load_and_check(const Expected& expected, std::size_t buffer_size) {
-  auto disk = quarveld::make_system_file_system(scratch_folder());
+  // The configuration is opened from the current directory.
+  std::filesystem::current_path(scratch_folder());
+  auto disk = quarveld::make_system_file_system();
   quarveld::test::FixedClock clock({1995, 2, 1}, 3600.0);
   quarveld::test::NullDisplay display;
   quarveld::test::ScriptedBreakKey break_key;

@@ -19,7 +19,7 @@
 #include "base/run_error.h"
 #include "base/whole.h"
 #include "fuzz_support.h"
-#include "platform/break_key.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/screen.h"
 #include "services/console.h"

@@ -9,8 +9,9 @@
 // Each input is read with every sweep the processor runs, line by line and
 // then in one for_each_line to the end; then a listing's two readings as the
 // program makes them (the dash sweep's count, and the walk to an entry and
-// its block) against the same readings line by line: the same count, block
-// and error, and the same reads of the file.
+// its block) against the same readings line by line: the same count of
+// entries and of rule lines, the same Ctrl-Z, block and error, and the same
+// reads of the file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,8 @@
 #include "listing/listing_format.h"
 #include "listing/load_description.h"
 #include "platform/file_system.h"
-#include "services/line_reader.h"
 #include "services/line_ends.h"
+#include "services/line_reader.h"
 #include "support/doubles.h"
 
 namespace {
@@ -52,6 +53,8 @@ ReferenceLines::Read read_with(quarveld::LineReader& reader) {
 // readings did before the dash sweep; error 0 for none.
 struct Listing {
   int count = 0;
+  long long rules = 0;  // rule lines with the entry columns
+  bool ctrl_z = false;  // a Ctrl-Z ended the text
   std::vector<std::string> block;
   int error = 0;
   std::size_t reads = 0;
@@ -65,9 +68,11 @@ Listing count_by_lines(quarveld::test::MemoryFile& file, std::size_t buffer) {
   try {
     reader.for_each_line([&](std::string_view line) {
       l.count += quarveld::is_entry_line(line) ? 1 : 0;
+      l.rules += quarveld::has_entry_columns(line) && quarveld::is_rule_line(line) ? 1 : 0;
       if (l.count > quarveld::Whole::kMax) throw quarveld::RunError(quarveld::err::kOverflow);
       return true;
     });
+    l.ctrl_z = reader.met_ctrl_z();
   } catch (const quarveld::RunError& e) {
     l = Listing{};
     l.error = e.number();
@@ -102,7 +107,10 @@ Listing count_by_sweep(quarveld::test::MemoryFile& file, std::size_t buffer) {
   quarveld::LineReader reader(file, buffer);
   Listing l;
   try {
-    l.count = quarveld::count_entries(reader).value();
+    quarveld::EntryCount count = quarveld::count_entries(reader);
+    l.count = count.entries.value();
+    l.rules = count.rules;
+    l.ctrl_z = count.ctrl_z;
   } catch (const quarveld::RunError& e) {
     l.error = e.number();
   }

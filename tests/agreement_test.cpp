@@ -440,6 +440,11 @@ std::vector<Board> all_boards() {
             [](const TestBoard& b) { test::make_fifo(b, "DIRS/DIR001"); }));
   add(plain("listing_the_null_device", on_target(kTarget),
             [](const TestBoard& b) { test::make_link(b, "DIRS/DIR001", "/dev/null"); }));
+  // The kernel's own file systems hold its settings, never a listing.
+  add(plain("listing_a_kernel_file", on_target(kTarget),
+            [](const TestBoard& b) { test::make_link(b, "DIRS/DIR001", "/proc/self/status"); }));
+  add(plain("target_a_kernel_file", on_target("/proc/self/comm", 1)));
+  add(plain("target_new_in_a_kernel_folder", on_target("/proc/NEWUPLDS", 1)));
   add(plain("target_a_pipe", on_target(kTarget),
             [](const TestBoard& b) { test::make_fifo(b, kTarget); }));
   add(plain("target_a_socket", on_target("UPLOADS/DOORS", 1),
@@ -488,8 +493,11 @@ std::vector<Board> all_boards() {
       add({"target_created_under_umask_0222_by_" + who +
                (always_append == 1 ? "_appended" : "_rewritten"),
            [as_nobody, always_append](const TestBoard& board, Keep&) -> std::string {
-             if (as_nobody && (!no_root().empty() || !test::program_available("setpriv"))) {
-               return std::string("becoming another user needs root and setpriv");
+             if (as_nobody) {
+               // The program where the build is; the board is its current
+               // directory, entered before the user changes.
+               std::string why = test::cannot_run_as_nobody({kBinary});
+               if (!why.empty()) return why;
              }
              board.write("DIRS/DIR001", test::small_listing("1").bytes);
              board.make_folder("UPLOADS");
@@ -535,11 +543,10 @@ std::vector<Board> all_boards() {
   add(plain("target_a_folder_name_whose_folder_is_missing", on_target("UPLOADS\\NEW\\")));
   add(plain("target_a_folder_name_in_a_missing_folder", on_target("OUT\\NEW\\")));
   // The run's locks keep a descriptor each, of the board's folder and of the
-  // target when it is there; a target that a pass creates is locked then
-  // only where a descriptor is left for it.  The limits run from too few
-  // for the configuration to more than a run needs, whatever descriptors
-  // the test's shell leaves open.
-  for (int files = 4; files <= 8; ++files) {
+  // target, from the start even where a pass creates the target.  The
+  // limits run from too few for the configuration to more than a run
+  // needs, whatever descriptors the test's shell leaves open.
+  for (int files = 3; files <= 10; ++files) {
     for (bool target_there : {true, false}) {
       Board b = plain("descriptors_limited_to_" + std::to_string(files) +
                           (target_there ? "" : "_target_missing"),
@@ -561,6 +568,96 @@ std::vector<Board> all_boards() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, CheckAndRun, ::testing::ValuesIn(all_boards()), test::case_name);
+
+// ---------------------------------------------------------------------------
+// One listing's count, as the check reports it and as a run reports it
+// before it draws: both made by the one count of the listing reading, so
+// they agree on every shape of line that count meets.
+
+// The count a check's line for DIR001 tells, or the error it names: a
+// number of entries, "with no entry" (0), "copies whole into the target as
+// one entry" (1),
+// "(error N)".
+std::string checked_count(const ProcessResult& r) {
+  for (const std::string& line : joined_lines(r)) {
+    if (line.find("DIR001") == std::string::npos) continue;
+    static const std::regex entries(R"(DIR001\s+(\d+) entries )");
+    static const std::regex error(R"(error (\d+)\))");
+    std::smatch m;
+    if (std::regex_search(line, m, entries)) return m[1].str();
+    if (line.find("with no entry") != std::string::npos) return "0";
+    if (line.find("copies whole into the target as one entry") != std::string::npos) return "1";
+    if (std::regex_search(line, m, error)) return "error " + m[1].str();
+    return "no count in: " + line;
+  }
+  return "no line for DIR001 in:\n" + r.output;
+}
+
+// The count a run's "Directory contains N files!" tells, or the error it
+// ends with.
+std::string run_count(const ProcessResult& r) {
+  static const std::regex contains(R"(Directory contains\s+(\d+) files!)");
+  static const std::regex error(R"(Runtime error # (\d+) )");
+  std::smatch m;
+  if (std::regex_search(r.output, m, contains)) return m[1].str();
+  if (std::regex_search(r.errors, m, error)) return "error " + m[1].str();
+  return "no count in:\n" + r.output + r.errors;
+}
+
+TEST(OneListing, CheckAndRunCountItAlike) {
+  const std::string entry = test::entry_line("FILE.ZIP", 12345, "01-02-93", "An upload");
+  const std::string more = test::continuation_line("more of it");
+  const std::string rule(79, '-');
+  std::string blanked_rule(60, '-');
+  blanked_rule[10] = blanked_rule[40] = ' ';
+  const std::string underline = "------------ --------- -------- " + std::string(40, '-');
+  auto lines = [](const std::vector<std::string>& l, const char* end) {
+    std::string bytes;
+    for (const std::string& line : l) bytes += line + end;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string count;  // what both tell
+  };
+  const Case cases[] = {
+      {"a header rule", lines({"Uploads", rule, entry, more, entry, entry}, "\r\n"), "3"},
+      {"a rule between sections",
+       lines({entry, more, rule, "Section two", rule, entry, entry, entry}, "\r\n"), "4"},
+      {"a rule with blanks", lines({entry, blanked_rule, entry, entry}, "\r\n"), "3"},
+      {"an underline of column titles",
+       lines({"Name         Size      Date     Description", underline, entry, entry}, "\r\n"),
+       "2"},
+      {"a rule with a letter at its end", lines({rule + "x", entry, entry}, "\r\n"), "3"},
+      {"a rule of 28 dashes", lines({std::string(28, '-'), entry, entry}, "\r\n"), "2"},
+      {"a rule ended by a Ctrl-Z", lines({entry, entry, entry}, "\r\n") + rule + "\x1a", "3"},
+      {"entries after a Ctrl-Z",
+       lines({entry, entry}, "\r\n") + "\x1a" + lines({entry, entry, entry}, "\r\n"), "2"},
+      {"a Ctrl-Z in an entry line",
+       lines({entry, entry}, "\r\n") + entry.substr(0, 30) + "\x1a" + lines({entry}, "\r\n"), "3"},
+      {"a Ctrl-Z before the entry columns",
+       lines({entry, entry}, "\r\n") + entry.substr(0, 20) + "\x1a" + lines({entry}, "\r\n"), "2"},
+      {"a Ctrl-Z as the last byte", lines({entry, entry, entry}, "\r\n") + "\x1a", "3"},
+      {"a Ctrl-Z as the first byte", "\x1a" + lines({entry, entry}, "\r\n"), "0"},
+      {"LF-only lines whose one line is an entry", lines({entry, more, entry}, "\n"), "1"},
+      {"LF-only lines without an entry", lines({"Uploads", "none yet"}, "\n"), "0"},
+      {"LF-only lines longer than a line may be", lines(std::vector(30, entry), "\n"), "error 15"},
+      {"CR LF lines and then LF-only ones",
+       lines({entry, entry}, "\r\n") + lines({entry, more, entry}, "\n"), "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    board.write("DIRS/DIR001", c.bytes);
+    board.make_folder("UPLOADS");
+    board.write_config(config_lines({.target = kTarget, .passes = 1}));
+    ProcessResult check = test::run_program(board, {"--check"});
+    ProcessResult run = test::run_program(board);
+    EXPECT_EQ(checked_count(check), c.count) << check.output;
+    EXPECT_EQ(run_count(run), c.count) << run.output << run.errors;
+  }
+}
 
 }  // namespace
 }  // namespace quarveld

@@ -2,17 +2,25 @@
 // large blocks: SIGTERM (kill, timeout), SIGHUP (a closed terminal, a
 // dropped SSH session), SIGQUIT and SIGINT, and the others whose default
 // action would end the process (a scheduler's timer, SIGALRM; SIGUSR1,
-// SIGUSR2; SIGVTALRM).  Each must end the run as the break key does, at
-// its next console item, with status 128 + the signal's number, and the
-// target must hold whole blocks only: a block is about 15 KB, so a signal
-// that ended the process at once would often cut one (the system ends a
-// write at a page boundary when the process is being killed).  A signal
-// that the run was started with ignored must stay ignored.
+// SIGUSR2; SIGVTALRM; and once each SIGXCPU, SIGPROF, the faults that
+// another process sends, SIGPWR, the real-time signals, ...).  Each must
+// end the run as the break key does, at its next console item, with status
+// 128 + the signal's number, and the target must hold whole blocks only: a
+// block is about 15 KB, so a signal that ended the process at once would
+// often cut one (the system ends a write at a page boundary when the
+// process is being killed).  A signal that the run was started with
+// ignored must stay ignored.
 //
-// Standard output goes to a file; the terminal's side of a signal is
-// checked in tests/break_key_test.cpp.
+// Standard output goes to a file, or to a pipe, a FIFO or a socket that
+// nobody reads; the terminal's side of a signal is checked in
+// tests/break_key_test.cpp.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +47,7 @@ using test::config_lines;
 using test::continuation_line;
 using test::dos_lines;
 using test::entry_line;
+using test::PrintTo;  // table cases print as their names
 using test::ProcessOptions;
 using test::ProcessResult;
 using test::run_bash;
@@ -125,6 +134,7 @@ ProcessResult stopped_run(const Board& b, const std::string& dispositions,
 struct Stop {
   const char* name;
   int number;
+  int tries = 5;  // runs, each stopped a little later into a block
 };
 
 class KillSignalTest : public ::testing::TestWithParam<Stop> {};
@@ -135,7 +145,9 @@ TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
   const Stop& stop = GetParam();
   std::random_device seed;
   std::mt19937 draw(seed());
-  for (int step_us : {0, 1000, 2000, 3000, 5000}) {
+  const int steps_us[] = {0, 1000, 2000, 3000, 5000};
+  for (int i = 0; i < stop.tries && i < 5; ++i) {
+    int step_us = steps_us[i];
     int pause_us = step_us + std::uniform_int_distribution<int>(0, 999)(draw);
     SCOPED_TRACE("signal sent " + std::to_string(pause_us) + " us after the target grew");
     Board b;
@@ -162,6 +174,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, KillSignalTest,
                                            Stop{"USR2", SIGUSR2}, Stop{"VTALRM", SIGVTALRM}),
                          test::case_name);
 
+// Every other signal whose default action ends the process, once each: one
+// left out of the run's table would end the process at once, with no
+// status of the run's own and often a cut block.  Faults (SIGSEGV, SIGBUS,
+// ...) that another process sends are requests like any other.
+std::vector<Stop> other_ending_signals() {
+  std::vector<Stop> stops = {
+      {"XCPU", SIGXCPU, 1}, {"PROF", SIGPROF, 1}, {"SYS", SIGSYS, 1}, {"TRAP", SIGTRAP, 1},
+      {"ABRT", SIGABRT, 1}, {"BUS", SIGBUS, 1},   {"FPE", SIGFPE, 1}, {"ILL", SIGILL, 1},
+      {"SEGV", SIGSEGV, 1}, {"IO", SIGIO, 1},     {"PWR", SIGPWR, 1}, {"STKFLT", SIGSTKFLT, 1},
+  };
+  stops.push_back({"RTMIN", SIGRTMIN, 1});
+  stops.push_back({"RTMAX", SIGRTMAX, 1});
+  return stops;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherSignals, KillSignalTest, ::testing::ValuesIn(other_ending_signals()),
+                         test::case_name);
+
 // Started with SIGINT, SIGQUIT and SIGHUP ignored, as under nohup or as a
 // background job of a script: those three change nothing, and the run goes
 // on until SIGTERM ends it.
@@ -175,6 +205,138 @@ TEST(KillSignal, SignalsIgnoredAtTheStartStayIgnored) {
   EXPECT_TRUE(b.whole_blocks(blocks)) << blocks << " whole blocks, then part of one";
   std::printf("[ measured ] %zu blocks written before SIGTERM\n", blocks);
 }
+
+// ---------------------------------------------------------------------------
+// Output that nobody reads holds off no signal.  Standard output (and
+// standard error with it, as `2>&1` gives) is a pipe, a FIFO or a socket
+// whose reader reads nothing, as `quarveld | tee log` on a terminal stopped
+// with Ctrl+S or a stalled logger leaves it: the run fills it and waits.  A
+// signal that ends a job must still end the run within half a second, with
+// whole blocks in the target.
+
+enum class Stalled { kPipe, kFifo, kSocket };
+
+struct StalledCase {
+  const char* name;
+  Stalled stalled;
+  int signal;
+};
+
+// The program started in `folder` with descriptors 1 and 2 on `out`;
+// standard input is /dev/null.
+pid_t start_with_output(const std::string& folder, int out) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    int null_fd = ::open("/dev/null", O_RDONLY);
+    if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      ::_exit(126);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
+}
+
+// Waits for `child` to end, at most `limit`; its wait status, or -1.
+int wait_for(pid_t child, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+class StalledOutputTest : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(StalledOutputTest, EndSignalEndsTheRunWithinHalfASecond) {
+  const StalledCase& c = GetParam();
+  Board b(32767);
+  int reader = -1;
+  int writer = -1;
+  switch (c.stalled) {
+    case Stalled::kPipe: {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      reader = ends[0];
+      writer = ends[1];
+      break;
+    }
+    case Stalled::kFifo: {
+      std::string fifo = b.board.at("log.fifo");
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      writer = ::open(fifo.c_str(), O_WRONLY);
+      break;
+    }
+    case Stalled::kSocket: {
+      int ends[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      reader = ends[0];
+      writer = ends[1];
+      break;
+    }
+  }
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(writer, 0);
+  ::fcntl(reader, F_SETFD, FD_CLOEXEC);
+  pid_t program = start_with_output(b.board.path(), writer);
+  ::close(writer);
+  ASSERT_GT(program, 0);
+
+  // The run has filled its output and waits once the target stops growing.
+  std::error_code missing;
+  std::uintmax_t size = 0;
+  auto unchanged_since = std::chrono::steady_clock::now();
+  auto deadline = unchanged_since + 20s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         std::chrono::steady_clock::now() - unchanged_since < 300ms) {
+    std::this_thread::sleep_for(20ms);
+    std::uintmax_t now = fs::file_size(b.board.at(kTarget), missing);
+    if (missing) now = 0;
+    if (now != size) {
+      size = now;
+      unchanged_since = std::chrono::steady_clock::now();
+    }
+  }
+  ASSERT_GT(size, 0u) << "the run wrote no block";
+  ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never waited for its output";
+
+  ::kill(program, c.signal);
+  auto sent = std::chrono::steady_clock::now();
+  int status = wait_for(program, 10s);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  if (status == -1) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+    ::close(reader);
+    FAIL() << "the run had not ended 10 s after the signal";
+  }
+  ::close(reader);
+  std::printf("[ measured ] ended %.3f s after the signal\n", seconds);
+  EXPECT_LT(seconds, 0.5);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  std::size_t blocks = 0;
+  EXPECT_TRUE(b.whole_blocks(blocks))
+      << "the target ends in part of a block after " << blocks << " whole ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(NobodyReads, StalledOutputTest,
+                         ::testing::Values(StalledCase{"PipeTerm", Stalled::kPipe, SIGTERM},
+                                           StalledCase{"PipeInt", Stalled::kPipe, SIGINT},
+                                           StalledCase{"PipeHup", Stalled::kPipe, SIGHUP},
+                                           StalledCase{"PipeAlrm", Stalled::kPipe, SIGALRM},
+                                           StalledCase{"FifoTerm", Stalled::kFifo, SIGTERM},
+                                           StalledCase{"SocketTerm", Stalled::kSocket, SIGTERM},
+                                           StalledCase{"SocketHup", Stalled::kSocket, SIGHUP}),
+                         test::case_name);
 
 }  // namespace
 }  // namespace quarveld

@@ -4,6 +4,7 @@
 // complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -41,6 +42,16 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The crontab line's entry (its last line that is not a comment).
+std::string crontab_entry(const std::string& crontab) {
+  std::istringstream lines(crontab);
+  std::string entry;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '#') entry = line;
+  }
+  return entry;
+}
+
 TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
   if (!program_available("systemd-analyze")) {
     GTEST_SKIP() << "systemd-analyze is not installed, so the unit files cannot be verified here";
@@ -60,15 +71,10 @@ TEST(SystemdUnits, PassSystemdAnalyzeVerify) {
   EXPECT_EQ(r.errors, "") << "systemd's complaints";
 }
 
-// The command of the crontab line, for a board in `board` and the binary of
+// The command of the crontab line, for a board in `folder` and the binary of
 // this build.
-std::string crontab_command(const TestBoard& board) {
-  std::istringstream lines(read_file(std::string(QUARVELD_EXAMPLES) + "/crontab"));
-  std::string line;
-  std::string entry;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line[0] != '#') entry = line;
-  }
+std::string crontab_command(const std::string& folder) {
+  std::string entry = crontab_entry(read_file(std::string(QUARVELD_EXAMPLES) + "/crontab"));
   // Five time fields, then the command.
   std::istringstream fields(entry);
   std::string field;
@@ -77,14 +83,14 @@ std::string crontab_command(const TestBoard& board) {
   std::getline(fields, command);
   EXPECT_EQ(command.find('%'), std::string::npos) << "cron turns % into a line end";
   command = replaced(command, kInstalledBinary, QUARVELD_BINARY);
-  return replaced(command, kBoardFolder, board.path());
+  return replaced(command, kBoardFolder, folder);
 }
 
 TEST(Crontab, QuietWhenTheRunCompletesAndOneLineWhenItDoesNot) {
   TestBoard board;
   std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
                         std::filesystem::copy_options::recursive);
-  std::string command = crontab_command(board);
+  std::string command = crontab_command(board.path());
   ASSERT_NE(command.find(QUARVELD_BINARY), std::string::npos) << command;
 
   ProcessResult completed = run_process({"/bin/sh", "-c", command});
@@ -115,9 +121,42 @@ TEST(Crontab, QuietWhenTheRunCompletesAndOneLineWhenItDoesNot) {
   EXPECT_EQ(dated, 2u) << both;
 }
 
+// When the board's folder cannot be entered or its log cannot be written,
+// quarveld is never started: cron's mail holds the shell's own message,
+// and no line of a status, which would read as a run's (2 is a halt).
+TEST(Crontab, AFolderOrLogThatFailsIsReportedAsItselfNotAsARunsStatus) {
+  const struct {
+    const char* name;
+    const char* folder;      // below the test's folder
+    const char* log_folder;  // made where the log should be; null: none
+    const char* said;        // in the shell's message
+  } cases[] = {
+      {"the board's folder is missing", "gone", nullptr, "gone"},
+      {"the log cannot be written", "board", "board/quarveld.log", "quarveld.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard scratch;
+    if (c.log_folder != nullptr) {
+      std::filesystem::create_directories(scratch.at(c.log_folder));
+      std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", scratch.at(c.folder),
+                            std::filesystem::copy_options::recursive);
+    }
+    ProcessResult r = run_process({"/bin/sh", "-c", crontab_command(scratch.at(c.folder))});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_NE(r.status, 0);
+    std::string mail = r.output + r.errors;
+    EXPECT_EQ(mail.find("quarveld ended with status"), std::string::npos) << mail;
+    EXPECT_NE(r.errors.find(c.said), std::string::npos) << mail;
+    EXPECT_EQ(r.output, "") << "one message, the shell's";
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), '\n'), 1) << mail;
+  }
+}
+
 // `cmake --install --prefix P`: the manual page and the examples that name
 // the program's or the documents' folder name P's, and the installed units
-// pass systemd's checks as they stand.
+// pass systemd's checks as they stand, their documentation among them,
+// wherever P is.
 TEST(Install, ExamplesAndManualPageNameTheInstallPrefix) {
   TestBoard prefix;
   ProcessOptions options;
@@ -133,24 +172,37 @@ TEST(Install, ExamplesAndManualPageNameTheInstallPrefix) {
   std::string service = prefix.read("share/doc/quarveld/examples/systemd/quarveld.service");
   EXPECT_NE(service.find("\nExecStart=" + program + "\n"), std::string::npos) << service;
   EXPECT_NE(service.find("\nExecStartPre=" + program + " --check\n"), std::string::npos);
-  EXPECT_EQ(service.find("/usr/bin"), std::string::npos) << service;
+  EXPECT_EQ(service.find("/usr/"), std::string::npos) << service;
   std::string crontab = prefix.read("share/doc/quarveld/examples/crontab");
-  EXPECT_NE(crontab.find(" " + program + "; }"), std::string::npos) << crontab;
+  EXPECT_NE(crontab.find(" " + program + " || echo "), std::string::npos) << crontab;
 
   if (program_available("gzip")) {
     ProcessResult page = run_process({"gzip", "-dc", prefix.at("share/man/man1/quarveld.1.gz")});
     ASSERT_EQ(page.status, 0) << page.errors;
     EXPECT_NE(page.output.find("\n.I " + docs + "/\n"), std::string::npos) << "FILES";
-    EXPECT_NE(page.output.find(program + "; }"), std::string::npos) << "EXAMPLES";
+    // EXAMPLES shows the crontab line as installed, on a line of its own
+    // (roff writes a minus as \-).
+    std::string entry = crontab_entry(crontab);
+    entry.insert(entry.begin(), '\n');
+    entry.push_back('\n');
+    EXPECT_NE(replaced(page.output, "\\-", "-").find(entry), std::string::npos)
+        << "EXAMPLES lacks" << entry;
     EXPECT_EQ(page.output.find("/usr/share/doc"), std::string::npos);
   }
 
   if (!program_available("systemd-analyze")) {
     GTEST_SKIP() << "systemd-analyze is not installed, so the installed units cannot be verified";
   }
-  ProcessResult r = run_process({"systemd-analyze", "verify", "--man=no",
-                                 docs + "/examples/systemd/quarveld.service",
-                                 docs + "/examples/systemd/quarveld.timer"});
+  if (!program_available("man")) {
+    GTEST_SKIP() << "man is not installed, so systemd-analyze cannot check the units' "
+                    "Documentation=";
+  }
+  // No manual page on MANPATH: the units must name theirs by its path.
+  TestBoard no_manuals;
+  ProcessResult r = test::run_bash(
+      "MANPATH=" + test::shell_quote(no_manuals.path()) + " systemd-analyze verify " +
+      test::shell_quote(docs + "/examples/systemd/quarveld.service") + " " +
+      test::shell_quote(docs + "/examples/systemd/quarveld.timer"));
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.errors, "") << "systemd's complaints";

@@ -42,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::as_nobody;
 using test::config_lines;
 using test::continuation_line;
 using test::count_of;
@@ -115,6 +116,15 @@ std::string until_the_target_holds_more_than(int bytes) {
          " ]; do sleep 0.002; done\n";
 }
 
+// A line of shell that limits the job to `files` file descriptors, the
+// standard streams and what the program opens: whatever else the test's
+// own process left open (CTest's pipes) is closed first.
+std::string limit_descriptors(int files) {
+  return "for fd in /proc/$BASHPID/fd/*; do fd=${fd##*/}; [ \"$fd\" -gt 2 ] && "
+         "eval \"exec $fd>&-\"; done; ulimit -n " +
+         std::to_string(files) + " && ";
+}
+
 // Runs `script` with bash in the board's folder.
 ProcessResult run_script(const TestBoard& board, const std::string& script) {
   ProcessOptions options;
@@ -123,25 +133,10 @@ ProcessResult run_script(const TestBoard& board, const std::string& script) {
   return run_bash(script, options);
 }
 
-// Why the machine cannot run a case as another user, or "" when it can.
-// `command` in bash, as the user nobody (uid 65534).
-std::string as_nobody(const std::string& command) {
-  return "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
-}
+// Why the machine cannot run a case as another user, or "" when it can:
+// nobody must reach the program and the board.
 std::string cannot_run_as_nobody(const TestBoard& board) {
-  if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
-  if (!program_available("setpriv")) return "setpriv is not installed";
-  // A checkout or a temporary folder that only its owner may enter (mode
-  // 0700 above it) keeps the program or the board out of nobody's reach.
-  ProcessOptions options;
-  options.time_limit = 10s;
-  std::string folder = fs::path(board.path()).parent_path().string();
-  for (const std::string& needed : {kBinary, folder}) {
-    if (run_bash(as_nobody("test -x " + shell_quote(needed)), options).status != 0) {
-      return "the user nobody cannot reach " + needed;
-    }
-  }
-  return "";
+  return test::cannot_run_as_nobody({kBinary, fs::path(board.path()).parent_path().string()});
 }
 
 // ---------------------------------------------------------------------------
@@ -219,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .last_good_line = "Directory DIRS/DIR001 selected!"},
         Refused{.name = "PipeAsTheTarget",
                 .make = [](const TestBoard& b) { make_fifo(b, kTarget); }},
+        // Files of the kernel's own file systems (/proc, /sys, devpts): its
+        // settings and state, which the superuser could write.
+        Refused{
+            .name = "KernelFileAsAListing",
+            .make = [](const TestBoard& b) { make_link(b, "DIRS/DIR001", "/proc/self/status"); },
+            .last_good_line = "Directory DIRS/DIR001 selected!"},
+        Refused{.name = "KernelFileAsTheTarget", .target = "/proc/self/comm", .always_append = 1},
+        Refused{.name = "KernelFileAsTheRewrittenTarget", .target = "/proc/self/comm"},
         Refused{.name = "SocketAsTheTarget",
                 .make = [](const TestBoard& b) { make_socket(b, "UPLOADS/DOORS"); },
                 .target = "UPLOADS/DOORS",
@@ -518,6 +521,53 @@ TEST(SecondRun, CheckBesideARunTakesNoLock) {
   EXPECT_TRUE(board.read(kTarget) == kOldTarget + blocks(kPasses));
 }
 
+// A lock that cannot be taken for want of a file descriptor ends the run
+// with the error that stands for (67) before anything is written: a run
+// never goes on without its lock, where another board's run on the same
+// target would not be refused.  The target's lock takes its descriptor at
+// the start, so it is the first listing's open that finds none left.
+TEST(SecondRun, ALockWithoutADescriptorLeftEndsTheRunWith67) {
+  TestBoard board;
+  board.write("DIRS/DIR001", listing());
+  board.make_folder("UPLOADS");
+  board.write_config(config_lines({.target = kTarget, .passes = 3}));
+  ProcessResult run =
+      run_bash(limit_descriptors(5) + "exec " + shell_quote(kBinary), in_folder(board.path()));
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 3), general_message(67)) << describe(run);
+  EXPECT_FALSE(board.exists(kTarget)) << "the run wrote its target without its lock";
+}
+
+// A board folder that its user may enter but not list (mode 0711, as shared
+// hosting sets it) cannot be opened to be locked: the run locks its
+// QUARVELD.CFG instead, as on a file system without folder locks, and a
+// second run meanwhile is still refused.
+TEST(SecondRun, BoardFolderThatCannotBeListedIsLockedByItsConfiguration) {
+  constexpr int kPasses = 5000;
+  TestBoard board;
+  std::string why = cannot_run_as_nobody(board);
+  if (!why.empty()) GTEST_SKIP() << why;
+  lay_out(board);
+  board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
+  fs::permissions(board.at("UPLOADS"), fs::perms::all);
+  fs::permissions(board.at(kTarget), static_cast<fs::perms>(0666));
+  fs::permissions(board.path(), static_cast<fs::perms>(0711));
+  const std::string program = as_nobody(shell_quote(kBinary));
+  ProcessResult check =
+      run_bash(as_nobody(shell_quote(kBinary) + " --check"), in_folder(board.path()));
+  EXPECT_EQ(check.status, 0) << describe(check);
+  ProcessResult shell = run_script(
+      board, "(" + program + " > /dev/null) & first=$!\n" +
+                 // Not for ever where the first run ends at once.
+                 "until [ \"$(wc -c < " + kTarget +
+                 " 2>/dev/null)\" -gt 1000 ] || ! kill -0 $first; do sleep 0.002; done\n" + "(" +
+                 program + " > /dev/null); echo \"second $?\"\nwait $first; echo \"first $?\"");
+  EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
+  EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
+      << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "
+      << kPasses << " blocks";
+}
+
 // Runs one after the other are not kept apart: the lock goes with the run.
 TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
   TestBoard board;
@@ -568,6 +618,10 @@ TEST(SecondRun, RefusedAfterTheConfigurationIsSavedByRenaming) {
 struct SharedTarget {
   const char* name;
   std::string second_target;  // as the second board's QUARVELD.CFG names it
+  // The first run starts with the target missing, and creates it.
+  bool target_missing = false;
+  // The first run's limit of file descriptors; 0: the shell's.
+  int descriptors = 0;
 };
 
 class SharedTargetTest : public ::testing::TestWithParam<SharedTarget> {};
@@ -576,8 +630,14 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
   constexpr int kPasses = 5000;
   TestBoard board;
   board.write("DIRS/DIR001", listing());
-  board.write(kTarget, kOldTarget);
+  if (GetParam().target_missing) {
+    board.make_folder("UPLOADS");
+  } else {
+    board.write(kTarget, kOldTarget);
+  }
   ASSERT_EQ(::symlink(kTarget, board.at("LINKED").c_str()), 0);
+  const std::string limit =
+      GetParam().descriptors == 0 ? "" : limit_descriptors(GetParam().descriptors);
   board.write("ONE/QUARVELD.CFG", dos_lines(config_lines({.target = "../" + std::string(kTarget),
                                                           .passes = kPasses,
                                                           .folder = "../DIRS"})));
@@ -585,7 +645,7 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
                                                           .always_append = 1,
                                                           .passes = 3,
                                                           .folder = "../DIRS"})));
-  ProcessResult shell = run_script(board, "(cd ONE && exec " + shell_quote(kBinary) +
+  ProcessResult shell = run_script(board, "(cd ONE && " + limit + "exec " + shell_quote(kBinary) +
                                               " > ../first.transcript) & first=$!\n" +
                                               until_the_target_holds_more_than(1000) +
                                               "(cd TWO && exec " + shell_quote(kBinary) +
@@ -602,12 +662,15 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
       << kPasses << " blocks";
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoBoards, SharedTargetTest,
-                         ::testing::Values(SharedTarget{"SameName", "../UPLOADS/NEWUPLDS"},
-                                           SharedTarget{"OtherSpelling",
-                                                        "..\\uploads\\.\\newuplds"},
-                                           SharedTarget{"ThroughALink", "../LINKED"}),
-                         test::case_name);
+INSTANTIATE_TEST_SUITE_P(
+    TwoBoards, SharedTargetTest,
+    ::testing::Values(SharedTarget{"SameName", "../UPLOADS/NEWUPLDS"},
+                      SharedTarget{"OtherSpelling", "..\\uploads\\.\\newuplds"},
+                      SharedTarget{"ThroughALink", "../LINKED"},
+                      // The first run's lock of the target it
+                      // creates takes the descriptor kept for it.
+                      SharedTarget{"CreatedWithSixDescriptors", "../UPLOADS/NEWUPLDS", true, 6}),
+    test::case_name);
 
 // A target that is a symbolic link to a missing file (rotated away, or on a
 // disk that is not mounted): the run makes the file the link names, as a

@@ -72,22 +72,29 @@ TEST(SysopBoard, HeaderRulesAreNeverCopied) {
   EXPECT_EQ(count_of(target, "\r\n"), 2 * kPasses);
 }
 
-// An upload listing whose last line has no line end (another program wrote
-// it so): the first block starts on a line of its own, and that last line
+// An upload listing whose last line has no CR LF (another program wrote it
+// so): the first block starts on a line of its own, and that last line
 // stays whole.
 TEST(SysopBoard, BlockAfterAnUnendedLastLineStartsOnItsOwnLine) {
-  TestBoard board;
   const std::string entry = entry_line("ONLY.ZIP", 4711, "03-14-94", "The only entry");
-  board.write("DIRS/DIR001", dos_lines({entry, continuation_line("second line")}));
-  const std::string kept = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")}) +
-                           "                               | left without a line end";
-  board.write("NEWUPLDS", kept);
-  board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
-  ProcessResult r = run_program(board);
-  ASSERT_TRUE(r.exited) << r.describe();
-  EXPECT_EQ(r.status, 0) << r.errors;
-  std::string block = dos_lines({entry, continuation_line("second line")});
-  EXPECT_EQ(board.read("NEWUPLDS"), kept + "\r\n" + block + block);
+  const std::string upload = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")});
+  // The last line as another program left it: without a line end, or
+  // ended by a bare LF (echo >> on Linux), which no DOS text file takes
+  // for a line end.
+  for (const std::string last : {"                               | left without a line end",
+                                 "                               | ended by echo\n"}) {
+    SCOPED_TRACE(last);
+    TestBoard board;
+    board.write("DIRS/DIR001", dos_lines({entry, continuation_line("second line")}));
+    const std::string kept = upload + last;
+    board.write("NEWUPLDS", kept);
+    board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
+    ProcessResult r = run_program(board);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::string block = dos_lines({entry, continuation_line("second line")});
+    EXPECT_EQ(board.read("NEWUPLDS"), kept + "\r\n" + block + block);
+  }
 }
 
 // QUARVELD.CFG with a UTF-8 byte-order mark before its first line, which
@@ -125,7 +132,7 @@ bool has_line(const ProcessResult& r, const std::string& line) {
 TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
   const std::string remedy =
       "LF-only line ends, which a run reads as one line (see quarveld --check); make them CR "
-      "LF with sed -i 's/$/\\r/' DIRS/DIR001\n";
+      "LF with sed -i 's/\\r*$/\\r/' DIRS/DIR001\n";
   const struct {
     const char* name;
     int entries;
@@ -144,7 +151,12 @@ TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     // Its header's first line is no entry: the listing's one line is none.
     std::string bytes = "Heron Point BBS   File Area #1\n";
     for (int i = 1; i <= c.entries; ++i) {
-      bytes += entry_line("F" + std::to_string(i) + ".ZIP", i, "01-02-94", "An entry") + "\n";
+      // The name built up in place: g++ 12 warns falsely (-Wrestrict) of
+      // "F" + a temporary string here.
+      std::string name = "F";
+      name += std::to_string(i);
+      name += ".ZIP";
+      bytes += entry_line(name, i, "01-02-94", "An entry") + "\n";
     }
     board.write("DIRS/DIR001", bytes);
     board.write_config(test::config_lines({.target = "NEWUPLDS", .passes = 2}));
@@ -157,13 +169,59 @@ TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
     test::ProcessOptions in_board;
     in_board.working_directory = board.path();
-    ProcessResult mend = test::run_bash("sed -i 's/$/\\r/' DIRS/DIR001", in_board);
+    ProcessResult mend = test::run_bash("sed -i 's/\\r*$/\\r/' DIRS/DIR001", in_board);
     ASSERT_EQ(mend.status, 0) << mend.errors;
     ProcessResult mended = run_program(board);
     EXPECT_EQ(mended.status, 0) << mended.errors;
     EXPECT_EQ(mended.errors, "");
     EXPECT_EQ(count_of(board.read("NEWUPLDS"), ".ZIP"), 2);
   }
+}
+
+// The remedy that standard error names, run as it is printed on a listing
+// whose lines end every way at once (LF alone, CR LF, CR CR LF): every line
+// then ends in one CR LF and nothing else changes; run again, it changes
+// nothing; and the run completes.
+TEST(SysopBoard, TheNamedRemedyMendsAnyMixOfLineEndsOnceAndForAll) {
+  if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+  TestBoard board;
+  std::string lf_only = "Heron Point BBS   File Area #1\n";
+  for (int i = 1; i <= 3; ++i) {
+    lf_only += entry_line("F" + std::to_string(i) + ".ZIP", i, "01-02-94", "An entry") + "\n";
+  }
+  board.write("DIRS/DIR001", lf_only);
+  board.write_config(test::config_lines({.target = "NEWUPLDS", .passes = 2}));
+  ProcessResult r = run_program(board);
+  const std::string said = "make them CR LF with ";
+  std::size_t at = r.errors.find(said);
+  ASSERT_NE(at, std::string::npos) << r.errors;
+  std::string command = r.errors.substr(at + said.size());
+  command.erase(command.find('\n'));
+  ASSERT_NE(command.find("DIRS/DIR001"), std::string::npos) << command;
+
+  const std::vector<std::string> lines = {"Heron Point BBS   File Area #1",
+                                          entry_line("F1.ZIP", 1, "01-02-94", "LF alone"),
+                                          entry_line("F2.ZIP", 2, "01-02-94", "CR LF"),
+                                          continuation_line("its continuation, CR CR LF"),
+                                          entry_line("F3.ZIP", 3, "01-02-94", "LF alone again"),
+                                          entry_line("F4.ZIP", 4, "01-02-94", "CR LF at the end")};
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r\n", "\r\r\n", "\n", "\r\n"};
+  std::string mixed;
+  for (std::size_t i = 0; i < lines.size(); ++i) mixed += lines[i] + ends[i];
+  board.write("DIRS/DIR001", mixed);
+
+  test::ProcessOptions in_board;
+  in_board.working_directory = board.path();
+  ProcessResult mend = test::run_bash(command, in_board);
+  ASSERT_EQ(mend.status, 0) << command << ": " << mend.errors;
+  EXPECT_EQ(board.read("DIRS/DIR001"), dos_lines(lines)) << command;
+  ProcessResult again = test::run_bash(command, in_board);
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(board.read("DIRS/DIR001"), dos_lines(lines)) << command << ", run again";
+
+  ProcessResult mended = run_program(board);
+  EXPECT_EQ(mended.status, 0) << mended.errors;
+  EXPECT_EQ(count_of(board.read("NEWUPLDS"), ".ZIP"), 2);
 }
 
 // Each way a run ends early tells standard error the path, what the error
@@ -300,10 +358,9 @@ TEST(SampleBoardScript, SaysItBuildsAndShowsTheBuildsErrors) {
     tools.write("cmake", std::string("#!/bin/sh\n") + c.fake_cmake);
     ProcessResult chmod = test::run_process({"chmod", "+x", tools.at("cmake")});
     ASSERT_EQ(chmod.status, 0);
-    ProcessResult r = test::run_bash("PATH=" + tools.path() + ":$PATH bash " +
-                                     test::shell_quote(std::string(QUARVELD_EXAMPLES) +
-                                                       "/run_sample_board.sh") +
-                                     " 2>&1");
+    ProcessResult r = test::run_bash(
+        "PATH=" + tools.path() + ":$PATH bash " +
+        test::shell_quote(std::string(QUARVELD_EXAMPLES) + "/run_sample_board.sh") + " 2>&1");
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 1) << r.output;
     std::size_t at = 0;
@@ -316,6 +373,38 @@ TEST(SampleBoardScript, SaysItBuildsAndShowsTheBuildsErrors) {
     EXPECT_EQ(r.output.find("-- Configuring done"), std::string::npos)
         << "CMake's report of a configuring that worked is not shown";
   }
+}
+
+// After the run the script says where its scratch board is and that it is
+// kept, and leaves nothing else in the temporary folder.  The script runs
+// from a copy of the repository's examples beside this build's program, so
+// that the repository's own build is left alone.
+TEST(SampleBoardScript, SaysWhereItKeepsTheScratchBoardAndLeavesNothingElse) {
+  TestBoard repo;
+  TestBoard temporary;
+  repo.write("tools/cmake", "#!/bin/sh\necho '-- Configuring done'\n");
+  const std::string examples = test::shell_quote(QUARVELD_EXAMPLES);
+  ProcessResult r = test::run_bash(
+      "set -e; cd " + test::shell_quote(repo.path()) + "; chmod +x tools/cmake; mkdir -p " +
+      "examples build/release; cp -r " + examples + "/board " + examples +
+      "/run_sample_board.sh examples/; ln -s " + test::shell_quote(QUARVELD_BINARY) +
+      " build/release/quarveld; PATH=$PWD/tools:$PATH TMPDIR=" +
+      test::shell_quote(temporary.path()) + " bash examples/run_sample_board.sh");
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  const std::string kept = "The scratch board is kept in " + temporary.path() + "/";
+  std::size_t at = r.output.find(kept);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  at += kept.size();
+  const std::string name = r.output.substr(at, r.output.find(':', at) - at);
+  EXPECT_NE(r.output.find("rm -r " + temporary.at(name) + " removes it"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(temporary.exists(name + "/QUARVELD.CFG")) << name;
+  EXPECT_NE(temporary.read(name + "/UPLOADS/NEWUPLDS"),
+            repo.read("examples/board/UPLOADS/NEWUPLDS"))
+      << "the run wrote the scratch board's target";
+  ProcessResult left = test::run_process({"ls", "-A", temporary.path()});
+  EXPECT_EQ(left.output, name + "\n") << "only the scratch board is left";
 }
 
 }  // namespace

@@ -825,11 +825,10 @@ TEST_F(TerminalRun, NoRoomForAnotherProcessStillCompletes) {
     std::filesystem::permissions(entry.path(), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
   }
-  // The user nobody must reach the program where the build is.
-  ProcessResult reach =
-      test::run_bash("exec setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
-                     shell_quote(QUARVELD_BINARY));
-  if (reach.status != 0) GTEST_SKIP() << "the user nobody cannot reach " << QUARVELD_BINARY;
+  // The user nobody must reach the program where the build is; the board is
+  // the pane's current directory, entered before the user changes.
+  std::string why = test::cannot_run_as_nobody({QUARVELD_BINARY});
+  if (!why.empty()) GTEST_SKIP() << why;
     // LeakSanitizer looks for leaks from a thread of its own at the end,
     // which this limit refuses: the sanitizers' build runs without it here.
 #if defined(__SANITIZE_ADDRESS__)

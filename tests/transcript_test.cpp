@@ -108,8 +108,10 @@ TEST(Transcript, MissingConfigurationGivesNotFoundAndStatusOne) {
 
 // A run whose standard output nobody sees (`>/dev/null` in a crontab, a
 // full disk, a descriptor that takes no writes) still tells standard error
-// why it ended early, in one line; when standard error goes where the
-// console's lines go, nothing is said twice.
+// why it ended early, in one line; so does a run whose standard output and
+// error share a log file or a pipe (the README's crontab line), where the
+// line follows the console's lines once.  Only a terminal that shows the
+// console's lines is spared it (tests/terminal_test.cpp).
 enum class BoardFault {
   kNone,
   kReadOnlyTarget,
@@ -130,7 +132,9 @@ struct ErrorLineCase {
   const char* redirections;
   int status;
   std::string errors;  // what the shell's standard error received; {board}: the board's folder
-  std::string log;     // what $LOG holds afterwards ("*": the console's transcript; {board} too)
+  // What $LOG holds afterwards ("*": the console's transcript, then what
+  // follows the "*" once; {board} too).
+  std::string log;
 };
 
 std::vector<ErrorLineCase> error_line_cases() {
@@ -142,7 +146,12 @@ std::vector<ErrorLineCase> error_line_cases() {
       {"OutputToFullDevice", BoardFault::kReadOnlyTarget, ">/dev/full", 1, read_only, ""},
       {"OutputClosed", BoardFault::kReadOnlyTarget, ">&-", 1, read_only, ""},
       {"OutputToALog", BoardFault::kReadOnlyTarget, ">\"$LOG\"", 1, read_only, "*"},
-      {"OutputAndErrorsToOneLog", BoardFault::kReadOnlyTarget, ">\"$LOG\" 2>&1", 1, "", "*"},
+      {"OutputAndErrorsToOneLog", BoardFault::kReadOnlyTarget, ">\"$LOG\" 2>&1", 1, "",
+       "*" + read_only},
+      {"OutputAndErrorsAppendedToOneLog", BoardFault::kReadOnlyTarget, ">>\"$LOG\" 2>&1", 1, "",
+       "*" + read_only},
+      {"OutputAndErrorsThroughOnePipe", BoardFault::kReadOnlyTarget, "2>&1 | cat >\"$LOG\"", 1, "",
+       "*" + read_only},
       {"ConsoleUnwritableOnTheSameFile", BoardFault::kReadOnlyTarget, "1<\"$LOG\" 2>>\"$LOG\"", 1,
        "", read_only},
       {"HaltOnAnEmptyListing", BoardFault::kEmptyListing, ">/dev/null", 2,
@@ -203,7 +212,7 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
   scratch.write("log", "");
   ProcessOptions options;
   options.working_directory = board.path();
-  ProcessResult r = test::run_bash("LOG=" + test::shell_quote(log) + "; " +
+  ProcessResult r = test::run_bash("set -o pipefail; LOG=" + test::shell_quote(log) + "; " +
                                        test::shell_quote(QUARVELD_BINARY) + " " + c.redirections,
                                    options);
   ASSERT_TRUE(r.exited) << r.describe();
@@ -216,10 +225,15 @@ TEST_P(ErrorLine, GoesToStandardErrorOnlyWhereTheConsoleIsNotSeen) {
   };
   EXPECT_EQ(r.errors, on_board(c.errors));
   std::string logged = scratch.read("log");
-  if (std::string(c.log) == "*") {
-    // The console's lines exactly, and nothing else.
+  if (c.log.rfind('*', 0) == 0) {
+    // The console's lines exactly, then the line once.
+    std::string after = on_board(c.log.substr(1));
     EXPECT_NE(logged.find("Program Aborted! -->QUARVELD.EXE.\n"), std::string::npos) << logged;
-    EXPECT_EQ(logged.find("quarveld:"), std::string::npos) << logged;
+    ASSERT_GE(logged.size(), after.size()) << logged;
+    EXPECT_EQ(logged.substr(logged.size() - after.size()), after) << logged;
+    EXPECT_EQ(logged.find("quarveld:"),
+              after.empty() ? std::string::npos : logged.size() - after.size())
+        << logged;
   } else {
     EXPECT_EQ(logged, on_board(c.log));
   }

@@ -1,7 +1,7 @@
 # What the Windows zip holds, as `cmake --install` lays it out for CPack:
-# the program, its manual as Windows text beside it (which --help names),
-# the README, the sample board and the Task Scheduler example, the text
-# files with CR LF line ends.
+# the program, its manual rendered for Windows as Windows text beside it
+# (which --help names), the Windows README with the terms, the sample board
+# and the Task Scheduler example, the text files with CR LF line ends.
 #   cmake -DBUILD=<the Windows build> -DSCRATCH=<a folder to install into> -P windows_zip.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH}
@@ -10,7 +10,7 @@ if(failed)
   message(FATAL_ERROR "cmake --install ${BUILD} failed")
 endif()
 
-foreach(name quarveld.exe README.md quarveld.txt examples/README.md examples/board/QUARVELD.CFG
+foreach(name quarveld.exe README.txt quarveld.txt examples/README.md examples/board/QUARVELD.CFG
     examples/windows/quarveld-nightly.xml examples/windows/quarveld-nightly.cmd)
   if(NOT EXISTS ${SCRATCH}/${name})
     message(FATAL_ERROR "the zip lacks ${name}")
@@ -30,20 +30,58 @@ function(expect_windows_text name)
     message(FATAL_ERROR "${name} is not Windows text: ${lf} line feeds, ${crlf} of them after a CR")
   endif()
 endfunction()
-foreach(name quarveld.txt examples/windows/quarveld-nightly.xml
+foreach(name quarveld.txt README.txt examples/windows/quarveld-nightly.xml
     examples/windows/quarveld-nightly.cmd)
   expect_windows_text(${name})
 endforeach()
 
+# `text` holds each of the words after it, and none of the words after NONE.
+function(expect_words name text)
+  cmake_parse_arguments(PARSE_ARGV 2 words "" "" "NONE")
+  foreach(word ${words_UNPARSED_ARGUMENTS})
+    string(FIND "${text}" "${word}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${name} does not hold \"${word}\"")
+    endif()
+  endforeach()
+  foreach(word ${words_NONE})
+    string(FIND "${text}" "${word}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${name} holds \"${word}\", which is not for Windows")
+    endif()
+  endforeach()
+endfunction()
+
+# The README for Windows: the steps on Windows, from unzipping to the Task
+# Scheduler, and the terms as the copyright file of the Debian package
+# states them (its License paragraph's text).
+file(READ ${SCRATCH}/README.txt readme)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../cmake/debian/copyright copyright)
+if(NOT copyright MATCHES "\nLicense: [^\n]*\n ([^\n]+)\n*$")
+  message(FATAL_ERROR "cmake/debian/copyright states no terms")
+endif()
+string(FIND "${readme}" "${CMAKE_MATCH_1}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README.txt does not state the terms: ${CMAKE_MATCH_1}")
+endif()
+expect_words(README.txt "${readme}" "Unzip" "QUARVELD.CFG" "quarveld --check"
+  "ERRORLEVEL" "schtasks /create /tn QUARVELD /xml quarveld-nightly.xml" "quarveld-nightly.cmd"
+  NONE "cmake" "apt " "sed -i" "/usr/" "crontab" "systemd" "man quarveld")
+
 # The manual as plain text: its sections, the Windows one among them, and no
-# overstriking or escape sequences for bold and underlining.
+# overstriking or escape sequences for bold and underlining.  It is the
+# page rendered for Windows: FILES names the zip's files and EXAMPLES the
+# Windows commands; what holds only on Linux (the systemd units, the
+# crontab line, the Debian package's documents, the signals, the Linux
+# file systems' features) is left out.
 file(READ ${SCRATCH}/quarveld.txt manual)
-foreach(words "NAME\n" "EXIT STATUS\n" "WINDOWS\n" "schtasks /create" "CONOUT$")
-  string(FIND "${manual}" "${words}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "quarveld.txt does not hold \"${words}\"")
-  endif()
-endforeach()
+string(REPLACE "\r\n" "\n" manual "${manual}")
+expect_words(quarveld.txt "${manual}" "NAME\n" "EXIT STATUS\n" "WINDOWS\n" "schtasks /create"
+  "CONOUT$" "\n       .\\QUARVELD.CFG\n" "\n       README.txt\n" "\n       quarveld.txt\n"
+  "examples\\windows\\quarveld-nightly.xml" "cd \\PCB\n" "quarveld --check && quarveld"
+  "a double quote, a control character"
+  NONE "systemd" "{ echo" "changelog" "copyright" "/srv/bbs/pcb\n" "flock" "chattr" "ulimit"
+  "umask" "symbolic link" "superuser" "SIGKILL (" "\n       129 " "\n       143 ")
 string(ASCII 8 backspace)
 string(ASCII 27 escape)
 foreach(byte "${backspace}" "${escape}")

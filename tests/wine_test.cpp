@@ -294,7 +294,7 @@ TEST_F(WineRun, ADeviceAsTheTargetIsJudgedByItsName) {
 
     std::string target_line = "Target " + std::string(c.target) + ": ";
     target_line += c.taken ? "not a plain file; a run writes to it all the same"
-                           : "a pipe, a socket, a terminal or a device: a run aborts (error 75)";
+                           : "a device: a run aborts (error 75)";
     // The check wraps a long line at a blank, going on under its text.
     std::string unwrapped = std::regex_replace(check.output, std::regex("\r?\n {6,}"), " ");
     EXPECT_NE(unwrapped.find(target_line), std::string::npos) << visible(check.output);
@@ -305,6 +305,62 @@ TEST_F(WineRun, ADeviceAsTheTargetIsJudgedByItsName) {
     EXPECT_NE(run.output.find(said), std::string::npos) << visible(run.output);
     // No file of the device's name was made, and the board's upload
     // listing is as it was.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.at("UPLOADS")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), listing_before);
+  }
+}
+
+// A name that Windows refuses gives 64, before anything is opened, and the
+// check's line and the run's line on standard error name what made it so:
+// each character that gives 64 is among the words of both.
+TEST_F(WineRun, ANameWindowsRefusesIsToldByWhatMakesItSo) {
+  const struct {
+    const char* target;
+    const char* named;
+  } cases[] = {
+      {"UPLOADS\\A<B", "\"<\""},
+      {"UPLOADS\\A>B", "\">\""},
+      {"UPLOADS\\A|B", "\"|\""},
+      {"UPLOADS\\A\"B", "a double quote"},
+      {"UPLOADS\\A\x01"
+       "B",
+       "a control character"},
+      {"UPLOADS\\OUT:X", "a \":\" but after the drive letter"},
+      {"UPLOADS\\A*B", "\"*\""},
+      {"UPLOADS\\A?B", "\"?\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(visible(c.target));
+    TestBoard board;
+    copy_sample_board(board, "2");
+    set_config_line(board, 6, c.target);
+    std::string listing_before = board.read("UPLOADS/NEWUPLDS");
+    ProcessOptions options;
+    options.time_limit = kRunTimeLimit;
+    options.working_directory = board.path();
+    std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+    auto check = test::run_bash(program + " --check", options);
+    auto run = test::run_bash(program, options);
+    ASSERT_TRUE(check.exited && run.exited) << check.describe() << " " << run.describe();
+
+    std::string unwrapped = std::regex_replace(check.output, std::regex("\r?\n {6,}"), " ");
+    std::size_t at = unwrapped.find(": not a usable file name (empty, or holding ");
+    ASSERT_NE(at, std::string::npos) << visible(check.output);
+    std::string line = unwrapped.substr(at, unwrapped.find('\n', at) - at);
+    EXPECT_NE(line.find(c.named), std::string::npos) << visible(line);
+    EXPECT_NE(line.find("a run aborts (error 64)"), std::string::npos) << visible(line);
+    EXPECT_EQ(check.status, 1) << visible(check.output);
+
+    EXPECT_EQ(run.status, 1) << visible(run.output);
+    EXPECT_NE(run.output.find("Zorvatex Runtime error # 64 "), std::string::npos)
+        << visible(run.output);
+    EXPECT_NE(run.errors.find("Zorvatex Runtime error # 64 on "), std::string::npos)
+        << visible(run.errors);
+    EXPECT_NE(run.errors.find(" -- an empty name, or one holding "), std::string::npos)
+        << visible(run.errors);
+    EXPECT_NE(run.errors.find(c.named), std::string::npos) << visible(run.errors);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board.at("UPLOADS")),
                             std::filesystem::directory_iterator()),
               1);
@@ -369,8 +425,16 @@ TEST_F(WineRun, EveryLineOfTextEndsWithCrLf) {
   auto run = test::run_bash(program, options);
   set_config_line(board, 11, "MISSING");
   auto aborted = test::run_bash(program + " >run.log", options);
+  // The crontab's way: one log for both, which gets the line once, after
+  // the console's lines.
+  auto shared = test::run_bash(program + " >shared.log 2>&1", options);
   ASSERT_TRUE(help.exited && version.exited && refused.exited && check.exited && run.exited &&
-              aborted.exited);
+              aborted.exited && shared.exited);
+  std::string shared_log = board.read("shared.log");
+  std::size_t line_at = shared_log.find("quarveld: File MISSING\\DIR00");
+  EXPECT_NE(line_at, std::string::npos) << visible(shared_log);
+  EXPECT_EQ(shared_log.rfind("quarveld:"), line_at) << visible(shared_log);
+  EXPECT_LT(shared_log.find("Program Aborted!\r\n"), line_at) << visible(shared_log);
 
   const struct {
     const char* what;

@@ -7,7 +7,7 @@
 
 namespace quarveld {
 
-void load_configuration(RunState& run, BoardLock lock) {
+void load_configuration(RunState& run, LockMode mode) {
   Services& s = run.services;
   RunConfig& c = run.config;
   Whole f = s.files.free_file_number();
@@ -16,11 +16,7 @@ void load_configuration(RunState& run, BoardLock lock) {
   // opened by its own name, from the current directory itself, so that a
   // current directory whose name cannot be found again is no obstacle.
   s.files.open_input(Text(kConfigFileName), f);
-  if (lock == BoardLock::kHoldForTheRun) {
-    s.files.lock_board(f);
-  } else {
-    s.files.keep_board_unlocked(f);
-  }
+  s.files.lock_board(f, mode);
   s.console.print_line({"Loading CFG file records."});
 
   // Each number line is converted, and its range tested, before the next is read.
@@ -44,11 +40,7 @@ void load_configuration(RunState& run, BoardLock lock) {
   s.files.close_file(f);
   // Another board's run may write the same target (its own QUARVELD.CFG
   // naming it, by another spelling or through a link).
-  if (lock == BoardLock::kHoldForTheRun) {
-    s.files.lock_target(c.target_listing);
-  } else {
-    s.files.keep_target_unlocked(c.target_listing);
-  }
+  s.files.lock_target(c.target_listing, mode);
   s.console.print_line({"CFG file records loaded!"});
 }
 

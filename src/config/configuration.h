@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace quarveld {
 
 struct RunState;
@@ -18,19 +20,14 @@ inline constexpr const char* kConfigFileName = "QUARVELD.CFG";
 // The UTF-8 byte-order mark an editor may put in front of the first line.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Whether loading the configuration locks the board for the rest of the run.
-enum class BoardLock {
-  kHoldForTheRun,  // a run: a second run on the same board gets 70
-  // A check, which must never stop a run that starts meanwhile: it locks
-  // nothing, but keeps what the lock keeps, so that it needs as many files
-  // as a run does and meets a shortage of them where a run would.
-  kNone,
-};
-
-// Reads the file that run.config_path names.  With kHoldForTheRun it locks
-// the board and the target for the rest of the run (TextFiles::lock_board,
-// lock_target): a second run on the same board, or on the same target, gets
-// 70 here, before it has touched anything.
-void load_configuration(RunState& run, BoardLock lock = BoardLock::kHoldForTheRun);
+// Reads the file that run.config_path names, and locks the board and the
+// target as `mode` says for the rest of the run (TextFiles::lock_board,
+// lock_target).  A run's exclusive locks: a second run on the same board,
+// or on the same target, gets 70 here, before it has touched anything.  A
+// check's LockMode::kOpenOnly locks nothing, so that it never stops a run
+// that starts meanwhile, but keeps what the locks keep open, so that it
+// needs as many files as a run does and meets a shortage of them where a
+// run would.
+void load_configuration(RunState& run, LockMode mode = LockMode::kExclusive);
 
 }  // namespace quarveld

@@ -1,5 +1,7 @@
 #include "config/configuration_warnings.h"
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "config/configuration.h"
@@ -27,6 +29,36 @@ std::string quoted(std::string_view line) {
   q.append(line.substr(0, kShown));
   if (line.size() > kShown) q.append("...");
   return q + "\"";
+}
+
+// How a run reads a number line that is more than a whole number, with
+// blanks around it: "as 6 (rounded to a whole number)", "as 1 (what follows
+// the number is not read)"; empty for a plain whole number, for a line
+// without a number, and for one whose value is out of range (the loading
+// raises 6 for it).
+std::string how_it_reads(std::string_view text) {
+  std::size_t end = number_end(text);
+  if (end == 0) return "";
+  std::string_view rest = text.substr(end);
+  bool follows = rest.find_first_not_of(' ') != std::string_view::npos;
+  std::string written(text.substr(0, end));
+  // strtod knows the exponent letter E only.
+  for (char& c : written) {
+    if (c == 'D' || c == 'd') c = 'e';
+  }
+  std::size_t first = written.find_first_not_of(" \t\n");
+  bool rounded = false;
+  int value = 0;
+  try {
+    value = parse_number(text).value();
+    rounded = written[first] != '&' && std::strtod(written.c_str(), nullptr) != value;
+  } catch (const RunError&) {
+    return "";
+  }
+  if (!follows && !rounded) return "";
+  std::string why = rounded ? "rounded to a whole number" : "";
+  if (follows) why += std::string(rounded ? "; " : "") + "what follows the number is not read";
+  return "as " + std::to_string(value) + " (" + why + ")";
 }
 
 // Whether one of the first ten lines, as a run reads them, ends in CR CR LF
@@ -59,7 +91,8 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
   Whole f = files.free_file_number();
   try {
     files.open_input(Text(kConfigFileName), f);
-    bool lf_only = false;
+    // A line as a run reads it holds an LF: one that stood alone.
+    bool lone_lf = false;
     bool marked = false;
     int lines = 0;
     for (int line = 1; line <= 11 && !files.at_end(f); ++line) {
@@ -73,12 +106,16 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
             "programs may not: " +
             remedy_for(TextFault::kUtf8Mark, kConfigFileName).said(kCommandFollows));
       }
-      if (text.find('\n') != std::string_view::npos) lf_only = true;
-      if (is_text_line(line) || lf_only) continue;
+      if (text.find('\n') != std::string_view::npos) lone_lf = true;
+      if (is_text_line(line) || lone_lf) continue;
       if (text.find_first_not_of(' ') != std::string_view::npos && !starts_with_number(text)) {
         warnings.push_back("Warning: QUARVELD.CFG line " + std::to_string(line) + " (" +
                            kFields[line - 1] + ") holds " + quoted(text) +
                            ", not a number: it reads as 0; write the number meant");
+      } else if (std::string how = how_it_reads(text); !how.empty()) {
+        warnings.push_back("Warning: QUARVELD.CFG line " + std::to_string(line) + " (" +
+                           kFields[line - 1] + ") holds " + quoted(text) + ", which a run reads " +
+                           how + "; write the whole number alone");
       }
     }
     std::string start(kDoubledLookBytes, '\0');
@@ -90,7 +127,14 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
                       "end and an empty line, so settings are read from the wrong lines; " +
                           remedy_for(TextFault::kDoubledCr, kConfigFileName).said(kCommandFollows));
     }
-    if (lf_only) {
+    if (lone_lf && line_end_mix(start) == LineEndMix::kMixed) {
+      // Some lines end with CR LF, some with LF alone.
+      warnings.push_back(
+          "Warning: QUARVELD.CFG has mixed line ends: a run reads each line that ends in LF "
+          "alone as one with the line after it" +
+          std::string(lines < 11 ? " (error 62)" : ", so settings are read from the wrong lines") +
+          "; " + remedy_for(TextFault::kLfLineEnds, kConfigFileName).said(kCommandFollows));
+    } else if (lone_lf) {
       warnings.push_back(
           "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error "
           "62); " +

@@ -17,12 +17,9 @@
 #include "driver/options.h"
 #include "driver/preflight.h"
 #include "driver/run.h"
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
-#include "platform/process_setup.h"
-#include "platform/standard_streams.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "services/services.h"
 
 namespace {
@@ -71,6 +68,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   quarveld::Options options = quarveld::parse_options(arguments);
+  if (options.command != quarveld::Command::kRefused) {
+    for (const std::string& ignored : options.ignored) {
+      quarveld::write_standard_error(quarveld::ignored_text(ignored) + "\n");
+    }
+  }
   switch (options.command) {
     case quarveld::Command::kHelp:
       return answer(quarveld::usage_text());

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/usage_words.h"
+#include "platform/platform.h"
 
 #ifndef QUARVELD_VERSION
 #error "QUARVELD_VERSION is set by the build, from the project's version"
@@ -11,6 +11,7 @@
 namespace quarveld {
 
 Options parse_options(std::span<const std::string_view> arguments) {
+  Options options;
   bool help = false;
   bool version = false;
   bool check = false;
@@ -21,14 +22,20 @@ Options parse_options(std::span<const std::string_view> arguments) {
       version = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a.starts_with('-')) {
+      return Options{Command::kRefused, std::string(a), {}};
     } else {
-      return Options{Command::kRefused, std::string(a)};
+      options.ignored.emplace_back(a);
     }
   }
-  if (help) return Options{Command::kHelp, {}};
-  if (version) return Options{Command::kVersion, {}};
-  if (check) return Options{Command::kCheck, {}};
-  return Options{};
+  if (help) {
+    options.command = Command::kHelp;
+  } else if (version) {
+    options.command = Command::kVersion;
+  } else if (check) {
+    options.command = Command::kCheck;
+  }
+  return options;
 }
 
 std::string version_text() {
@@ -55,8 +62,12 @@ std::string usage_text() {
          std::string(usage_manual_pointer());
 }
 
-std::string refusal_text(std::string_view argument) {
-  std::string shown;
+namespace {
+
+// The argument between quotes, its control bytes shown as \xNN so that none
+// reaches the terminal as it is.
+std::string quoted(std::string_view argument) {
+  std::string shown = "'";
   for (unsigned char c : argument) {
     if (c < 0x20 || c == 0x7f) {
       char hex[8];
@@ -66,7 +77,18 @@ std::string refusal_text(std::string_view argument) {
       shown += static_cast<char>(c);
     }
   }
-  return "quarveld: unknown argument '" + shown + "'; see quarveld --help";
+  return shown + "'";
+}
+
+}  // namespace
+
+std::string refusal_text(std::string_view argument) {
+  return "quarveld: unknown argument " + quoted(argument) + "; see quarveld --help";
+}
+
+std::string ignored_text(std::string_view argument) {
+  return "quarveld: argument " + quoted(argument) +
+         " ignored (the program takes only options; see quarveld --help)";
 }
 
 }  // namespace quarveld

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/usage_words.h"
+#include "platform/platform.h"
 #include "support/cases.h"
 
 namespace quarveld {
@@ -19,6 +19,7 @@ struct ParseCase {
   std::vector<std::string_view> arguments;
   Command command;
   std::string refused;
+  std::vector<std::string> ignored = {};
 };
 
 class ParseOptions : public ::testing::TestWithParam<ParseCase> {};
@@ -28,6 +29,7 @@ TEST_P(ParseOptions, GivesTheCommand) {
   Options o = parse_options(c.arguments);
   EXPECT_EQ(o.command, c.command);
   EXPECT_EQ(o.refused, c.refused);
+  EXPECT_EQ(o.ignored, c.ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,12 +46,30 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"help_wins_over_version", {"--version", "-h"}, Command::kHelp, ""},
         ParseCase{"twice_is_once", {"--version", "--version"}, Command::kVersion, ""},
         ParseCase{"unknown", {"--dry-run"}, Command::kRefused, "--dry-run"},
-        ParseCase{"unknown_after_a_known_one", {"--help", "x"}, Command::kRefused, "x"},
-        ParseCase{"first_unknown_is_named", {"a", "b"}, Command::kRefused, "a"},
-        ParseCase{"empty_argument", {""}, Command::kRefused, ""},
+        ParseCase{"unknown_after_a_known_one", {"--help", "-x"}, Command::kRefused, "-x"},
+        ParseCase{"first_unknown_is_named", {"-a", "-b"}, Command::kRefused, "-a"},
+        ParseCase{"a_lone_dash", {"-"}, Command::kRefused, "-"},
         ParseCase{"case_matters", {"--HELP"}, Command::kRefused, "--HELP"},
         ParseCase{"no_abbreviations", {"--vers"}, Command::kRefused, "--vers"},
-        ParseCase{"dos_switch_other_than_help", {"/x"}, Command::kRefused, "/x"}));
+        ParseCase{"a_mistyped_check", {"--chekc"}, Command::kRefused, "--chekc"},
+        ParseCase{"refused_beside_ignored", {"a", "--chekc", "b"}, Command::kRefused, "--chekc"},
+        // What is no option is ignored, and named.
+        ParseCase{"a_word", {"x"}, Command::kRun, "", {"x"}},
+        ParseCase{"empty_argument", {""}, Command::kRun, "", {""}},
+        ParseCase{"dos_switch_other_than_help", {"/x"}, Command::kRun, "", {"/x"}},
+        ParseCase{"ignored_in_order", {"b", "a", "b"}, Command::kRun, "", {"b", "a", "b"}},
+        ParseCase{"ignored_beside_the_check", {"1", "--check"}, Command::kCheck, "", {"1"}},
+        ParseCase{"ignored_beside_help", {"--help", "x"}, Command::kHelp, "", {"x"}},
+        ParseCase{"a_dash_inside_a_word", {"a-b"}, Command::kRun, "", {"a-b"}}));
+
+TEST(IgnoredText, NamesTheArgumentAndPointsToHelpOnOneLine) {
+  EXPECT_EQ(ignored_text("NODE1"),
+            "quarveld: argument 'NODE1' ignored (the program takes only options; see quarveld "
+            "--help)");
+  EXPECT_EQ(ignored_text(std::string_view("a\x1b[2J\nb", 7)),
+            "quarveld: argument 'a\\x1b[2J\\x0ab' ignored (the program takes only options; see "
+            "quarveld --help)");
+}
 
 TEST(RefusalText, NamesTheArgumentAndPointsToHelpOnOneLine) {
   EXPECT_EQ(refusal_text("--dry-run"),

@@ -8,10 +8,12 @@
 #include "config/configuration.h"
 #include "config/configuration_warnings.h"
 #include "driver/run.h"
+#include "failure/error_words.h"
 #include "failure/remedies.h"
 #include "listing/listing_format.h"
-#include "listing/load_description.h"
 #include "listing/pick_listing.h"
+#include "listing/scan.h"
+#include "output/journal.h"
 #include "output/target_plan.h"
 #include "services/report_lines.h"
 
@@ -31,18 +33,6 @@ constexpr int kWarningColour = 13;
 // How a run would fare with one thing the check looked at.
 enum class Outcome { kFine, kHalts, kAborts };
 
-// What a reading of one listing found.  Each line of the listing passes
-// through see(), so a check that looks at more than the count goes here and
-// reads nothing twice.
-struct ListingReading {
-  void see(std::string_view line) {
-    // A rule of dashes under a column title passes the column test of an
-    // entry line; a run never counts it nor copies it.
-    if (has_entry_columns(line) && is_rule_line(line)) ++rules;
-  }
-  long rules = 0;
-};
-
 // Prints one line of the report, wrapped to the screen's width.
 void print_report_line(Console& console, std::string_view line) {
   for (const std::string& part : wrap_report_line(line)) {
@@ -52,7 +42,7 @@ void print_report_line(Console& console, std::string_view line) {
 
 // The note on a listing's line for the rules of dashes it holds, which are
 // not counted as entries; empty when it has none.
-std::string rules_note(long rules) {
+std::string rules_note(long long rules) {
   if (rules == 0) return "";
   return "; " + std::to_string(rules) + (rules == 1 ? " rule line" : " rule lines") +
          " not counted";
@@ -60,39 +50,24 @@ std::string rules_note(long rules) {
 
 // What a listing saved with LF-only line ends gets, when the run reads it
 // as one long line: a line too long (error 15, no count), no entry at all,
-// or one entry that is the whole listing.
-std::string lf_listing_line(const std::string& path, std::optional<Whole> count) {
-  std::string line = "LF-only line ends, which a run reads as one line";
+// or one entry that is the whole listing, which a run that picks it copies
+// into the target, bare LFs and all.  A listing of mixed line ends (LF
+// alone beside CR LF) gets the same with its own words.
+std::string lf_listing_line(const std::string& path, std::optional<Whole> count, LineEndMix mix) {
+  bool mixed = mix == LineEndMix::kMixed;
+  std::string line = mixed ? "mixed line ends: a run reads each line that ends in LF alone as "
+                             "one with the line after it"
+                           : "LF-only line ends, which a run reads as one line";
   if (!count) {
     line += " (a run that picks it aborts, error 15); ";
   } else if (*count == Whole(0)) {
-    line += " with no entry (a run that picks it halts); ";
+    line += mixed ? ", and finds no entry (a run that picks it halts); "
+                  : " with no entry (a run that picks it halts); ";
   } else {
-    line += ", copied whole as one entry; ";
+    line += mixed ? ", and copies the one entry it finds whole into the target; "
+                  : " and copies whole into the target as one entry; ";
   }
   return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
-}
-
-// Why a listing cannot be read, by the error number the run would end with.
-const char* listing_failure(int number) {
-  switch (number) {
-    case err::kFileNotFound:
-      return "not found";
-    case err::kPathNotFound:
-      return "its folder is not found";
-    case err::kOverflow:
-      return "more than 32767 entries";
-    case err::kStringTooLong:
-      return "a line over 1006 characters, or a path that long";
-    case err::kPathFileAccessError:
-      return "not a plain file (a folder, a pipe, a device), or reading it is refused";
-    case err::kPermissionDenied:
-      return "held by another program";
-    case err::kBadFileName:
-      return "not a usable file name (holding \"*\", \"?\" or a NUL byte)";
-    default:
-      return "cannot be read";
-  }
 }
 
 // Why the target cannot be written, by the error number the run would end
@@ -105,24 +80,7 @@ std::string target_failure(const TargetPlan& plan, bool appends) {
                    : "append-only (chattr +a), so a run cannot empty it in its first pass "
                      "(always_append, line 7, is not 1)";
   }
-  switch (plan.error()) {
-    case err::kBadFileName:
-      return "not a usable file name (empty, or holding \"*\", \"?\" or a NUL byte)";
-    case err::kPathNotFound:
-      return facts.dangling_link ? "a link to a file whose folder is not found"
-                                 : "its folder is not found";
-    case err::kPathFileAccessError:
-      if (facts.kind == PathFacts::Kind::kFolder) return "a folder";
-      if (facts.kind == PathFacts::Kind::kMissing) return "its folder may not be written to";
-      if (facts.kind == PathFacts::Kind::kOther) return "a pipe, a socket, a terminal or a device";
-      return "read-only";
-    case err::kPermissionDenied:
-      return "on a read-only disk";
-    case err::kDiskNotReady:
-      return "on a drive that holds no medium";
-    default:
-      return "cannot be written";
-  }
+  return target_words(plan.error(), facts);
 }
 
 std::string with_error(std::string_view what, std::string_view who, int number) {
@@ -148,6 +106,7 @@ class Preflight {
     int highest = c_.highest_dir_number.value();
     for (int d = 1; d >= 1 && d <= highest; ++d) check_listing(Whole(d));
     check_target();
+    check_journal();
     return sum_up();
   }
 
@@ -224,44 +183,90 @@ class Preflight {
         throw RunError(err::kFileNotFound);
       }
       s_.files.open_input_shared(run_.current_path, f);
-      ListingReading reading;
-      Whole count = count_entry_lines(s_.files, f, [&](std::string_view l) { reading.see(l); });
-      bool lf_only = count <= Whole(1) && lf_line_ends(f);
+      EntryCount counted = count_entries(s_.files.reading(f));
+      Whole count = counted.entries;
+      LineEndMix mix = count <= Whole(1) ? line_ends_of(f) : LineEndMix::kCr;
+      bool lf_only = mix != LineEndMix::kCr;
+      std::string note_of_rules = rules_note(counted.rules);
+      if (counted.ctrl_z) note_of_rules += ctrl_z_note(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      std::string note_of_rules = rules_note(reading.rules);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
         show(kHaltColour,
-             line + (lf_only ? lf_listing_line(path, Whole(0))
+             line + (lf_only ? lf_listing_line(path, Whole(0), mix)
                              : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
       } else if (lf_only) {
-        // The one long line looks like an entry: a run copies it all.
-        ++fine_;
-        show(kWarningColour, line + lf_listing_line(path, Whole(1)));
+        // The one long line looks like an entry: a run that picks it
+        // completes, but puts the whole listing into the target as one
+        // entry.  The check fails such a board as it fails one that aborts.
+        ++failing_;
+        spoils_target_ = true;
+        show(kAbortColour, line + lf_listing_line(path, Whole(1), mix));
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
       }
     } catch (const RunError& e) {
-      bool lf_only = e.number() == err::kStringTooLong && lf_line_ends(f);
+      LineEndMix mix = e.number() == err::kStringTooLong ? line_ends_of(f) : LineEndMix::kCr;
+      bool lf_only = mix != LineEndMix::kCr;
       s_.files.close_file(f);
       ++failing_;
       note(Outcome::kAborts);
-      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt)
-                                         : with_error(listing_failure(e.number()),
+      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt, mix)
+                                         : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }
   }
 
-  // Whether open listing f has LF-only line ends; false when it cannot tell.
-  bool lf_line_ends(Whole f) {
+  // The note on a listing's line for a Ctrl-Z that ends its text before
+  // lines that a run never reads: the line it stands in, and how many lines
+  // follow it (as a run would part them, at CR).  Empty when nothing but
+  // line ends follows it, as a Ctrl-Z at the end of an MS-DOS file.
+  std::string ctrl_z_note(Whole f) {
+    std::uint64_t line = 1;   // the line the Ctrl-Z stands in
+    std::uint64_t after = 0;  // lines after it
+    bool met = false;         // the Ctrl-Z has been read
+    bool in_line = false;     // a line after it has begun, and not ended
+    char bytes[64 * 1024];
     try {
-      return s_.files.lf_line_ends(f);
+      for (std::uint64_t at = 0;;) {
+        std::size_t got = s_.files.read_bytes(f, at, bytes, sizeof bytes);
+        if (got == 0) break;
+        at += got;
+        for (std::size_t i = 0; i < got; ++i) {
+          char c = bytes[i];
+          if (!met) {
+            if (c == kCtrlZ) met = true;
+            line += c == '\r' ? 1 : 0;
+          } else if (c == '\r') {
+            after += in_line ? 1 : 0;
+            in_line = false;
+          } else if (c != '\n') {
+            in_line = true;
+          }
+        }
+      }
     } catch (const RunError&) {
-      return false;
+      return "";
+    }
+    after += in_line ? 1 : 0;
+    if (after == 0) return "";
+    return "; its text ends at a Ctrl-Z in line " + std::to_string(line) + ", and a run never " +
+           "reads the " + (after == 1 ? std::string("line") : std::to_string(after) + " lines") +
+           " after it";
+  }
+
+  // How the lines of open listing f end, by its first 4096 bytes (up to a
+  // Ctrl-Z); kCr when it cannot tell.
+  LineEndMix line_ends_of(Whole f) {
+    try {
+      char start[4096];
+      return line_end_mix(std::string_view(start, s_.files.read_bytes(f, 0, start, sizeof start)));
+    } catch (const RunError&) {
+      return LineEndMix::kCr;
     }
   }
 
@@ -309,17 +314,19 @@ class Preflight {
     Whole f = s_.files.free_file_number();
     try {
       s_.files.open_input_shared(target, f);
-      Whole entries = count_entry_lines(s_.files, f, [](std::string_view) {});
+      Whole entries = count_entries(s_.files.reading(f)).entries;
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
-      if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
-        std::string held =
-            entries == Whole(1) ? "1 entry" : std::to_string(entries.value()) + " entries";
-        show(kWarningColour, "Warning: target " + target.str() + " holds " + held +
-                                 " and always_append (line 7) is " +
+      // A run that rewrites the target leaves in it the entries it wrote,
+      // one a pass: only more than that is something else's.
+      if (!(c_.always_append == Whole(1)) && entries > c_.entries_per_run) {
+        std::string passes = std::to_string(c_.entries_per_run.value());
+        show(kWarningColour, "Warning: target " + target.str() + " holds " +
+                                 std::to_string(entries.value()) + " entries, more than the " +
+                                 passes + " a run writes, and always_append (line 7) is " +
                                  std::to_string(c_.always_append.value()) +
-                                 ": the first pass of a run empties it; write 1 in line 7, or " +
-                                 "point line 6 at a listing of its own");
+                                 ": the first pass of a run empties it; unless it is a listing "
+                                 "of its own, write 1 in line 7, or point line 6 at one");
       } else if (c_.always_append == Whole(1) && unended) {
         show(kWarningColour, "Warning: target " + target.str() +
                                  " ends in a line without CR LF: a run ends that line before its "
@@ -374,6 +381,12 @@ class Preflight {
     }
   }
 
+  // What the next run does about a block that a killed run left cut.
+  void check_journal() {
+    JournalReport report = report_journal(s_.files, c_);
+    if (!report.line.empty()) show(kWarningColour, report.line);
+  }
+
   int sum_up() {
     std::string line = "Listings: " + std::to_string(fine_) + " fine, " + std::to_string(empty_) +
                        " empty, " + std::to_string(failing_) + " failing, " +
@@ -384,6 +397,9 @@ class Preflight {
       line += "with no passes, a run would complete.";
     } else if (aborts_) {
       line += "a run could abort.";
+      status = exit_status::kAborted;
+    } else if (spoils_target_) {
+      line += "a run could copy a listing whole into the target.";
       status = exit_status::kAborted;
     } else if (halts_) {
       line += "a run could halt.";
@@ -400,6 +416,8 @@ class Preflight {
   const RunConfig& c_;
   bool aborts_ = false;
   bool halts_ = false;
+  // A listing that a run would copy whole into the target as one entry.
+  bool spoils_target_ = false;
   bool target_fine_ = true;
   std::unique_ptr<FolderIndex> folder_index_;
   long fine_ = 0;
@@ -432,7 +450,7 @@ int check_armed(RunState& run) {
   };
   try {
     // A check locks nothing: a run that starts meanwhile must not see 70.
-    load_configuration(run, BoardLock::kNone);
+    load_configuration(run, LockMode::kOpenOnly);
   } catch (const RunError&) {
     warn();
     throw;

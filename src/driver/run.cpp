@@ -7,6 +7,7 @@
 #include "listing/load_description.h"
 #include "listing/pick_listing.h"
 #include "listing/stamp_date.h"
+#include "output/journal.h"
 #include "output/write_description.h"
 #include "services/run_state.h"
 
@@ -89,6 +90,8 @@ int run_armed(RunState& run) {
   Services& s = run.services;
   show_start_screen(s.console);
   load_configuration(run);
+  // Before anything else touches the target: a block a killed run left cut.
+  take_back_cut_block(run);
 
   prepare_listing_folder(s, run.config);
   s.seed_random();

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "failure/error_words.h"
 #include "failure/remedies.h"
 #include "services/numbers.h"
 #include "services/report_lines.h"
@@ -25,50 +26,6 @@ void report_end(Services& s, std::initializer_list<std::string_view> message) {
     for (std::string_view piece : message) line.append(piece);
     s.console.report_end(line);
   } catch (const std::bad_alloc&) {
-  }
-}
-
-// What an error number means for this program, in a few words.
-std::string_view meaning_of(int number) {
-  switch (number) {
-    case err::kIllegalFunctionCall:
-      return "a colour or a screen position out of range";
-    case err::kOverflow:
-      return "a number outside -32768..32767, or a listing of more than 32767 entries";
-    case err::kOutOfMemory:
-      return "out of memory";
-    case err::kStringTooLong:
-      return "a line over 1006 characters, a path that long, or LF-only line ends";
-    case err::kBadFileNumber:
-    case err::kBadFileMode:
-    case err::kFileAlreadyOpen:
-      return "a file number used wrongly";
-    case err::kFileNotFound:
-      return "error 53, the file is missing";
-    case err::kDeviceIoError:
-      return "the disk failed";
-    case err::kDiskFull:
-      return "the disk is full, or the job's file-size limit is reached";
-    case err::kInputPastEnd:
-      return "fewer than 11 lines, or LF-only line ends";
-    case err::kBadFileName:
-      return "an empty name, or one holding *, ? or a NUL byte";
-    case err::kTooManyFiles:
-      return "no file handle left";
-    case err::kDeviceUnavailable:
-      return "the device is unavailable";
-    case err::kPermissionDenied:
-      return "held by another program, a read-only disk, or another run on this board";
-    case err::kDiskNotReady:
-      return "no medium in the drive";
-    case err::kDiskMediaError:
-      return "the disk cannot be read";
-    case err::kPathFileAccessError:
-      return "read-only, refused, or a folder, a pipe or a device where a file should be";
-    case err::kPathNotFound:
-      return "error 76, a folder on the path is missing";
-    default:
-      return "a failure of the system";
   }
 }
 
@@ -142,7 +99,7 @@ int error_trap(RunState& run, int error_number) {
     if (line_ends && has_lf_line_ends(s, run.current_path)) {
       why = lf_words(run, run.current_path);
     } else {
-      why = pointed(run, std::string(meaning_of(error_number)));
+      why = pointed(run, run_words(error_number));
     }
   } catch (const std::bad_alloc&) {
   }

@@ -7,8 +7,8 @@
 // status the run ends with (1); closing the files and giving the console back
 // is for its caller, as at every end of a run.
 //
-// Both ways of ending early also tell standard error in one line, when the
-// console may not be seen (see Display::report_end): the console's message,
+// Both ways of ending early also tell standard error in one line, unless it
+// is the terminal that shows the console (see Display::report_end): the console's message,
 // the path, and after " -- " what went wrong in a few words, with a pointer
 // to the check.  For a file whose lines end in LF alone, which a run reads
 // as one line (error 15, 62, an empty listing), the words name that and the

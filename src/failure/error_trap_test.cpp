@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/platform.h"
 #include "support/cases.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
@@ -150,8 +151,8 @@ std::vector<PassFailure> pass_failures() {
        then(kUpToTargetOpen,
             {"", "Zorvatex Runtime error # 64 ", "Program Aborted! -->QUARVELD.EXE."}),
        "OUT", std::nullopt,
-       "quarveld: Zorvatex Runtime error # 64 -- an empty name, or one holding *, ? or a NUL byte; "
-       "see quarveld --check"},
+       "quarveld: Zorvatex Runtime error # 64 -- an empty name, or one holding " +
+           std::string(unusable_name_characters()) + "; see quarveld --check"},
       {"TargetReadOnlyRewritten",
        [listing](const TestBoard& b, auto&) {
          listing(b);

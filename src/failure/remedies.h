@@ -1,13 +1,17 @@
-// Remedies: how the sysop, on this system, puts right the bytes of a text
-// file that a run would read otherwise than meant.
+// Remedies: how the sysop puts right the bytes of a text file that a run
+// would read otherwise than meant.
 //
 // The check's warnings and the run's standard-error line name the remedy in
-// the words of the tools the sysop has at hand: a shell one-liner on POSIX
-// systems, Notepad or a command line on Windows.
+// the words of the tools the sysop has at hand: a sed one-liner for a POSIX
+// shell, Notepad or a line for the Windows command prompt.  Both are here,
+// as data; the system says only which shell it has
+// (system_command_shell()).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace quarveld {
 
@@ -30,7 +34,10 @@ struct Remedy {
   }
 };
 
-// The remedy for `fault` in the file `path` (as the configuration names it).
+// The remedy for `fault` in the file `path` (as the configuration names it),
+// in the words of `shell`.
+Remedy remedy_for(TextFault fault, std::string_view path, CommandShell shell);
+// The same in the words of this system's shell.
 Remedy remedy_for(TextFault fault, std::string_view path);
 
 }  // namespace quarveld

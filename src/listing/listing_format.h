@@ -54,6 +54,17 @@ inline bool is_entry_line(std::string_view line) {
   return columns != 0;
 }
 
+// What a line is to a count of entries: 1 for an entry line, 2 for a rule
+// line that has the entry columns (which is never an entry), else 0.
+inline unsigned entry_line_kind(std::string_view line) {
+  if (line.size() < 29) return 0;
+  unsigned columns = has_entry_columns(line) ? 1 : 0;
+  unsigned rule_start = listing_detail::kRuleStart[static_cast<unsigned char>(line[0])];
+  if (columns + rule_start == 2) [[unlikely]]
+    return is_rule_line(line) ? 2 : 1;
+  return columns;
+}
+
 // "DIR" and the number, filled with zeros to three digits.
 Text listing_file_name(Whole number);
 

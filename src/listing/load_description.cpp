@@ -36,7 +36,7 @@ bool load_description(RunState& run) {
   run.current_path = run.listing_path;
   s.files.open_input_shared(run.current_path, kCountingFile);
   s.console.print_line({"Counting Files!"});
-  Whole count = count_entries(s.files.reading(kCountingFile));
+  Whole count = count_entries(s.files.reading(kCountingFile)).entries;
   // A listing saved with LF-only line ends is one long line to a run; the
   // report of an empty listing says so.
   bool lf_line_ends = count == Whole(0) && s.files.lf_line_ends(kCountingFile);

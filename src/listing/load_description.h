@@ -23,34 +23,14 @@ struct RunState;
 // False when the listing has no entry and the run halted, its lines shown.
 [[nodiscard]] bool load_description(RunState& run);
 
-// The first reading: the number of entry lines of input file f from where it
-// stands to its end, each line also handed to `each` (for a check that looks
-// at more than the count).  Raises 6 past 32767 entries and 15 for a line
-// over 1006 characters, as the reading does.
-template <class Each>
-Whole count_entry_lines(TextFiles& files, Whole f, Each&& each) {
-  // A plain number, checked at every line: 6 is raised at the same line as
-  // counting in a Whole would raise it, and the count needs no branch on
-  // whether the line is an entry line.
-  int count = 0;
-  files.for_each_line(f, [&](std::string_view line) {
-    count += is_entry_line(line) ? 1 : 0;
-    if (count > Whole::kMax) [[unlikely]]
-      throw RunError(err::kOverflow);
-    each(line);
-    return true;
-  });
-  return Whole(count);
-}
-
 // The second reading: walks `lines` to entry line `wanted` and copies it and
 // its continuation lines, at most DescriptionBlock::kMaxLines, into `block`
 // (its slots only).  Gives how many lines it copied, 0 when the listing ran
 // out before that entry.  The dash sweep counts the entry lines before it;
 // lines are walked one by one where the sweep halts, and from the entry on.
 inline int load_block(LineReader& lines, int wanted, DescriptionBlock& block) {
-  int seen = 0;   // entry lines so far; never more than `wanted`
-  int slot = -1;  // the last slot filled; -1 while walking to the entry
+  EntryTally seen;  // entry lines so far; never more than `wanted`
+  int slot = -1;    // the last slot filled; -1 while walking to the entry
   for (bool more = true; more && slot < 0;) {
     more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
       return count_entries_in(stretch, seen, wanted - 1);
@@ -61,9 +41,9 @@ inline int load_block(LineReader& lines, int wanted, DescriptionBlock& block) {
       more = true;
       bool entry = is_entry_line(line);
       if (slot < 0) {
-        seen += entry ? 1 : 0;
+        seen.entries += entry ? 1 : 0;
         // One line past where the sweep stopped, then the sweep again.
-        if (!(entry & (seen == wanted))) return false;
+        if (!(entry & (seen.entries == wanted))) return false;
       } else if (entry) {
         return false;  // the next entry line ends the block and is not stored
       }

@@ -30,6 +30,8 @@ const std::vector<std::vector<std::size_t>> kReadSizes = {{}, {1}, {7, 300}, {10
 // the error it raised (0 for none) and how it read the file.
 struct Outcome {
   int count = 0;
+  long long rules = 0;  // rule lines with the entry columns, which are not counted
+  bool ctrl_z = false;  // a Ctrl-Z ended the text
   std::vector<std::string> block;
   int error = 0;
   std::size_t reads = 0;
@@ -38,8 +40,9 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  out << "count " << o.count << ", " << o.block.size() << " block lines, error " << o.error << ", "
-      << o.reads << " reads to " << o.position;
+  out << "count " << o.count << ", " << o.rules << " rules, " << (o.ctrl_z ? "Ctrl-Z, " : "")
+      << o.block.size() << " block lines, error " << o.error << ", " << o.reads << " reads to "
+      << o.position;
   for (const std::string& line : o.block) out << "\n  [" << line << "]";
   return out;
 }
@@ -56,12 +59,18 @@ Outcome count_by_bytes(const std::string& bytes) {
       break;
     }
     o.count += is_entry_line(read.line) ? 1 : 0;
+    o.rules += has_entry_columns(read.line) && is_rule_line(read.line) ? 1 : 0;
     if (o.count > Whole::kMax) {
       o.error = err::kOverflow;
       break;
     }
   }
-  if (o.error != 0) o.count = 0;
+  if (o.error != 0) {
+    o.count = 0;
+    o.rules = 0;
+  } else {
+    o.ctrl_z = bytes.find('\x1a') != std::string::npos;
+  }
   return o;
 }
 
@@ -98,9 +107,11 @@ Outcome count_by_lines(test::MemoryFile& file, std::size_t buffer) {
   try {
     reader.for_each_line([&](std::string_view line) {
       o.count += is_entry_line(line) ? 1 : 0;
+      o.rules += has_entry_columns(line) && is_rule_line(line) ? 1 : 0;
       if (o.count > Whole::kMax) throw RunError(err::kOverflow);
       return true;
     });
+    o.ctrl_z = reader.met_ctrl_z();
   } catch (const RunError& e) {
     o = Outcome{};  // the count is lost with the run
     o.error = e.number();
@@ -135,7 +146,10 @@ Outcome count_by_sweep(test::MemoryFile& file, std::size_t buffer) {
   LineReader reader(file, buffer);
   Outcome o;
   try {
-    o.count = count_entries(reader).value();
+    EntryCount count = count_entries(reader);
+    o.count = count.entries.value();
+    o.rules = count.rules;
+    o.ctrl_z = count.ctrl_z;
   } catch (const RunError& e) {
     o.error = e.number();
   }
@@ -174,6 +188,8 @@ void expect_same_readings(const std::string& bytes, const std::vector<int>& want
         want.reads = by_lines.reads();
         want.position = by_lines.position();
         ASSERT_EQ(want.count, counted.count);
+        ASSERT_EQ(want.rules, counted.rules);
+        ASSERT_EQ(want.ctrl_z, counted.ctrl_z);
         ASSERT_EQ(want.error, counted.error);
         test::MemoryFile by_sweep(bytes, sizes);
         Outcome got = count_by_sweep(by_sweep, buffer);
@@ -296,7 +312,8 @@ TEST(ListingReadings, EdgesOfLinesAndBlocks) {
       std::string(25, 'a') + "-aa-aa|\n" + entry + "\r\n",      // a lone LF
       "\n" + std::string(25, 'a') + "-aa-\r\n",                 // a line that starts with LF
       "\r\n\r" + entry + "\r\r\n" + entry,                      // CR alone; no end at the end
-      std::string(29, '-') + "\r\n- -" + std::string(40, '-') + "\r\n-" + entry + "\r\n",
+      std::string(29, '-').append("\r\n- -").append(40, '-').append("\r\n-").append(entry).append(
+          "\r\n"),
       std::string(1006, '-') + "\r\n" + entry + "\r\n",  // the longest line
       std::string(1007, '-') + "\r\n" + entry + "\r\n",  // 15
       entry + "\r\n" + std::string(1007, 'x'),           // 15 at the end

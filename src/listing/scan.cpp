@@ -385,28 +385,43 @@ namespace {
   return (before == '\n') & (s >= from + 2) && t[s - 2] == '\r';
 }
 
-// The entry-line test for the line at a pair's start (see is_entry_line):
-// it reaches column 29, and holds no "|" in column 32 where it reaches it.
-[[gnu::always_inline]] inline bool entry_at(const char* t, DashPair pair) {
+// The entry-line test for the line at a pair's start (see entry_line_kind):
+// it reaches column 29, and holds no "|" in column 32 where it reaches it; 1
+// for an entry line, 2 for a rule line, else 0.
+[[gnu::always_inline]] inline unsigned kind_at(const char* t, DashPair pair) {
   constexpr std::uint32_t kBeforeColumn30 = (std::uint32_t{1} << 29) - 1;
-  if ((pair.stops & kBeforeColumn30) != 0) return false;
+  if ((pair.stops & kBeforeColumn30) != 0) return 0;
   const char* line = t + pair.start;
   // A line of 29 to 31 characters has the "-" of column 29 where column 32
   // is looked at.
-  if ((pair.stops >> 29 == 0) & (line[31] == '|')) return false;
+  if ((pair.stops >> 29 == 0) & (line[31] == '|')) return 0;
   if (listing_detail::kRuleStart[static_cast<unsigned char>(line[0])] != 0) [[unlikely]] {
     // A rule holds nothing but "-" and blanks up to its end.
     std::size_t i = 1;
     while (line[i] == '-' || line[i] == ' ') ++i;
-    return line[i] != '\r' && line[i] != kCtrlZ;
+    return line[i] != '\r' && line[i] != kCtrlZ ? 1 : 2;
   }
-  return true;
+  return 1;
 }
+
+// Where the rule lines a stretch count took stand: how many, and where the
+// last one starts, while any was taken.
+struct RuleMarks {
+  long long count = 0;
+  bool any = false;
+  std::uint32_t last = 0;
+  void take(DashPair pair) {
+    ++count;
+    any = true;
+    last = pair.start;
+  }
+};
 
 // The same tests without a branch on the line's bytes, for a pair that
 // starts two bytes or more into the stretch; 1 for an entry line.  A line
-// that starts with "-" or a blank may be a rule: entry_at decides those.
-[[gnu::always_inline]] inline unsigned quick_entry(const char* t, DashPair pair) {
+// that starts with "-" or a blank may be a rule: kind_at decides those, and
+// a rule is marked in `rules`.
+[[gnu::always_inline]] inline unsigned quick_entry(const char* t, DashPair pair, RuleMarks& rules) {
   constexpr std::uint32_t kBeforeColumn30 = (std::uint32_t{1} << 29) - 1;
   const char* line = t + pair.start;
   unsigned starts = static_cast<unsigned>(((line[-1] == '\r') & (line[0] != '\n')) |
@@ -414,8 +429,11 @@ namespace {
   unsigned columns = static_cast<unsigned>(((pair.stops & kBeforeColumn30) == 0) &
                                            ((pair.stops >> 29 != 0) | (line[31] != '|')));
   unsigned entry = starts & columns;
-  if ((entry & listing_detail::kRuleStart[static_cast<unsigned char>(line[0])]) != 0) [[unlikely]]
-    return entry_at(t, pair) ? 1 : 0;
+  if ((entry & listing_detail::kRuleStart[static_cast<unsigned char>(line[0])]) != 0) [[unlikely]] {
+    unsigned kind = kind_at(t, pair);
+    if (kind == 2) rules.take(pair);
+    return kind & 1;
+  }
   return entry;
 }
 
@@ -425,12 +443,13 @@ namespace {
 // the start of the entry line that would take `count` past `most`, or of a
 // line too long or cut by a Ctrl-Z (left to the line loop), else
 // stretch.to.
-std::size_t count_lines_in(const LineReader::Stretch& stretch, std::size_t begin, int& count,
+std::size_t count_lines_in(const LineReader::Stretch& stretch, std::size_t begin, EntryTally& tally,
                            int most) {
   constexpr std::size_t kPiece = 2048;  // swept at a time
   const char* t = stretch.text;
   std::uint32_t ends[kPiece + kSweepSlack];
-  int n = count;
+  int n = tally.entries;
+  long long rules = tally.rules;
   while (begin < stretch.to) {
     auto from = static_cast<std::uint32_t>(begin);
     auto to = static_cast<std::uint32_t>(std::min(stretch.to, begin + kPiece));
@@ -438,32 +457,35 @@ std::size_t count_lines_in(const LineReader::Stretch& stretch, std::size_t begin
     std::size_t found = stretch.lines(t, from, to, ends, ctrl_z);
     for (std::size_t i = 0; i < found; ++i) {
       std::string_view line(t + begin, ends[i] - begin);
-      int entry = is_entry_line(line) ? 1 : 0;
+      unsigned kind = entry_line_kind(line);
+      int entry = static_cast<int>(kind & 1);
       if ((line.size() > Text::kMaxLength) | ((entry != 0) & (n == most))) [[unlikely]] {
-        count = n;
+        tally = {n, rules};
         return begin;
       }
       n += entry;
+      rules += kind >> 1;
       begin = ends[i] + 1 + (t[ends[i] + 1] == '\n' ? 1 : 0);
     }
     // A line cut by a Ctrl-Z, or one without an end in a whole piece (too
     // long), is left to the line loop.
     if (ctrl_z < to || found == 0) break;
   }
-  count = n;
+  tally = {n, rules};
   return begin;
 }
 
 }  // namespace
 
-std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most) {
+std::size_t count_entries_in(const LineReader::Stretch& stretch, EntryTally& tally, int most) {
   const char* t = stretch.text;
   const auto from = static_cast<std::uint32_t>(stretch.from);
   const auto to = static_cast<std::uint32_t>(stretch.to);
   DashScan scan = DashScan::at(from);
   DashPair pairs[kDashPairRoom];
   const DashSweepFunction dashes = dash_sweep(stretch.kind);
-  int n = count;
+  int n = tally.entries;
+  RuleMarks rules;
   // Where the last entry line counted starts, while any was.
   bool counted = false;
   std::uint32_t last_entry = 0;
@@ -476,7 +498,7 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int
     if (found > 0 && pairs[0].start >= from + 2 && n + static_cast<int>(found) <= most) {
       for (; i < found; ++i) {
         DashPair pair = pairs[i];
-        unsigned entry = quick_entry(t, pair);
+        unsigned entry = quick_entry(t, pair, rules);
         n += static_cast<int>(entry);
         last_entry = entry != 0 ? pair.start : last_entry;
         counted |= entry != 0;
@@ -484,9 +506,12 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int
     }
     for (; i < found; ++i) {
       DashPair pair = pairs[i];
-      if (!line_starts_at(t, from, pair.start) || !entry_at(t, pair)) continue;
+      if (!line_starts_at(t, from, pair.start)) continue;
+      unsigned kind = kind_at(t, pair);
+      if (kind == 2) rules.take(pair);
+      if (kind != 1) continue;
       if (n == most) {
-        count = n;
+        tally = {n, tally.rules + rules.count};
         return pair.start;
       }
       ++n;
@@ -508,11 +533,12 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int
       std::uint32_t restart = after_last_cr(t, from, scan);
       if (restart > from && t[restart] == '\n') ++restart;
       if (counted && last_entry >= restart) --n;
-      count = n;
-      return scan.halted ? restart : count_lines_in(stretch, restart, count, most);
+      if (rules.any && rules.last >= restart) --rules.count;
+      tally = {n, tally.rules + rules.count};
+      return scan.halted ? restart : count_lines_in(stretch, restart, tally, most);
     }
   }
-  count = n;
+  tally = {n, tally.rules + rules.count};
   return to;
 }
 

@@ -80,23 +80,39 @@ using DashSweepFunction = std::size_t (*)(const char* text, std::uint32_t from, 
 // runnable_sweeps).
 DashSweepFunction dash_sweep(SweepKind kind);
 
-// Counts the entry lines of a stretch of whole lines into `count`, using the
-// stretch's dash sweep.  Gives the start of the first entry line that would
-// take `count` past `most`, else the start of the line where the sweep
-// halted, else stretch.to.
-std::size_t count_entries_in(const LineReader::Stretch& stretch, int& count, int most);
+// The lines a count has taken: entry lines, and rule lines that have the
+// entry columns, which are never entries.
+struct EntryTally {
+  int entries = 0;
+  long long rules = 0;
+};
 
-// The first reading as load_description makes it: the number of entry
-// lines of `lines` from where it stands to its end, the same number and the
-// same errors as count_entry_lines.  It looks only at the lines where a "-"
-// has another "-" three bytes before it (the dash sweep) and walks lines one
-// by one only where the sweep halts (a Ctrl-Z, a long run without a CR, the
-// last line) and at the entry line that raises 6.
-inline Whole count_entries(LineReader& lines) {
-  int count = 0;
+// Counts the entry lines and the rule lines of a stretch of whole lines into
+// `tally`, using the dash sweep of the stretch's kind.  Gives the start of
+// the first entry line that would take tally.entries past `most`, else the
+// start of the line where the sweep halted, else stretch.to.
+std::size_t count_entries_in(const LineReader::Stretch& stretch, EntryTally& tally, int most);
+
+// What a count of a listing found.
+struct EntryCount {
+  Whole entries;
+  long long rules = 0;  // rule lines with the entry columns, not counted
+  bool ctrl_z = false;  // a Ctrl-Z ended the text (perhaps as the file's last byte)
+};
+
+// The count of a listing's entries that the run makes before it draws one
+// and the check makes for its report: the entry lines of `lines` from where
+// it stands to its end (the text's end: a Ctrl-Z or the file's end), and the
+// rule lines among them.  Raises 6 at the entry line past 32767 and 15 for
+// a line over 1006 characters, as the line loop does.  It looks only at the
+// lines where a "-" has another "-" three bytes before it (the dash sweep)
+// and walks lines one by one only where the sweep halts (a Ctrl-Z, a long
+// run without a CR, the last line) and at the entry line that raises 6.
+inline EntryCount count_entries(LineReader& lines) {
+  EntryTally tally;
   for (;;) {
     bool more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
-      return count_entries_in(stretch, count, Whole::kMax);
+      return count_entries_in(stretch, tally, Whole::kMax);
     });
     if (!more) break;
     // One line where the sweep stopped, with the errors of the line loop;
@@ -104,13 +120,15 @@ inline Whole count_entries(LineReader& lines) {
     more = false;
     lines.for_each_line([&](std::string_view line) {
       more = true;
-      count += is_entry_line(line) ? 1 : 0;
-      if (count > Whole::kMax) throw RunError(err::kOverflow);
+      unsigned kind = entry_line_kind(line);
+      tally.entries += static_cast<int>(kind & 1);
+      tally.rules += kind >> 1;
+      if (tally.entries > Whole::kMax) throw RunError(err::kOverflow);
       return false;
     });
     if (!more) break;
   }
-  return Whole(count);
+  return {Whole(tally.entries), tally.rules, lines.met_ctrl_z()};
 }
 
 }  // namespace quarveld

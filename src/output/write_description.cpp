@@ -1,7 +1,9 @@
 #include "output/write_description.h"
 
 #include <span>
+#include <string>
 
+#include "output/journal.h"
 #include "output/target_plan.h"
 #include "services/run_state.h"
 
@@ -21,12 +23,15 @@ void write_description(RunState& run) {
   s.console.show_now();
 
   TextFiles::WriteMark block_start = files.mark(f);
+  std::string bytes = files.block_bytes(
+      f, std::span<const Text>(run.block.slots.data(),
+                               static_cast<std::size_t>(run.block.line_count.value())));
+  // So that a kill in the middle of the write can be taken back.
+  record_block(run, f, block_start.length, bytes);
   try {
     // The block's lines go out together, so that the BBS appending at the
     // same moment can neither split a line nor land inside the block.
-    files.write_lines(
-        f, std::span<const Text>(run.block.slots.data(),
-                                 static_cast<std::size_t>(run.block.line_count.value())));
+    files.write_block(f, bytes);
   } catch (const RunError&) {
     // Take back the part of the block that did reach the disk; the failure
     // itself goes to the error trap.  When the target cannot be cut (a file

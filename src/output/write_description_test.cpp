@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "support/fault_disk.h"
 #include "support/test_board.h"
 
@@ -80,6 +79,8 @@ TEST(WriteDescription, TargetAfterThreePasses) {
        "OLD\r\nNO END\r\n" + blocks({1, 2, 3})},
       {"1 starts after a last line ended by a Ctrl-Z", 1, "OLD\r\nNO END\x1A", 0,
        "OLD\r\nNO END\r\n" + blocks({1, 2, 3})},
+      {"1 ends a last line ended by a bare LF with CR LF", 1, "OLD\r\nLINUX\n", 0,
+       "OLD\r\nLINUX\n\r\n" + blocks({1, 2, 3})},
       {"1 replaces a closing Ctrl-Z", 1, "OLD\r\n\x1A", 0, "OLD\r\n" + blocks({1, 2, 3})},
       {"1 drops what follows a closing Ctrl-Z", 1, "OLD\r\n\x1A\x1A\r\njunk", 0,
        "OLD\r\n" + blocks({1, 2, 3})},
@@ -124,7 +125,8 @@ TEST(WriteDescription, ConsoleLinesOfTheStep) {
 
 // A display that shows nothing, for calling the step on its own.
 struct StepHarness {
-  explicit StepHarness(const TestBoard& board) : disk(make_system_file_system(board.path())) {}
+  explicit StepHarness(const TestBoard& board) : here(board), disk(make_system_file_system()) {}
+  test::CurrentDirectory here;
   std::unique_ptr<FileSystem> disk;
   FixedClock clock{{1995, 2, 1}, 0.0};
   NullDisplay display;

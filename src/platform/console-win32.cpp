@@ -1,31 +1,44 @@
-// Standard output on Windows.
+// The console and the process on Windows: everything of the run's console,
+// clock and process that is not the file system.
 //
-// In a console the screen model is the console's own: a cell's PC colour is
-// its console attribute (both have blue, green, red and bright as bits 0 to
-// 3, on black), its byte the code page 437 glyph, and the cursor goes where
-// the screen has it.  Each refresh writes the rows that changed with one
-// WriteConsoleOutputW call; the console's colours are given back at the
-// end.  The console has no blink: colours 16 to 31 show steady.  Redirected
-// to a file or a pipe, the transcript's bytes go out with WriteFile.  The
-// preflight report goes to the console as UTF-16 text with virtual-terminal
-// colours, each line in one WriteConsoleW call.
+// The code is in these divisions, each opening with a comment of its own:
+//
+//   WRITING                WriteFile to a file or a pipe, WriteConsoleW to
+//                          a console
+//   THE CONSOLE'S CELLS    the painted screen as the console's own cells
+//   THE DISPLAYS           which display standard output gets
+//   BREAK KEY              Ctrl+C and Ctrl+Break (SetConsoleCtrlHandler)
+//   CLOCK                  the local time of day and today's date
+//   STANDARD STREAMS       the text of --help, --version and early errors
+//   PROCESS SET-UP         no error boxes (SetErrorMode)
+//   USAGE WORDS AND SHELL  the words of --help that are Windows' own
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "screen/cp437.h"
-
-#include "platform/standard_streams.h"
+#include "base/run_error.h"
+#include "platform/platform.h"
 #include "platform/system-win32.h"
+#include "screen/cp437.h"
 #include "screen/display.h"
 #include "screen/display_choice.h"
 #include "screen/report_display.h"
 #include "screen/transcript_display.h"
 
 namespace quarveld {
+
+// ===========================================================================
+// WRITING
+//
+// Redirected to a file or a pipe, standard output and standard error take
+// bytes with WriteFile; a console takes UTF-16 text with WriteConsoleW.
+// The end-of-run report goes to standard error unless the sysop sees the
+// console's lines there already.
+// ===========================================================================
 
 namespace {
 
@@ -63,24 +76,12 @@ bool write_console(HANDLE console, std::string_view bytes, std::wstring& wide) {
   return true;
 }
 
-// Whether standard error reaches what standard output reaches: the same
-// console, or the same file.
-bool error_output_is_standard_output() {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (is_console(out) || is_console(err)) return is_console(out) && is_console(err);
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  return ::GetFileInformationByHandle(out, &a) && ::GetFileInformationByHandle(err, &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// The end-of-run report on standard error, unless the sysop sees it on the
-// console already.
+// The end-of-run report on standard error, unless that is the console that
+// shows the console's lines: a log file or a pipe gets it even when
+// standard output goes there too, so that every shared log holds it once.
 void report_to_standard_error(std::string_view line, bool console_failed, std::wstring& wide) {
-  if (!console_failed && error_output_is_standard_output()) return;
   HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (!console_failed && is_console(err) && is_console(::GetStdHandle(STD_OUTPUT_HANDLE))) return;
   if (is_console(err)) {
     write_console(err, line, wide);
   } else {
@@ -88,13 +89,52 @@ void report_to_standard_error(std::string_view line, bool console_failed, std::w
   }
 }
 
+}  // namespace
+
+// ===========================================================================
+// THE CONSOLE'S CELLS
+//
+// In a console the screen model is the console's own: a cell's PC colour is
+// its console attribute (both have blue, green, red and bright as bits 0 to
+// 3, on black), its byte the code page 437 glyph, and the cursor goes where
+// the screen has it.  Each refresh writes the rows that changed with one
+// WriteConsoleOutputW call; the console's colours are given back at the
+// end.  The console has no blink: colours 16 to 31 show steady.  The
+// check's report goes to the console as UTF-16 text, each line in one
+// WriteConsoleW call, coloured by virtual-terminal sequences, or by the
+// console's attributes where it refuses virtual-terminal mode; never raw
+// escape bytes.
+// ===========================================================================
+
+namespace {
+
 // The console as a sink of UTF-8 text with virtual-terminal colours.
+// A console that refuses virtual-terminal mode (SetConsoleMode fails, as on
+// consoles before Windows 10) takes no escape sequence: it colours text
+// itself, with SetConsoleTextAttribute.
 class ConsoleOutput : public TerminalSink {
  public:
   ConsoleOutput(HANDLE console, DWORD mode) : console_(console), saved_mode_(mode) {
-    ::SetConsoleMode(console_, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    escapes_ = ::SetConsoleMode(console_, mode | ENABLE_PROCESSED_OUTPUT |
+                                              ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(console_, &info)) saved_attributes_ = info.wAttributes;
   }
-  ~ConsoleOutput() override { ::SetConsoleMode(console_, saved_mode_); }
+  ~ConsoleOutput() override {
+    ::SetConsoleTextAttribute(console_, saved_attributes_);
+    ::SetConsoleMode(console_, saved_mode_);
+  }
+
+  // Whether the console takes virtual-terminal escape sequences.
+  bool takes_escape_sequences() const { return escapes_; }
+
+  // The PC colour as the console's attribute (blue, green, red and bright
+  // are bits 0 to 3 of both), on the console's own background.
+  void set_text_colour(int colour) override {
+    WORD attributes = colour < 0 ? saved_attributes_
+                                 : static_cast<WORD>((saved_attributes_ & 0xF0) | (colour & 15));
+    ::SetConsoleTextAttribute(console_, attributes);
+  }
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
@@ -118,6 +158,8 @@ class ConsoleOutput : public TerminalSink {
  private:
   HANDLE console_;
   DWORD saved_mode_;
+  WORD saved_attributes_ = FOREGROUND_BLUE | FOREGROUND_GREEN | FOREGROUND_RED;
+  bool escapes_ = false;
   bool failed_ = false;
   std::wstring wide_;
 };
@@ -256,6 +298,13 @@ class FileOutput : public OutputSink {
 
 }  // namespace
 
+// ===========================================================================
+// THE DISPLAYS
+//
+// A console gets its cells painted; a file or a pipe the transcript; the
+// check's report is lines either way.
+// ===========================================================================
+
 std::unique_ptr<Display> make_standard_output_display() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -273,10 +322,154 @@ std::unique_ptr<Display> make_report_display() {
     facts.terminal = true;
     facts.term = std::getenv("TERM");
     facts.no_color = std::getenv("NO_COLOR");
-    return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode),
-                                           report_in_colour(facts), text_line_end());
+    auto console = std::make_unique<ConsoleOutput>(out, mode);
+    ReportColours colours = !report_in_colour(facts)            ? ReportColours::kNone
+                            : console->takes_escape_sequences() ? ReportColours::kEscapeSequences
+                                                                : ReportColours::kBySink;
+    return std::make_unique<ReportDisplay>(std::move(console), colours, text_line_end());
   }
-  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), false, text_line_end());
+  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), ReportColours::kNone,
+                                         text_line_end());
+}
+
+// ===========================================================================
+// BREAK KEY
+//
+// Ctrl+C and Ctrl+Break in a console.  The system calls the handler on a
+// thread of its own, so the request is an atomic flag.
+// ===========================================================================
+
+namespace {
+
+std::atomic<bool> g_break_requested{false};
+
+BOOL WINAPI on_control(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  g_break_requested.store(true);
+  return TRUE;  // handled: the run ends at its next console item
+}
+
+class ConsoleBreakKey : public BreakKey {
+ public:
+  ConsoleBreakKey() { ::SetConsoleCtrlHandler(on_control, TRUE); }
+  ~ConsoleBreakKey() override { ::SetConsoleCtrlHandler(on_control, FALSE); }
+
+  int take_request() override {
+    return g_break_requested.exchange(false) ? exit_status::kBreak : 0;
+  }
+
+  void discard_typeahead() override {
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode)) {
+      ::FlushConsoleInputBuffer(input);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<BreakKey> make_interrupt_break_key() {
+  return std::make_unique<ConsoleBreakKey>();
+}
+
+// ===========================================================================
+// CLOCK
+// ===========================================================================
+
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  double seconds_since_midnight() override {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond + now.wMilliseconds / 1000.0;
+  }
+
+  CalendarDate today() override {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return CalendarDate{now.wYear, now.wMonth, now.wDay};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> make_system_clock() {
+  return std::make_unique<SystemClock>();
+}
+
+// ===========================================================================
+// STANDARD STREAMS
+//
+// Text on Windows: lines end with CR LF.  The bytes go out with WriteFile
+// as they are formed here, so that no C run-time library adds a CR of its
+// own.
+// ===========================================================================
+
+std::string_view text_line_end() {
+  return "\r\n";
+}
+
+namespace {
+
+bool write_text(DWORD which, std::string_view text) {
+  std::string bytes = with_text_line_ends(text);
+  return write_all(::GetStdHandle(which), bytes);
+}
+
+}  // namespace
+
+bool write_standard_output(std::string_view text) {
+  return write_text(STD_OUTPUT_HANDLE, text);
+}
+
+void write_standard_error(std::string_view text) {
+  write_text(STD_ERROR_HANDLE, text);
+}
+
+// ===========================================================================
+// PROCESS SET-UP
+// ===========================================================================
+
+void prepare_process() {
+  // A drive that is not ready, or a medium that fails, is reported to the
+  // program as an error code instead of a message box that waits for the
+  // user.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+// ===========================================================================
+// USAGE WORDS AND SHELL
+//
+// Ctrl+C and Ctrl+Break are the keys that end a run from outside (Windows
+// has no SIGHUP, SIGQUIT or SIGTERM); the manual is a text file in the zip,
+// beside the program; the sysop's shell is the command prompt.
+// ===========================================================================
+
+std::string_view usage_outside_end_statuses() {
+  return "130 ended by Ctrl+C or Ctrl+Break";
+}
+
+std::string_view usage_manual_pointer() {
+  return "The manual is quarveld.txt, beside quarveld.exe in its zip.\n";
+}
+
+CommandShell system_command_shell() {
+  return CommandShell::kCommandPrompt;
+}
+
+// A name that Windows gives to a device (CON, PRN, COM1, ...) is what stands
+// where a file should be; a ":" anywhere but after the drive letter would
+// name a stream of a file.
+std::string_view special_file_kinds() {
+  return "a device";
+}
+
+std::string_view unusable_name_characters() {
+  return "\"*\", \"?\", \"<\", \">\", \"|\", a double quote, a control character or a NUL "
+         "byte, or a \":\" but after the drive letter";
 }
 
 }  // namespace quarveld

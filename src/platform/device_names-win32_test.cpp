@@ -1,5 +1,5 @@
 // Which names Windows takes for devices: by the last name of a path alone.
-#include "platform/device_names-win32.h"
+#include "platform/system-win32.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,63 @@ TEST(PosixFileSystem, CurrentDirectoryIsAnAbsolutePath) {
   ASSERT_FALSE(here.empty());
   EXPECT_EQ(here.front(), '/');
   EXPECT_TRUE(here == "/" || here.back() != '/') << here;
+}
+
+// ---------------------------------------------------------------------------
+// Paths from a PC configuration on a case-sensitive disk: "\" between
+// folders, names matched without regard to case, exact names first, a
+// missing name kept as written, "." and ".." followed.
+
+TEST(PosixFileSystem, PathsFromAPcReachTheFileTheyName) {
+  TestBoard board;
+  board.write("quarveld.cfg", "cfg");
+  board.write("dirs/dir001", "one");
+  board.write("dirs/DIR002", "two");
+  board.write("BOTH.TXT", "upper");
+  board.write("both.txt", "lower");
+  board.write("caf\x90/men\x9a.txt", "accented capitals");  // CAFÉ/MENÜ.TXT, PC bytes
+  std::string backslashed = board.path();
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  const struct {
+    std::string from;  // the current directory, relative to the board
+    std::string path;
+    const char* bytes;
+  } cases[] = {
+      {".", "QUARVELD.CFG", "cfg"},
+      {".", "Quarveld.Cfg", "cfg"},
+      {".", "DIRS\\DIR001", "one"},
+      {".", "dirs/dir001", "one"},
+      {".", "DIRS\\dir002", "two"},
+      {".", "BOTH.TXT", "upper"},
+      {".", "both.txt", "lower"},
+      {".", "Both.Txt", "upper"},
+      {".", "CAF\x82\\MEN\x81.TXT", "accented capitals"},
+      {".", "D\x8CRS\\D\x8CR001", "one"},
+      {".", ".\\QUARVELD.CFG", "cfg"},
+      {".", "DIRS\\..\\QUARVELD.CFG", "cfg"},
+      {"dirs", "..\\QUARVELD.CFG", "cfg"},
+      {"dirs", "..\\DIRS\\.\\DIR001", "one"},
+      {"dirs", board.at("DIRS/DIR001"), "one"},
+      {"dirs", backslashed + "\\DIRS\\DIR001", "one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " " + c.path);
+    test::CurrentDirectory here{board.at(c.from)};
+    auto disk = make_system_file_system();
+    std::string bytes(64, '\0');
+    bytes.resize(disk->open_for_reading(c.path, Sharing::kReadWrite)->read(bytes.data(), 64));
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  // A missing name is kept as written, and so is the rest after it; a
+  // trailing separator names a folder.
+  test::CurrentDirectory here{board};
+  auto disk = make_system_file_system();
+  disk->open_for_writing("DIRS\\NEWFILE", Sharing::kReadWrite)->close();
+  EXPECT_TRUE(board.exists("dirs/NEWFILE"));
+  EXPECT_EQ(error_of([&] { disk->open_for_writing("Missing\\Dirs\\DIR001", Sharing::kReadWrite); }),
+            76);
+  EXPECT_EQ(disk->examine("DIRS\\").kind, PathFacts::Kind::kFolder);
+  EXPECT_EQ(disk->examine("\\").kind, PathFacts::Kind::kFolder);
 }
 
 // ---------------------------------------------------------------------------
@@ -116,10 +174,11 @@ TEST(PosixFileSystem, LinkToAMissingFileHasThatFileMade) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.make_folder("UPLOADS");
     board.make_folder("ROTATED");
     ASSERT_EQ(::symlink(c.link_to, board.at(kTarget).c_str()), 0);
-    auto disk = make_system_file_system(board.path());
+    auto disk = make_system_file_system();
     EXPECT_EQ(disk->examine(kTarget).write_error, c.error);
     EXPECT_EQ(error_of([&] {
                 auto file = disk->open_for_writing(kTarget, Sharing::kReadWrite);
@@ -138,39 +197,46 @@ TEST(PosixFileSystem, LinkToAMissingFileHasThatFileMade) {
 
 TEST(PosixFileSystem, OneHolderOfTheCurrentDirectoryAtATime) {
   TestBoard board;
-  auto first = make_system_file_system(board.path());
-  auto second = make_system_file_system(board.path());
-  std::unique_ptr<FileHold> held = first->hold_current_directory();
+  test::CurrentDirectory here{board};
+  auto first = make_system_file_system();
+  auto second = make_system_file_system();
+  std::unique_ptr<FileLock> held = first->lock_current_directory(LockMode::kExclusive);
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  EXPECT_EQ(error_of([&] { second->lock_current_directory(LockMode::kExclusive); }), 70);
   // Renaming a file of the folder over another changes nothing of it.
   board.write("QUARVELD.CFG", "old");
   board.write("QUARVELD.NEW", "new");
   ASSERT_EQ(::rename(board.at("QUARVELD.NEW").c_str(), board.at("QUARVELD.CFG").c_str()), 0);
-  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  EXPECT_EQ(error_of([&] { second->lock_current_directory(LockMode::kExclusive); }), 70);
   held.reset();
-  EXPECT_NE(second->hold_current_directory(), nullptr);
+  EXPECT_NE(second->lock_current_directory(LockMode::kExclusive), nullptr);
 }
 
 TEST(PosixFileSystem, AFileIsLockedWhateverPathNamesIt) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("UPLOADS/NEWUPLDS", "A\r\n");
   ASSERT_EQ(::symlink("UPLOADS/NEWUPLDS", board.at("LINK").c_str()), 0);
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   auto target = disk->open_for_writing("UPLOADS/NEWUPLDS", Sharing::kReadWrite);
-  std::unique_ptr<FileHold> held = target->hold_exclusively();
+  std::unique_ptr<FileLock> held = target->lock(LockMode::kExclusive);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->id(), target->id());
   for (const char* other : {"uploads\\newuplds", "LINK", "UPLOADS/../UPLOADS/NEWUPLDS"}) {
     SCOPED_TRACE(other);
-    EXPECT_EQ(error_of([&] { make_system_file_system(board.path())->hold_file(other); }), 70);
+    EXPECT_EQ(error_of([&] { make_system_file_system()->lock_file(other, LockMode::kExclusive); }),
+              70);
   }
-  EXPECT_EQ(disk->hold_file("MISSING"), nullptr);
-  EXPECT_EQ(disk->hold_file("UPLOADS"), nullptr) << "a folder is no file to lock";
+  std::unique_ptr<FileLock> to_come = disk->lock_file("MISSING", LockMode::kExclusive);
+  ASSERT_NE(to_come, nullptr) << "a missing file's lock has its descriptor set aside";
+  EXPECT_FALSE(to_come->id().has_value());
+  EXPECT_EQ(disk->lock_file("UPLOADS", LockMode::kExclusive), nullptr)
+      << "a folder is no file to lock";
   target.reset();
-  EXPECT_EQ(error_of([&] { disk->hold_file("LINK"); }), 70) << "the hold keeps the lock";
+  EXPECT_EQ(error_of([&] { disk->lock_file("LINK", LockMode::kExclusive); }), 70)
+      << "the hold keeps the lock";
   held.reset();
-  EXPECT_NE(disk->hold_file("LINK"), nullptr);
+  EXPECT_NE(disk->lock_file("LINK", LockMode::kExclusive), nullptr);
   EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "A\r\n");
 }
 
@@ -178,7 +244,8 @@ using Open = void (*)(TextFiles&, const Text&, Whole);
 
 struct Rig {
   TestBoard board;
-  std::unique_ptr<FileSystem> disk = make_system_file_system(board.path());
+  test::CurrentDirectory here{board};
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
   TextFiles files{*disk};
 };
 
@@ -203,9 +270,10 @@ TEST(TextFiles, FullDeviceAsOutputTargetRaises61OnWriteLine) {
 // write access is refused, also to the superuser, who could write it.
 TEST(PosixFileSystem, NoWriteBitsIs75EvenForTheSuperuser) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("RO", "KEEP");
   ASSERT_EQ(::chmod(board.at("RO").c_str(), 0444), 0);
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   EXPECT_EQ(error_of([&] { disk->open_for_writing("RO", Sharing::kReadWrite); }), 75);
   EXPECT_EQ(board.read("RO"), "KEEP");
 }
@@ -215,9 +283,10 @@ TEST(PosixFileSystem, NoWriteBitsIs75EvenForTheSuperuser) {
 // file renamed meanwhile is looked up again.
 TEST(PosixFileSystem, ANameFoundWithoutRegardToCaseFollowsTheDisk) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.make_folder("dirs");
   board.write("dirs/dir001", "lower\r\n");
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   auto first_line = [&](std::string_view path) {
     auto file = disk->open_for_reading(path, Sharing::kReadWrite);
     char bytes[16] = {};
@@ -256,12 +325,13 @@ namespace {
 // there is 76.
 TEST(PosixFileSystem, AppendOnlyFileIsToldByItsFacts) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("GROWS", "old\r\n");
   board.write("PLAIN", "old\r\n");
   if (!test::set_append_only(board.at("GROWS"), true)) {
     GTEST_SKIP() << "the append-only flag was refused: it needs root and a file system that has it";
   }
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   PathFacts grows = disk->examine("GROWS");
   PathFacts plain = disk->examine("PLAIN");
   test::set_append_only(board.at("GROWS"), false);
@@ -272,11 +342,12 @@ TEST(PosixFileSystem, AppendOnlyFileIsToldByItsFacts) {
 
 TEST(PosixFileSystem, LinkToAMissingFileIsCreatedWhereItsFolderIs) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.make_folder("ROTATED");
   std::filesystem::create_symlink("ROTATED/NEWUPLDS", board.at("TARGET"));
   std::filesystem::create_symlink("TARGET", board.at("CHAIN"));
   std::filesystem::create_symlink("GONE/NEWUPLDS", board.at("UNMOUNTED"));
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   for (const char* link : {"TARGET", "CHAIN"}) {
     SCOPED_TRACE(link);
     PathFacts facts = disk->examine(link);
@@ -301,41 +372,47 @@ TEST(PosixFileSystem, LinkToAMissingFileIsCreatedWhereItsFolderIs) {
 // starts meanwhile still gets the lock.
 TEST(PosixFileSystem, KeepingOpenTakesWhatTheLockTakesAndNoLock) {
   if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count";
-  using Take = std::function<std::unique_ptr<FileHold>(FileSystem&, File&)>;
+  using Take = std::function<std::unique_ptr<FileLock>(FileSystem&, File&)>;
   const struct {
     const char* name;
     Take lock;
     Take keep;
   } cases[] = {
-      {"the board's folder", [](FileSystem& d, File&) { return d.hold_current_directory(); },
-       [](FileSystem& d, File&) { return d.keep_current_directory(); }},
-      {"the target", [](FileSystem& d, File&) { return d.hold_file("NEWUPLDS"); },
-       [](FileSystem& d, File&) { return d.keep_file("NEWUPLDS"); }},
-      {"an open file", [](FileSystem&, File& f) { return f.hold_exclusively(); },
-       [](FileSystem&, File& f) { return f.keep_open(); }},
+      {"the board's folder",
+       [](FileSystem& d, File&) { return d.lock_current_directory(LockMode::kExclusive); },
+       [](FileSystem& d, File&) { return d.lock_current_directory(LockMode::kOpenOnly); }},
+      {"the target",
+       [](FileSystem& d, File&) { return d.lock_file("NEWUPLDS", LockMode::kExclusive); },
+       [](FileSystem& d, File&) { return d.lock_file("NEWUPLDS", LockMode::kOpenOnly); }},
+      {"a target a pass creates",
+       [](FileSystem& d, File&) { return d.lock_file("MISSING", LockMode::kExclusive); },
+       [](FileSystem& d, File&) { return d.lock_file("MISSING", LockMode::kOpenOnly); }},
+      {"an open file", [](FileSystem&, File& f) { return f.lock(LockMode::kExclusive); },
+       [](FileSystem&, File& f) { return f.lock(LockMode::kOpenOnly); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("NEWUPLDS", "old\r\n");
     auto open = [&](FileSystem& d) {
       return d.open_for_reading("NEWUPLDS", Sharing::kPlatformDefault);
     };
     {
-      auto run_disk = make_system_file_system(board.path());
+      auto run_disk = make_system_file_system();
       std::unique_ptr<File> file = open(*run_disk);
       int before = open_descriptors();
-      std::unique_ptr<FileHold> locked = c.lock(*run_disk, *file);
+      std::unique_ptr<FileLock> locked = c.lock(*run_disk, *file);
       ASSERT_NE(locked, nullptr);
       EXPECT_EQ(open_descriptors(), before + 1) << "the lock";
     }
-    auto check_disk = make_system_file_system(board.path());
+    auto check_disk = make_system_file_system();
     std::unique_ptr<File> file = open(*check_disk);
     int before = open_descriptors();
-    std::unique_ptr<FileHold> kept = c.keep(*check_disk, *file);
+    std::unique_ptr<FileLock> kept = c.keep(*check_disk, *file);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(open_descriptors(), before + 1) << "what a check keeps";
-    auto run_disk = make_system_file_system(board.path());
+    auto run_disk = make_system_file_system();
     std::unique_ptr<File> run_file = open(*run_disk);
     EXPECT_EQ(error_of([&] { EXPECT_NE(c.lock(*run_disk, *run_file), nullptr); }), 0)
         << "what a check keeps holds a lock";
@@ -365,12 +442,13 @@ TEST(TextFiles, PlanRefusesACutOfAFileThatMayOnlyGrow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("GROWS", c.bytes);
     if (!test::set_append_only(board.at("GROWS"), true)) {
       GTEST_SKIP() << "the append-only flag was refused: it needs root and a file system that "
                       "has it";
     }
-    auto disk = make_system_file_system(board.path());
+    auto disk = make_system_file_system();
     TextFiles files(*disk);
     TextFiles::WritePlan plan = files.plan_writing(Text("GROWS"), c.start);
     EXPECT_EQ(plan.error, c.error);

@@ -1,5 +1,4 @@
-// The disk on Windows, with the system's error codes turned into the
-// program's error numbers.
+// The file system of Windows, behind FileSystem (file_system.h).
 //
 // Paths go to the system as the program forms them and the configuration
 // gives them: drive letters, "\" between folders, relative to the current
@@ -7,10 +6,22 @@
 // The configuration is opened with the system's default sharing (others may
 // read it meanwhile), the listings and the target letting others read and
 // write them.  A name that is not there as written is looked up in its
-// folder as DOS compares names (see dos_upper), as on POSIX systems: the
+// folder as DOS compares names (name_lookup.h), as on POSIX systems: the
 // system's own comparison knows é from É, but not â from A.
+//
+// Its divisions, in this order:
+//   1. Error numbers: a Windows error code as the program's error number.
+//   2. Paths: the PC character set as UTF-16, the long "\\?\" form, and the
+//      names Windows takes for devices.
+//   3. Locks: LockFileEx on a byte of a file, and named objects for a
+//      folder and for the target.
+//   4. Open files: reading and writing at given offsets, cutting.
+//   5. Names: the lookup without regard to case over this system's folders.
+//   6. What --check examines: what a path names, and a folder's names.
+//   7. The file system: FileSystem's calls, made of the divisions above.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cwchar>
 #include <optional>
@@ -19,19 +30,17 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "screen/cp437.h"
-#include "platform/device_names-win32.h"
 #include "platform/file_system.h"
-#include "platform/handle-win32.h"
+#include "platform/name_lookup.h"
 #include "platform/system-win32.h"
+#include "screen/cp437.h"
 
 namespace quarveld {
 
 namespace win32 {
 
-namespace {
-constexpr UINT kPcCodePage = 437;
-}  // namespace
+// ===========================================================================
+// 1. Error numbers.
 
 // Codes that the headers of the cross compiler may lack.
 constexpr DWORD kVirusInfected = 225;
@@ -147,6 +156,13 @@ int error_number(DWORD code) {
   }
 }
 
+// ===========================================================================
+// 2. Paths.
+
+namespace {
+constexpr UINT kPcCodePage = 437;
+}  // namespace
+
 std::wstring from_pc_bytes(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) throw RunError(err::kBadFileName);
   if (bytes.empty()) return {};
@@ -187,6 +203,44 @@ std::wstring long_form(const std::wstring& path) {
   return std::wstring(kLong) + full;
 }
 
+namespace {
+
+// The name in capitals, for the letters a device name may hold.
+std::wstring device_upper_case(std::wstring_view name) {
+  std::wstring upper(name);
+  for (wchar_t& c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return upper;
+}
+bool is_port_digit(wchar_t c) {
+  return (c >= L'1' && c <= L'9') || c == L'\u00b9' || c == L'\u00b2' || c == L'\u00b3';
+}
+
+}  // namespace
+
+Device device_named(std::wstring_view path) {
+  // The last name: after the last "\" or "/", or after a drive's ":".
+  std::size_t folder_end = path.find_last_of(L"\\/:");
+  std::wstring_view name =
+      folder_end == std::wstring_view::npos ? path : path.substr(folder_end + 1);
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+  if (name.size() < 3 || name.size() > 7) return Device::kNone;
+  std::wstring upper = device_upper_case(name);
+  if (upper == L"NUL") return Device::kNull;
+  static constexpr std::array<std::wstring_view, 5> kNamed = {L"CON", L"PRN", L"AUX", L"CONIN$",
+                                                              L"CONOUT$"};
+  for (std::wstring_view device : kNamed) {
+    if (upper == device) return Device::kOther;
+  }
+  std::wstring_view port = std::wstring_view(upper).substr(0, 3);
+  if (upper.size() == 4 && (port == L"COM" || port == L"LPT") && is_port_digit(upper[3])) {
+    return Device::kOther;
+  }
+  return Device::kNone;
+}
+
 }  // namespace win32
 
 namespace {
@@ -206,10 +260,19 @@ std::optional<FileId> file_id(HANDLE handle) {
                 (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// ===========================================================================
+// 3. Locks.
+//
+// A file is locked with LockFileEx on one byte, through a handle that the
+// FileLock keeps open; a folder, and the target, which must stay free to
+// be renamed or removed, with a named object named after the file's number
+// on its volume.  A check takes none of them (LockMode::kOpenOnly): none
+// keeps a handle that the run would need to have open meanwhile.
+
 // A named object kept for the file it stands for.
-class NamedHold : public FileHold {
+class NamedLock : public FileLock {
  public:
-  NamedHold(Handle lock, FileId id) : lock_(std::move(lock)), id_(id) {}
+  NamedLock(Handle lock, FileId id) : lock_(std::move(lock)), id_(id) {}
   std::optional<FileId> id() const override { return id_; }
 
  private:
@@ -218,9 +281,9 @@ class NamedHold : public FileHold {
 };
 
 // A handle kept open for the lock it carries.
-class HandleHold : public FileHold {
+class HandleLock : public FileLock {
  public:
-  explicit HandleHold(Handle handle) : handle_(std::move(handle)), id_(file_id(handle_.get())) {}
+  explicit HandleLock(Handle handle) : handle_(std::move(handle)), id_(file_id(handle_.get())) {}
   std::optional<FileId> id() const override { return id_; }
 
  private:
@@ -232,7 +295,7 @@ class HandleHold : public FileHold {
 // stands for, so that it keeps nothing of the file open: others may still
 // rename it or remove it and make it anew.  The name lives while a handle
 // of the object is open.
-std::unique_ptr<FileHold> hold_by_name(const wchar_t* kind, FileId id) {
+std::unique_ptr<FileLock> lock_by_name(const wchar_t* kind, FileId id) {
   // The names of all sessions first, so that a scheduled run and one at the
   // console meet; the session's own where this user may not make those.
   for (const wchar_t* space : {L"Global", L"Local"}) {
@@ -244,7 +307,7 @@ std::unique_ptr<FileHold> hold_by_name(const wchar_t* kind, FileId id) {
     DWORD error = ::GetLastError();
     if (lock) {
       if (error == ERROR_ALREADY_EXISTS) throw RunError(err::kPermissionDenied);
-      return std::make_unique<NamedHold>(std::move(lock), id);
+      return std::make_unique<NamedLock>(std::move(lock), id);
     }
     if (error != ERROR_ACCESS_DENIED) return nullptr;
     // Refused: another user's run may hold the name, or this user may make
@@ -266,9 +329,9 @@ OVERLAPPED at(std::uint64_t offset) {
   return where;
 }
 
-// Locks `handle`'s file, which the hold then keeps open: 70 when another
-// handle holds the lock; null where the file system has no locks.
-std::unique_ptr<FileHold> hold(Handle handle) {
+// Locks `handle`'s file, which the FileLock then keeps open: 70 when
+// another handle holds the lock; null where the file system has no locks.
+std::unique_ptr<FileLock> lock_handle(Handle handle) {
   OVERLAPPED where = at(kLockOffset);
   if (!::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &where)) {
@@ -276,8 +339,11 @@ std::unique_ptr<FileHold> hold(Handle handle) {
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return nullptr;
     throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied : win32::error_number(error));
   }
-  return std::make_unique<HandleHold>(std::move(handle));
+  return std::make_unique<HandleLock>(std::move(handle));
 }
+
+// ===========================================================================
+// 4. Open files.
 
 // Reads and writes say where they go, so the handle's own file pointer is
 // never relied on: reading keeps its position here, writing goes to the end.
@@ -305,13 +371,33 @@ class Win32File : public File {
 
   std::size_t append(const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
+    short_write_error_ = err::kDiskFull;
     while (taken < size) {
       // An offset of all ones writes at the end of the file as it stands.
       OVERLAPPED end = at(~std::uint64_t{0});
       DWORD wrote = 0;
       DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
       if (!::WriteFile(handle_, buffer + taken, want, &wrote, on_disk_ ? &end : nullptr)) {
+        short_write_error_ = win32::error_number(::GetLastError());
         if (taken > 0) return taken;  // the short write itself is the failure
+        throw RunError(short_write_error_);
+      }
+      if (wrote == 0) break;
+      taken += wrote;
+    }
+    return taken;
+  }
+
+  int short_write_error() const override { return short_write_error_; }
+
+  std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
+    std::size_t taken = 0;
+    while (taken < size) {
+      OVERLAPPED where = at(offset + taken);
+      DWORD wrote = 0;
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
+      if (!::WriteFile(handle_, buffer + taken, want, &wrote, &where)) {
+        if (taken > 0) return taken;
         raise_last_error();
       }
       if (wrote == 0) break;
@@ -327,16 +413,16 @@ class Win32File : public File {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
-  // The lock lives with a second handle of the file, which the hold keeps
-  // open.
-  std::unique_ptr<FileHold> hold_exclusively() override {
-    if (!on_disk_) return nullptr;
+  // The lock lives with a second handle of the file, which the FileLock
+  // keeps open.
+  std::unique_ptr<FileLock> lock(LockMode mode) override {
+    if (mode != LockMode::kExclusive || !on_disk_) return nullptr;
     HANDLE kept = INVALID_HANDLE_VALUE;
     HANDLE process = ::GetCurrentProcess();
     if (!::DuplicateHandle(process, handle_, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       raise_last_error();
     }
-    return hold(Handle(kept));
+    return lock_handle(Handle(kept));
   }
 
   std::optional<FileId> id() override { return on_disk_ ? file_id(handle_) : std::nullopt; }
@@ -362,6 +448,7 @@ class Win32File : public File {
   HANDLE handle_;  // the owned handle, for the calls
   bool on_disk_;
   std::uint64_t position_ = 0;
+  int short_write_error_ = err::kDiskFull;
 };
 
 // A search of a folder's entries, closed however the reading ends.
@@ -374,100 +461,93 @@ DWORD share_mode(Sharing sharing) {
   return sharing == Sharing::kReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
 }
 
+// ===========================================================================
+// 5. Names.
+
 // Names compared as the system compares them, without regard to case.
 std::wstring upper_case(std::wstring name) {
   if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
   return name;
 }
 
-// A name as DOS compares it, for a name in the PC character set; empty for
-// one that has a character outside it.
-std::wstring dos_key(std::wstring_view name) {
-  std::string bytes;
-  if (!win32::to_pc_bytes(name, bytes)) return {};
-  return win32::from_pc_bytes(dos_upper(bytes));
-}
-
-// Whether `path` (PC bytes) names something on the disk.
+// Whether `path` (PC bytes) names something in the file system.
 bool on_disk(const std::string& path) {
   return ::GetFileAttributesW(win32::long_form(win32::from_pc_bytes(path)).c_str()) !=
          INVALID_FILE_ATTRIBUTES;
 }
 
-// The entry of `folder` (PC bytes, ending in a separator or a drive's ":",
-// or empty: the current folder) that DOS would take for `name`: the first
-// in byte order when several would do; empty when none would.
-std::string dos_match(const std::string& folder, std::string_view name) {
-  std::string key = dos_upper(name);
+// The names of the entries of `folder` (PC bytes, ending in a separator or
+// a drive's ":", or empty: the current folder) that have a form in the PC
+// character set, with the system's upper-case form of every name in
+// `system_keys` when it is given; false when it cannot be read.
+bool folder_entries(const std::string& folder, std::vector<std::string>& names,
+                    std::vector<std::wstring>* system_keys = nullptr) {
+  names.clear();
   WIN32_FIND_DATAW found{};
   HANDLE first =
       ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(folder + "*")).c_str(), &found);
-  if (first == INVALID_HANDLE_VALUE) return {};
+  if (first == INVALID_HANDLE_VALUE) return false;
   Search search(first);
-  std::string best;
   do {
     std::string bytes;
-    if (win32::to_pc_bytes(found.cFileName, bytes) && dos_upper(bytes) == key &&
-        (best.empty() || bytes < best)) {
-      best = bytes;
-    }
+    if (win32::to_pc_bytes(found.cFileName, bytes)) names.push_back(std::move(bytes));
+    if (system_keys != nullptr) system_keys->push_back(upper_case(found.cFileName));
   } while (::FindNextFileW(search.get(), &found));
-  return best;
+  return true;
 }
 
+// The two calls the lookup makes, on this system.
+class Win32Folders : public FolderLister {
+ public:
+  bool is_separator(char c) const override { return c == '\\' || c == '/'; }
+  bool exists(const std::string& path) const override { return on_disk(path); }
+  bool list(const std::string& folder, std::vector<std::string>& names) const override {
+    return folder_entries(folder, names);
+  }
+};
+
 // `path` with each name that is not there as written replaced by the entry
-// of its folder that DOS would take for it; once a name has none, the rest
-// is kept as written, so a file that is created gets the name it was given.
-// A path that is there as written, and a network path, are left alone.
-std::string dos_lookup(const std::string& path) {
-  if (path.empty() || on_disk(path)) return path;
+// of its folder that DOS would take for it (name_lookup.h).  The drive and
+// the root are taken as they are; a network path is left alone.
+std::string dos_lookup_path(const std::string& path) {
   auto separator = [](char c) { return c == '\\' || c == '/'; };
   if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return path;
   std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-  while (start < path.size() && separator(path[start])) ++start;
-  std::string result = path.substr(0, start);
-  while (start < path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !separator(path[end])) ++end;
-    std::string name = path.substr(start, end - start);
-    if (name != "." && name != ".." && !on_disk(result + name)) {
-      std::string match = dos_match(result, name);
-      if (match.empty()) return result + path.substr(start);
-      name = match;
-    }
-    result += name;
-    if (end < path.size()) result += path[end++];
-    while (end < path.size() && separator(path[end])) result += path[end++];
-    start = end;
-  }
-  return result;
+  return dos_lookup(path, start, Win32Folders());
 }
 
+// ===========================================================================
+// 6. What --check examines.
+
 // Knows every name of one folder both ways a name can be found: as the
-// system compares names, and as the lookup above does.
+// system compares names, and as DOS does (name_lookup.h).
 class Win32FolderIndex : public FolderIndex {
  public:
-  explicit Win32FolderIndex(std::vector<std::wstring> names) : names_(std::move(names)) {}
+  Win32FolderIndex(std::vector<std::wstring> system_keys, const std::vector<std::string>& names)
+      : system_keys_(std::move(system_keys)), dos_names_(names) {
+    std::sort(system_keys_.begin(), system_keys_.end());
+  }
   bool may_hold(std::string_view name) const override {
     if (name.find('\0') != std::string_view::npos) return false;
     std::wstring wide = win32::from_pc_bytes(name);
-    return std::binary_search(names_.begin(), names_.end(), upper_case(wide)) ||
-           std::binary_search(names_.begin(), names_.end(), dos_key(wide));
+    return std::binary_search(system_keys_.begin(), system_keys_.end(), upper_case(wide)) ||
+           dos_names_.holds(name);
   }
 
  private:
-  std::vector<std::wstring> names_;  // each name upper case, and as DOS compares it; sorted
+  std::vector<std::wstring> system_keys_;  // each name upper case, sorted
+  DosNames dos_names_;
 };
+
+// ===========================================================================
+// 7. The file system.
 
 class Win32FileSystem : public FileSystem {
  public:
-  explicit Win32FileSystem(std::string root) : root_(std::move(root)) {}
-
   char separator() const override { return '\\'; }
   bool is_separator(char c) const override { return c == '\\'; }
 
   std::string current_directory() override {
-    if (!root_.empty()) return root_;
     DWORD size = ::GetCurrentDirectoryW(0, nullptr);
     std::wstring wide(size, L'\0');
     DWORD n = ::GetCurrentDirectoryW(size, wide.data());
@@ -523,9 +603,32 @@ class Win32FileSystem : public FileSystem {
     return std::make_unique<Win32File>(std::move(file), true);
   }
 
+  // A file on a disk only; a device, NUL too, raises 75.
+  std::unique_ptr<File> open_for_update(std::string_view path, bool create) override {
+    std::wstring wide = given_path(path);
+    if (win32::device_named(wide) != win32::Device::kNone) {
+      throw RunError(err::kPathFileAccessError);
+    }
+    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE,
+                       share_mode(Sharing::kReadWrite), create ? OPEN_ALWAYS : OPEN_EXISTING);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(std::move(file), true);
+  }
+
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
-    std::wstring given = given_path(path);
+    std::wstring given;
+    try {
+      given = given_path(path);
+    } catch (const RunError& refused) {
+      // A name no file can hold (64): what the opens raise, looked up as
+      // nothing.
+      facts.write_error = refused.number();
+      return facts;
+    }
     // A device is told by its name; Windows would show it as a file.
     switch (win32::device_named(given)) {
       case win32::Device::kNull:
@@ -556,38 +659,28 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
-    std::string pattern = within_root(path);
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
-    pattern += '*';
-    WIN32_FIND_DATAW found{};
-    HANDLE first =
-        ::FindFirstFileW(win32::long_form(win32::from_pc_bytes(pattern)).c_str(), &found);
-    if (first == INVALID_HANDLE_VALUE) return nullptr;
-    Search search(first);
-    std::vector<std::wstring> names;
-    do {
-      names.push_back(upper_case(found.cFileName));
-      std::wstring key = dos_key(found.cFileName);
-      if (!key.empty()) names.push_back(std::move(key));
-    } while (::FindNextFileW(search.get(), &found));
-    search.reset();
-    std::sort(names.begin(), names.end());
-    return std::make_unique<Win32FolderIndex>(std::move(names));
+    std::string folder(path);
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    std::vector<std::string> names;
+    std::vector<std::wstring> system_keys;
+    if (!folder_entries(folder, names, &system_keys)) return nullptr;
+    return std::make_unique<Win32FolderIndex>(std::move(system_keys), names);
   }
 
   // A folder has no byte ranges to lock: its lock is a named object
   // named after the folder's number on its volume, which no renaming of a
   // file in it changes.
-  std::unique_ptr<FileHold> hold_current_directory() override {
-    std::wstring here = root_.empty() ? std::wstring(L".") : win32::from_pc_bytes(root_);
-    std::optional<FileId> id = id_of(here);
+  std::unique_ptr<FileLock> lock_current_directory(LockMode mode) override {
+    if (mode != LockMode::kExclusive) return nullptr;
+    std::optional<FileId> id = id_of(L".");
     if (!id) return nullptr;
-    return hold_by_name(L"board", *id);
+    return lock_by_name(L"board", *id);
   }
 
   // Locked by name too: a handle kept open would keep the file from being
   // removed and made anew by another program.
-  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
+  std::unique_ptr<FileLock> lock_file(std::string_view path, LockMode mode) override {
+    if (mode != LockMode::kExclusive) return nullptr;
     std::wstring wide;
     try {
       wide = win32::long_form(given_path(path));
@@ -600,7 +693,7 @@ class Win32FileSystem : public FileSystem {
     }
     std::optional<FileId> id = id_of(wide);
     if (!id) return nullptr;
-    return hold_by_name(L"target", *id);
+    return lock_by_name(L"target", *id);
   }
 
  private:
@@ -632,33 +725,19 @@ class Win32FileSystem : public FileSystem {
   // The path as written, in the system's characters.  A ":" anywhere but
   // after a drive letter names no file (Windows would open a stream of the
   // file before it): 64, as a NUL byte is.
-  std::wstring given_path(std::string_view path) const {
-    std::string full = within_root(path);
+  static std::wstring given_path(std::string_view path) {
+    std::string full(path);
     for (std::size_t i = full.find(':'); i != std::string::npos; i = full.find(':', i + 1)) {
       if (i != 1) throw RunError(err::kBadFileName);
     }
-    return win32::from_pc_bytes(dos_lookup(full));
+    return win32::from_pc_bytes(dos_lookup_path(full));
   }
-
-  // A relative path taken from the test folder when one is given.
-  std::string within_root(std::string_view path) const {
-    if (root_.empty()) return std::string(path);
-    bool has_drive = path.size() >= 2 && path[1] == ':';
-    bool from_root = !path.empty() && (path[0] == '\\' || path[0] == '/');
-    if (has_drive) return std::string(path);
-    if (from_root) return root_.substr(0, 2) + std::string(path);
-    std::string joined = root_;
-    if (joined.back() != '\\') joined.push_back('\\');
-    return joined.append(path);
-  }
-
-  std::string root_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_system_file_system(std::string root) {
-  return std::make_unique<Win32FileSystem>(std::move(root));
+std::unique_ptr<FileSystem> make_system_file_system() {
+  return std::make_unique<Win32FileSystem>();
 }
 
 }  // namespace quarveld

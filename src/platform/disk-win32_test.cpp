@@ -110,8 +110,9 @@ TEST(Win32FileSystem, CurrentDirectoryAsOnThePC) {
 // Path bytes are the PC character set: byte 0x82 is the "é" of a name.
 TEST(Win32FileSystem, HighBytesOfAPathNameThePcCharacters) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   std::filesystem::create_directory(std::filesystem::path(board.path()) / L"DIR\u00e9S");
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   {
     auto file = disk->open_for_writing("DIR\x82S\\DIR001", Sharing::kReadWrite);
     EXPECT_EQ(file->append("entry", 5), 5u);
@@ -132,13 +133,14 @@ TEST(Win32FileSystem, HighBytesOfAPathNameThePcCharacters) {
 // folder found.
 TEST(Win32FileSystem, NamesAreFoundAsDosFoldsThem) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   namespace fs = std::filesystem;
   const fs::path root(board.path());
   fs::create_directories(root / L"CAF\u00c9");
   fs::create_directories(root / L"DIRS");
   { std::ofstream(root / L"CAF\u00c9" / L"DIR001") << "one"; }
   { std::ofstream(root / L"DIRS" / L"DIR002") << "two"; }
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   for (const char* path :
        {"caf\x82\\dir001", "CAF\x90\\DIR001", "D\x8CRS\\D\x8CR002", "d\xA1rs\\dir002"}) {
     SCOPED_TRACE(path);
@@ -159,7 +161,8 @@ TEST(Win32FileSystem, NamesAreFoundAsDosFoldsThem) {
 
 TEST(Win32FileSystem, NamesNoFileCanHoldAre64) {
   TestBoard board;
-  auto disk = make_system_file_system(board.path());
+  test::CurrentDirectory here{board};
+  auto disk = make_system_file_system();
   for (std::string name : {std::string("A<B"), std::string("A>B"), std::string("A|B"),
                            std::string("A\"B"), std::string("OUT:STREAM"),
                            std::string("A\x01"
@@ -178,9 +181,10 @@ TEST(Win32FileSystem, NamesNoFileCanHoldAre64) {
 // let it read and write; the configuration's open lets it only read.
 TEST(Win32FileSystem, SharingWithAnotherProgram) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("F", "shared");
   std::wstring path = std::filesystem::path(board.at("F")).wstring();
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
 
   auto other = [&](DWORD access, DWORD share) {
     return ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -237,8 +241,9 @@ TEST(Win32FileSystem, DevicesAsTheTarget) {
 // target, so nothing reaches the modem on COM1 or the printer.
 TEST(Win32FileSystem, DeviceNamesAreJudgedBeforeAnythingIsOpened) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.make_folder("UPLOADS");
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   for (const char* name : {"CON", "CONOUT$", "conin$", "PRN", "AUX", "COM1", "COM9", "LPT1", "lpt9",
                            "UPLOADS\\CON.LST", "uploads\\aux.txt", "com1.log"}) {
     SCOPED_TRACE(name);
@@ -297,6 +302,7 @@ TEST(Win32FileSystem, PathsGoToTheSystemInTheirLongForm) {
 // and absolute, are opened, read, written, looked at and indexed.
 TEST(Win32FileSystem, PathsOfSevenHundredCharactersWork) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   std::string relative;
   for (char c = 'A'; c < 'A' + 11; ++c) relative += std::string(60, c) + "\\";
   relative += "DIRS";
@@ -316,7 +322,7 @@ TEST(Win32FileSystem, PathsOfSevenHundredCharactersWork) {
   ASSERT_GT(absolute.size(), 700u);
   ASSERT_LE(absolute.size(), 1006u);
 
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   for (const std::string& path : {listing, absolute}) {
     SCOPED_TRACE(path.size());
     {
@@ -350,71 +356,77 @@ TEST(Win32FileSystem, PathsOfSevenHundredCharactersWork) {
 // reading the file is left to everybody.
 TEST(Win32FileSystem, OneHolderOfTheLockAtATime) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("QUARVELD.CFG", "settings");
-  auto disk = make_system_file_system(board.path());
-  std::unique_ptr<FileHold> hold;
+  auto disk = make_system_file_system();
+  std::unique_ptr<FileLock> hold;
   {
     auto first = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
-    hold = first->hold_exclusively();
+    hold = first->lock(LockMode::kExclusive);
     ASSERT_NE(hold, nullptr);
   }
   auto second = disk->open_for_reading("QUARVELD.CFG", Sharing::kPlatformDefault);
-  EXPECT_EQ(error_of([&] { second->hold_exclusively(); }), 70);
+  EXPECT_EQ(error_of([&] { second->lock(LockMode::kExclusive); }), 70);
   char buffer[16];
   EXPECT_EQ(second->read(buffer, sizeof buffer), 8u);
   hold.reset();
-  EXPECT_NE(second->hold_exclusively(), nullptr);
+  EXPECT_NE(second->lock(LockMode::kExclusive), nullptr);
 }
 
 // The board's lock is on its folder: a save that renames a new
 // QUARVELD.CFG over the old one changes nothing of it.
 TEST(Win32FileSystem, OneHolderOfTheCurrentDirectoryAtATime) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("QUARVELD.CFG", "settings");
   board.write("QUARVELD.NEW", "edited");
-  auto first = make_system_file_system(board.path());
-  auto second = make_system_file_system(board.path());
-  std::unique_ptr<FileHold> held = first->hold_current_directory();
+  auto first = make_system_file_system();
+  auto second = make_system_file_system();
+  std::unique_ptr<FileLock> held = first->lock_current_directory(LockMode::kExclusive);
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  EXPECT_EQ(error_of([&] { second->lock_current_directory(LockMode::kExclusive); }), 70);
   std::wstring edited = std::filesystem::path(board.at("QUARVELD.NEW")).wstring();
   std::wstring config = std::filesystem::path(board.at("QUARVELD.CFG")).wstring();
   ASSERT_TRUE(::MoveFileExW(edited.c_str(), config.c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(error_of([&] { second->hold_current_directory(); }), 70);
+  EXPECT_EQ(error_of([&] { second->lock_current_directory(LockMode::kExclusive); }), 70);
   held.reset();
-  EXPECT_NE(second->hold_current_directory(), nullptr);
+  EXPECT_NE(second->lock_current_directory(LockMode::kExclusive), nullptr);
 }
 
 // A target locked by one run is locked to every path that names it, and
 // the lock keeps nothing of it open: it may be removed and made anew.
 TEST(Win32FileSystem, AFileIsLockedWhateverPathNamesIt) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("UPLOADS/NEWUPLDS", "A\r\n");
-  auto disk = make_system_file_system(board.path());
-  std::unique_ptr<FileHold> held = disk->hold_file("UPLOADS\\NEWUPLDS");
+  auto disk = make_system_file_system();
+  std::unique_ptr<FileLock> held = disk->lock_file("UPLOADS\\NEWUPLDS", LockMode::kExclusive);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->id(), disk->open_for_reading("UPLOADS\\NEWUPLDS", Sharing::kReadWrite)->id());
   for (const char* other :
        {"uploads\\newuplds", "UPLOADS\\..\\UPLOADS\\NEWUPLDS", "UPLOADS/NEWUPLDS"}) {
     SCOPED_TRACE(other);
-    EXPECT_EQ(error_of([&] { make_system_file_system(board.path())->hold_file(other); }), 70);
+    EXPECT_EQ(error_of([&] { make_system_file_system()->lock_file(other, LockMode::kExclusive); }),
+              70);
   }
-  EXPECT_EQ(disk->hold_file("MISSING"), nullptr);
-  EXPECT_EQ(disk->hold_file("UPLOADS"), nullptr) << "a folder is no file to lock";
+  EXPECT_EQ(disk->lock_file("MISSING", LockMode::kExclusive), nullptr);
+  EXPECT_EQ(disk->lock_file("UPLOADS", LockMode::kExclusive), nullptr)
+      << "a folder is no file to lock";
 
   ASSERT_TRUE(std::filesystem::remove(board.at("UPLOADS/NEWUPLDS")));
   board.write("UPLOADS/NEWUPLDS", "B\r\n");
   EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "B\r\n");
   held.reset();
-  EXPECT_NE(disk->hold_file("uploads\\newuplds"), nullptr);
+  EXPECT_NE(disk->lock_file("uploads\\newuplds", LockMode::kExclusive), nullptr);
 }
 
 TEST(Win32FileSystem, ReadOnlyAttributeIs75) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("RO", "KEEP");
   std::wstring path = std::filesystem::path(board.at("RO")).wstring();
   ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-  auto disk = make_system_file_system(board.path());
+  auto disk = make_system_file_system();
   EXPECT_EQ(error_of([&] { disk->open_for_writing("RO", Sharing::kReadWrite); }), 75);
   EXPECT_EQ(disk->examine("RO").write_error, 75);
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);

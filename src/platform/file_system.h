@@ -1,4 +1,4 @@
-// FileSystem: the disk as the text-file services see it.
+// FileSystem: the file system as the text-file services see it.
 //
 // An abstract interface so that it can be swapped for tests: a wrapper can
 // make a write go only part of the way, or change a listing between the two
@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
+
 namespace quarveld {
 
 // Which file a path or an open file is, the same for every path that opens
@@ -33,11 +35,23 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Keeps something of a file (a lock) for as long as it lives.
-class FileHold {
+// How a lock call takes its lock.
+enum class LockMode {
+  // A lock that only one holder at a time can have: 70 when another holds
+  // it (another open of the same file, in this process too).
+  kExclusive,
+  // The file descriptor or handle an exclusive lock keeps open, without the
+  // lock: for a check, which must need as many files as a run does and must
+  // never keep a run out.
+  kOpenOnly,
+};
+
+// A lock on a file or folder, held for as long as it lives (with the file
+// descriptor, handle or named object it keeps).
+class FileLock {
  public:
-  virtual ~FileHold() = default;
-  // Which file it keeps; nothing where the system cannot tell.
+  virtual ~FileLock() = default;
+  // Which file it locks; nothing where the system cannot tell.
   virtual std::optional<FileId> id() const { return std::nullopt; }
 };
 
@@ -53,33 +67,44 @@ class File {
   // Writes at the end of the file; gives how many bytes the system took,
   // which may be fewer than `size`.
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
+  // The error number of what stopped the last append that took fewer bytes
+  // than it was given: the system's failure after the part it took (57 for
+  // an I/O error, 61 for no room or a file past its size limit), 61 where
+  // the system took fewer without a failure.  The same failure has the
+  // same number whether or not part of the bytes reached the disk.
+  virtual int short_write_error() const { return err::kDiskFull; }
+  // Writes over the file from `offset` on, for a file opened with
+  // open_for_update; gives how many bytes the system took.  A file opened
+  // otherwise takes none.
+  virtual std::size_t write_at(std::uint64_t /*offset*/, const char* /*buffer*/,
+                               std::size_t /*size*/) {
+    return 0;
+  }
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
-  // The file's last byte (0 to 255), or -1 when it is empty; `end` is its
-  // length as looked up before.  An end in the middle of a line may be
-  // another program's line that is being appended: it is looked at once
-  // more, at the length as it now stands.
+  // The file's last byte (0 to 255), kBareLf when it is an LF without a CR
+  // before it (a line ended as on Linux, which a DOS text file does not take
+  // for a line end), or -1 when the file is empty; `end` is its length as
+  // looked up before.  An end in the middle of a line may be another
+  // program's line that is being appended: it is looked at once more, at
+  // the length as it now stands.
+  static constexpr int kBareLf = 0x100 | '\n';
   virtual int last_byte(std::uint64_t end) {
     int last = byte_before(end);
-    if (last < 0 || last == '\n') return last;
+    if (last < 0 || last == '\n' || last == kBareLf) return last;
     std::uint64_t now = size();
     return now > end ? byte_before(now) : last;
   }
-  // Has the disk set room aside for `size` bytes from offset `from` on,
+  // Has the file system set room aside for `size` bytes from offset `from` on,
   // without changing the file's length, so that writing them there cannot
-  // stop part of the way for want of room: raises 61 when the disk has no
-  // such room.  Does nothing where the disk cannot set room aside.
+  // stop part of the way for want of room: raises 61 when it has no such
+  // room.  Does nothing where the file system cannot set room aside.
   virtual void reserve(std::uint64_t /*from*/, std::size_t /*size*/) {}
-  // Takes a lock on the file that only one holder at a time can have, and
-  // gives what holds it: the lock lasts while that lives, even after this
-  // File is closed.  Raises 70 when another holder has the lock (another
-  // File of the same file, in this process too).  Null where the disk has
-  // no locks.
-  virtual std::unique_ptr<FileHold> hold_exclusively() { return nullptr; }
-  // Keeps what hold_exclusively keeps of the file, and locks nothing: for a
-  // check, which must need as many files as a run does and must never keep
-  // a run out.  Null where the lock keeps nothing.
-  virtual std::unique_ptr<FileHold> keep_open() { return nullptr; }
+  // Locks the file as `mode` says, and gives the lock: it lasts while that
+  // lives, even after this File is closed.  An exclusive lock raises 70
+  // when another holder has it.  Null where the file system has no locks,
+  // or the lock keeps nothing open (kOpenOnly).
+  virtual std::unique_ptr<FileLock> lock(LockMode /*mode*/) { return nullptr; }
   // Which file on a disk this is; nothing for a device, or where the
   // system cannot tell.
   virtual std::optional<FileId> id() { return std::nullopt; }
@@ -92,10 +117,16 @@ class File {
   virtual void close() {}
 
  private:
+  // The last two bytes before `end` are read at once: an LF is judged by
+  // the byte before it.
   int byte_before(std::uint64_t end) {
-    char byte = 0;
-    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
-    return static_cast<unsigned char>(byte);
+    if (end == 0) return -1;
+    char bytes[2] = {0, 0};
+    std::size_t want = end >= 2 ? 2 : 1;
+    if (read_at(end - want, bytes, want) != want) return -1;
+    int last = static_cast<unsigned char>(bytes[want - 1]);
+    if (last == '\n' && (want == 1 || bytes[0] != '\r')) return kBareLf;
+    return last;
   }
 };
 
@@ -163,34 +194,43 @@ class FileSystem {
   // open creates is writable to its owner, whatever the umask.  A device
   // that is not a terminal (the null device) may be written.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;
+  // Opens a regular file for reading and for writing anywhere in it
+  // (File::write_at, truncate), not at its end: a record the program keeps
+  // of its own, or a file it cuts back.  With `create` a missing file is
+  // created empty, writable to its owner; without, that is 53.  Otherwise
+  // as open_for_writing, but anything that is not a regular file, a device
+  // too, is 75.  Null where the system cannot write a file in place.
+  virtual std::unique_ptr<File> open_for_update(std::string_view /*path*/, bool /*create*/) {
+    return nullptr;
+  }
   // Looks the path up as the opens do, and touches nothing: no file is
   // opened, created, cut or locked, and no time stamp changes.
   virtual PathFacts examine(std::string_view path) = 0;
   // Reads the entries of the folder `path` once (looked up as the opens
   // do); null when it is not a folder that can be read.
   virtual std::unique_ptr<FolderIndex> index_folder(std::string_view path) = 0;
-  // Takes a lock on the current directory itself (the folder, whatever
-  // happens to the files in it) that only one holder at a time can have,
-  // and gives what holds it: 70 when another holder has it.  Null where
-  // the system cannot lock a folder; the caller then locks a file instead.
-  virtual std::unique_ptr<FileHold> hold_current_directory() { return nullptr; }
-  // Takes the lock of File::hold_exclusively on the file at `path` (looked
-  // up as the opens do) without writing, cutting or creating anything: 70
-  // when another holder has it.  Null when there is no file on a disk there
-  // (a missing file, a folder, a device), or it cannot be opened or locked:
-  // whoever opens it later meets that.
-  virtual std::unique_ptr<FileHold> hold_file(std::string_view /*path*/) { return nullptr; }
-  // What hold_current_directory and hold_file keep open, without their
-  // locks: for a check, which must need as many files as a run does and
-  // must never keep a run out.  Null where the locks keep nothing open, and
-  // where hold_current_directory or hold_file would give null.
-  virtual std::unique_ptr<FileHold> keep_current_directory() { return nullptr; }
-  virtual std::unique_ptr<FileHold> keep_file(std::string_view /*path*/) { return nullptr; }
+  // Locks the current directory itself (the folder, whatever happens to the
+  // files in it) as `mode` says: 70 when another holder has the exclusive
+  // lock.  Null where the system cannot lock a folder (the caller then
+  // locks a file instead), or the lock keeps nothing open (kOpenOnly).
+  virtual std::unique_ptr<FileLock> lock_current_directory(LockMode /*mode*/) { return nullptr; }
+  // Locks the file at `path` (looked up as the opens do) as File::lock
+  // does, without writing, cutting or creating anything: 70 when another
+  // holder has the exclusive lock.  For a missing file, where a lock takes
+  // a file descriptor, gives one set aside for the lock of the file a pass
+  // creates (it locks nothing and has no id), so that locking it then
+  // needs no descriptor more.  A shortage of descriptors or memory raises
+  // its error number (67, 7).  Null when there is no file on a disk there
+  // (a folder, a device), or it cannot be opened or locked otherwise
+  // (whoever opens it later meets that), or the lock keeps nothing open
+  // (kOpenOnly).
+  virtual std::unique_ptr<FileLock> lock_file(std::string_view /*path*/, LockMode /*mode*/) {
+    return nullptr;
+  }
 };
 
-// The real disk.  Relative paths are taken from `root` when it is given (an
-// absolute folder, for runs in a test folder), else from the process's
-// current directory.
-std::unique_ptr<FileSystem> make_system_file_system(std::string root = {});
+// The system's own file system.  Relative paths are taken from the
+// process's current directory.
+std::unique_ptr<FileSystem> make_system_file_system();
 
 }  // namespace quarveld

@@ -25,7 +25,8 @@ constexpr Sharing kSharings[] = {Sharing::kPlatformDefault, Sharing::kReadWrite}
 
 struct Rig {
   TestBoard board;
-  std::unique_ptr<FileSystem> disk = make_system_file_system(board.path());
+  test::CurrentDirectory here{board};
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
 
   std::string read_all(File& file) {
     std::string bytes;
@@ -54,6 +55,8 @@ TEST(FileSystemContract, LastByteLooksOnceMoreOnlyAtAnEndMidLine) {
       {"empty", "", 0, -1},
       {"ends with LF", "A\r\n", 3, '\n'},
       {"ends with CR", "A\r", 2, '\r'},
+      {"ends with a bare LF", "A\r\nB\n", 5, File::kBareLf},
+      {"is a bare LF", "\n", 1, File::kBareLf},
       {"ends mid-line", "A\r\nNO END", 9, 'D'},
       {"high byte", "\xC4", 1, 0xC4},
       {"an LF at the end given is believed", "AB\r\nNO END", 4, '\n'},

@@ -1,44 +1,64 @@
-// Turning a path from the configuration into a path of a POSIX system, for
-// file_system-posix.cpp only (Windows names ignore case already).
+// Looking up a configured path without regard to case, as DOS does.
 //
-// Sysops move boards from PCs, so a path may use "\" between folders and
-// names whose case differs from the disk's.  Each name that does not exist as
-// written is matched without regard to case against its folder's entries;
-// an exact match always wins, and a name with no match is kept as written, so
-// a file that is created gets the name the configuration gives.
+// Sysops move boards from PCs, so a path may name files in another case
+// than the file system's.  Each name of the path that is not there as written is
+// matched, as DOS compares names (see dos_upper), against the entries of
+// its folder: an exact match always wins, several inexact ones give the
+// first in byte order, and once a name has no match the rest of the path is
+// kept as written, so that a file that is created gets the name the
+// configuration gives.
+//
+// The lookup is the same on every system; each system supplies the two
+// calls it makes of the file system (FolderLister).  Nothing here includes
+// a system header.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quarveld {
 
-// `path` as this system names it.  A relative path stays relative to the
-// current directory when `base` is empty, and is taken from `base` (an
-// absolute folder) otherwise; an absolute path ignores both.  Only the
-// configured path's "\" become "/": the base is used as it is.
-std::string resolve_path(std::string_view path, const std::string& base = {});
+// The two calls the lookup makes of a system's file system.
+class FolderLister {
+ public:
+  virtual ~FolderLister() = default;
+  // Whether a character of a path ends a folder name.
+  virtual bool is_separator(char c) const = 0;
+  // Whether `path` names something as written (a link counts, whatever it
+  // names).
+  virtual bool exists(const std::string& path) const = 0;
+  // The names of the entries of `folder`, a path that ends in a separator
+  // or a drive's ":", or empty for the current directory, in the PC
+  // character set (a name with no form there is left out); false when it is
+  // not a folder that can be read.
+  virtual bool list(const std::string& folder, std::vector<std::string>& names) const = 0;
+};
 
-// `path` formed as resolve_path forms it, but with every name kept as
-// written and nothing looked at on the disk: the path to try first, as an
-// exact match wins.
-std::string written_path(std::string_view path, const std::string& base = {});
+// `name` as DOS compares names: every byte as dos_upper gives it.
+std::string dos_key(std::string_view name);
 
-// The folder `path` (a path of this system) is in: "." for a name alone,
-// "/" for a name in the root.
-std::string parent_folder(const std::string& path);
+// The entry among `entries` that DOS takes for `name`: the first in byte
+// order of those whose key is name's; empty when none is.
+std::string dos_match(const std::vector<std::string>& entries, std::string_view name);
 
-// Whether `path` names a folder (following links).
-bool is_folder(const std::string& path);
+// `path` with each name after its first `start` bytes (a root, a drive)
+// that is not there as written replaced by the entry of its folder that DOS
+// takes for it.  The separators stay as written; "." and ".." are never
+// looked up.  A path that is there as written is given back unchanged.
+std::string dos_lookup(const std::string& path, std::size_t start, const FolderLister& disk);
 
-// `name` with its letters folded as the lookup compares them.
-std::string folded_name(std::string_view name);
+// The names of one folder as DOS compares them, for a check that looks up
+// many names there with one reading of the folder.
+class DosNames {
+ public:
+  explicit DosNames(const std::vector<std::string>& names);
+  // Whether an entry answers to `name` as DOS compares names.
+  bool holds(std::string_view name) const;
 
-// The names of the entries of `folder` (a path of this system; empty: the
-// current directory), folded and sorted, so that one reading of the folder
-// tells which names the lookup can find there; false when it is not a folder
-// that can be read.
-bool folded_entries(const std::string& folder, std::vector<std::string>& names);
+ private:
+  std::vector<std::string> keys_;  // sorted
+};
 
 }  // namespace quarveld

@@ -1,4 +1,25 @@
-// Descriptor: one open descriptor of a POSIX system, owned.
+// What the POSIX disk (disk-posix.cpp) shares with the file of its own
+// system (system-linux.cpp): the owned file descriptor, and the calls that
+// a port to another POSIX system writes anew because POSIX leaves them out
+// (statx, fallocate, the list of device drivers, the error codes beyond
+// POSIX's).
+//
+// Only the -posix files, their system's file and their tests include this
+// header.
+#pragma once
+
+#include <errno.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace quarveld {
+
+// Descriptor: one open file descriptor, owned.
 //
 // It closes its descriptor once: when it is destroyed, or earlier by
 // close(), which hands the system's answer to the caller (a file system
@@ -6,15 +27,6 @@
 // there).  It can be moved but not copied, so that every descriptor the
 // program opens has exactly one owner, whatever path (an exception, a
 // failed allocation) leaves the code that opened it.
-#pragma once
-
-#include <errno.h>
-#include <unistd.h>
-
-#include <utility>
-
-namespace quarveld {
-
 class Descriptor {
  public:
   Descriptor() = default;
@@ -56,5 +68,35 @@ class Descriptor {
 
   int fd_ = -1;
 };
+
+namespace posix {
+
+// The error number of an errno that only this system has (a drive without
+// a medium, a file system found damaged), 0 for any other.
+int own_error_number(int system_error);
+
+// Whether the regular file at `real` may only grow (an append-only file,
+// chattr +a): the system refuses to cut it, even to the superuser.  Found
+// without opening the file; false where the system cannot tell.
+bool may_only_grow(const std::string& real);
+
+// Has the file system set room aside for `size` bytes of the file open as
+// `fd` from offset `from` on, without changing its length: raises 61 when
+// it has no such room; does nothing where it cannot set room aside (a
+// device, a file system without the means).
+void reserve_room(int fd, std::uint64_t from, std::size_t size);
+
+// Whether the character device `device` is a terminal, told without
+// opening it: opening a serial line raises its modem lines.
+bool is_terminal_device(dev_t device);
+
+// Whether the file open as `fd`, or the file or folder at `path` (links
+// followed), is on one of the kernel's own file systems (/proc, /sys,
+// devpts, ...), whose files are the kernel's settings and state, never a
+// listing or a target: writing one as the superuser changes the system.
+bool on_kernel_file_system(int fd);
+bool on_kernel_file_system(const std::string& path);
+
+}  // namespace posix
 
 }  // namespace quarveld

@@ -38,23 +38,12 @@ class Display {
   // The run is over: show the screen as it stands and leave the terminal usable.
   virtual void finish(const Screen& screen) = 0;
   // The run ends in an abort or a halt, or completes without copying
-  // anything (no passes were asked for), and `line` (bytes of the PC's
-  // character set, no line end) says why, for a batch job's log or mail.  It
-  // goes to standard error as well wherever the console's own lines may go
-  // unseen: standard error is not the same file as standard output, or
-  // writing standard output has failed.
+  // anything (no passes were asked for), or has cut away a block that a
+  // killed run left cut, and `line` (bytes of the PC's character set, no
+  // line end) says so, for a batch job's log or mail.  It goes to standard
+  // error as well, unless standard error is the terminal that shows the
+  // console's lines and writing them has not failed.
   virtual void report_end(std::string_view line) = 0;
 };
-
-// The display for standard output: painted screen on a terminal, transcript
-// otherwise.  Write failures on it (a closed pipe) never fail a run; they
-// are remembered, so that the report of the run's end goes to standard error.
-std::unique_ptr<Display> make_standard_output_display();
-
-// The display for a report (the preflight check) on standard output: one
-// line per console line, in its colour on a terminal and as plain UTF-8 text
-// otherwise.  The screen is never cleared or painted, so a report longer
-// than the screen can be scrolled back or piped to a pager.
-std::unique_ptr<Display> make_report_display();
 
 }  // namespace quarveld

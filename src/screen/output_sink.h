@@ -18,13 +18,20 @@ class OutputSink {
   // fail a run, but the sink remembers them for report_end.
   virtual void write(std::string_view bytes) = 0;
   // The run's report of its end (an abort or a halt): one line of UTF-8 text
-  // with the system's line end.  Written to standard error, unless that is the same
-  // file as this console and no write to the console has failed, so that
-  // the sysop sees it once wherever the console's lines went.
+  // with the system's line end.  Written to standard error, unless that is
+  // the terminal (or console) that shows the console's lines and no write to
+  // it has failed: a log file, a pipe or a socket that standard output
+  // shares gets it after the console's lines, once.
   virtual void report_end(std::string_view line) = 0;
   // The run is over: the console is left as the run found it (a terminal's
   // settings, for one).  A sink does this when it goes, too.
   virtual void give_back() {}
+  // For a console that colours text itself and takes no escape sequences
+  // (a Windows console that refuses virtual-terminal mode): the bytes
+  // written from here on show in PC colour `colour` (0 to 15) on the
+  // console's own background; -1, in the console's own colours again.  A
+  // sink that cannot colour text ignores it.
+  virtual void set_text_colour(int /*colour*/) {}
 };
 
 // The size of a terminal window; 0 rows or columns when it is not known.

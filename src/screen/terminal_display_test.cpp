@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standard_streams.h"
+#include "platform/platform.h"
 #include "support/visible_bytes.h"
 
 namespace quarveld {

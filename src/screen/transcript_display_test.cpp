@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standard_streams.h"
+#include "platform/platform.h"
 #include "support/doubles.h"
 #include "support/visible_bytes.h"
 

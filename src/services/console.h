@@ -14,7 +14,7 @@
 
 #include "base/text.h"
 #include "base/whole.h"
-#include "platform/break_key.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/screen.h"
 

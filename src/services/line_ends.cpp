@@ -213,6 +213,17 @@ const Sweep* choose_sweep() {
 
 }  // namespace
 
+LineEndMix line_end_mix(std::string_view text) {
+  text = text.substr(0, text.find(kCtrlZ));
+  bool lone_lf = false;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos && !lone_lf;
+       at = text.find('\n', at + 1)) {
+    lone_lf = at == 0 || text[at - 1] != '\r';
+  }
+  if (!lone_lf) return LineEndMix::kCr;
+  return text.find('\r') == std::string_view::npos ? LineEndMix::kLfOnly : LineEndMix::kMixed;
+}
+
 const char* sweep_name(SweepKind kind) {
   switch (kind) {
     case SweepKind::kPortable:

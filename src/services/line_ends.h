@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 namespace quarveld {
 
@@ -56,6 +57,15 @@ const Sweep& current_sweep();
 // Makes readings opened from now on use `kind`; gives false (and changes
 // nothing) when this processor cannot run it.
 bool use_sweep(SweepKind kind);
+
+// How the lines of a text end, as far as a run tells them apart: no LF
+// stands alone (each follows a CR, or there is none), LFs alone and no CR
+// at all (a Linux editor's file), or LFs alone beside CRs (a file edited
+// with both kinds of tools).  A run takes only a CR for a line's end.
+enum class LineEndMix { kCr, kLfOnly, kMixed };
+
+// The mix of `text` up to its first Ctrl-Z.
+LineEndMix line_end_mix(std::string_view text);
 
 namespace sweep_bits {
 

@@ -172,5 +172,28 @@ TEST(Sweeps, TheWidestRunnableIsCurrentAndANarrowerOneCanBeChosen) {
   }
 }
 
+TEST(LineEndMix, TellsCrLfLfOnlyAndMixedApartUpToACtrlZ) {
+  const struct {
+    const char* text;
+    LineEndMix mix;
+  } cases[] = {
+      {"", LineEndMix::kCr},
+      {"no line end", LineEndMix::kCr},
+      {"a\r\nb\r\n", LineEndMix::kCr},
+      {"a\rb\r", LineEndMix::kCr},
+      {"a\r\r\nb\r\r\n", LineEndMix::kCr},
+      {"a\nb\n", LineEndMix::kLfOnly},
+      {"\n", LineEndMix::kLfOnly},
+      {"a\r\nb\nc\r\n", LineEndMix::kMixed},
+      {"a\nb\r\n", LineEndMix::kMixed},
+      {"a\rb\n", LineEndMix::kMixed},
+      {"a\r\nb\r\n\x1a\nc\n", LineEndMix::kCr},
+      {"a\nb\n\x1a\r\n", LineEndMix::kLfOnly},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_end_mix(c.text), c.mix) << "\"" << c.text << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace quarveld

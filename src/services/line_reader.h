@@ -34,6 +34,9 @@ class LineReader {
 
   // True when nothing is left before the end of the file or a Ctrl-Z.
   bool at_end();
+  // Whether a Ctrl-Z ended the text: the reading has met it, and nothing
+  // after it is read.
+  bool met_ctrl_z() const { return stopped_; }
   // The next line without its line end, valid until the next next_line or
   // at_end (either may refill the buffer).  Raises 62
   // at the end, 15 for a line of more than 1006 characters.

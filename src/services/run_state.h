@@ -26,6 +26,14 @@ struct RunState {
   Text current_path;
   // The preflight check, not a run: its reports need not point to itself.
   bool checking = false;
+  // The journal of block writes (output/journal.h): whether the run writes
+  // it, whether it has written a record already, and whether its record is
+  // of a block not known to be whole yet.
+  struct Journal {
+    bool kept = false;
+    bool written = false;
+    bool pending = false;
+  } journal;
 };
 
 }  // namespace quarveld

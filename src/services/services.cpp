@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include "base/run_error.h"
+
 namespace quarveld {
 
 Services::Services(Platform platform, std::size_t read_buffer_size)
@@ -36,6 +38,16 @@ Whole Services::random_whole(Whole n) {
 }
 
 int Services::finish_run(int status) {
+  if (std::function<void()> last = std::move(at_run_end_)) {
+    at_run_end_ = nullptr;
+    // The run is over: a failure here, memory running out too, has no
+    // one left to report it to, and changes nothing of the run's status.
+    try {
+      last();
+    } catch (const RunError&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
   files.close_all();
   try {
     console.finish();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "base/text.h"
 #include "base/whole.h"
@@ -43,12 +44,17 @@ class Services {
   Whole random_whole(Whole n);
 
   // Closes every open file and leaves the screen as it stands, at the end of
-  // a run that ends with `status`; gives `status`.
+  // a run that ends with `status`; gives `status`.  What at_run_end was
+  // given runs first, once, while the run still holds its locks.
   int finish_run(int status);
+  // Has finish_run call `last` (a last write the run owes a file of its
+  // own), however the run ends; what `last` raises is not looked at.
+  void at_run_end(std::function<void()> last) { at_run_end_ = std::move(last); }
 
  private:
   Platform platform_;
   RandomGenerator random_;
+  std::function<void()> at_run_end_;
 };
 
 }  // namespace quarveld

@@ -9,9 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "support/frequencies.h"
 

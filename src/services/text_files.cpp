@@ -47,9 +47,36 @@ File& TextFiles::open_writing(const Text& path, Whole f) {
   auto entry = std::make_unique<OpenFile>(
       OpenFile{Kind::kOutput, disk_.open_for_writing(path.view(), Sharing::kReadWrite), nullptr});
   File& file = *entry->file;
-  if (target_locking_) hold_target(file, path);
+  if (target_locking_) entry->id = lock_opened_target(file, path);
   place(f, std::move(entry));
   return file;
+}
+
+void TextFiles::open_update(const Text& path, Whole f, bool create) {
+  check_open(path, f);
+  std::unique_ptr<File> file = disk_.open_for_update(path.view(), create);
+  if (file == nullptr) throw RunError(err::kPathFileAccessError);
+  place(f, std::make_unique<OpenFile>(OpenFile{Kind::kUpdate, std::move(file), nullptr}));
+}
+
+std::uint64_t TextFiles::length(Whole f) {
+  return any(f).file->size();
+}
+
+std::optional<FileId> TextFiles::file_id(Whole f) {
+  OpenFile& open = any(f);
+  if (!open.id) open.id = open.file->id();
+  return open.id;
+}
+
+void TextFiles::write_at(Whole f, std::uint64_t offset, std::string_view bytes) {
+  if (update(f).file->write_at(offset, bytes.data(), bytes.size()) < bytes.size()) {
+    throw RunError(err::kDiskFull);
+  }
+}
+
+void TextFiles::cut(Whole f, std::uint64_t length) {
+  update(f).file->truncate(length);
 }
 
 void TextFiles::open_input(const Text& path, Whole f) {
@@ -141,6 +168,19 @@ TextFiles::OpenFile& TextFiles::output(Whole f) {
   return *file;
 }
 
+TextFiles::OpenFile& TextFiles::update(Whole f) {
+  OpenFile* file = find(f);
+  if (file == nullptr) throw RunError(err::kBadFileNumber);
+  if (file->kind != Kind::kUpdate) throw RunError(err::kBadFileMode);
+  return *file;
+}
+
+TextFiles::OpenFile& TextFiles::any(Whole f) {
+  OpenFile* file = find(f);
+  if (file == nullptr) throw RunError(err::kBadFileNumber);
+  return *file;
+}
+
 PathFacts TextFiles::examine(const Text& path) {
   if (!acceptable_name(path)) {
     PathFacts refused;
@@ -161,7 +201,8 @@ bool TextFiles::at_end(Whole f) {
 }
 
 std::size_t TextFiles::read_bytes(Whole f, std::uint64_t offset, char* buffer, std::size_t size) {
-  File& file = *input(f).file;
+  OpenFile* open = find(f);
+  File& file = *(open != nullptr && open->kind == Kind::kUpdate ? open : &input(f))->file;
   std::size_t got = 0;
   while (got < size) {
     std::size_t n = file.read_at(offset + got, buffer + got, size - got);
@@ -186,14 +227,16 @@ void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
   out.file->reserve(from, bytes.size());
   std::size_t taken = out.file->append(bytes.data(), bytes.size());
   out.written += taken;
-  if (taken < bytes.size()) throw RunError(err::kDiskFull);
+  if (taken < bytes.size()) throw RunError(out.file->short_write_error());
 }
 
 namespace {
 
 // What the file's last line lacks of its line end: nothing when the file is
-// empty or ends in LF, the LF after a lone CR, else all of CR LF.  `end` is
-// the file's length as just looked up.
+// empty or ends in CR LF, the LF after a lone CR, else all of CR LF (also
+// after a bare LF, which ends no line of a DOS text file: without it the
+// block's first line would be glued onto that line).  `end` is the file's
+// length as just looked up.
 std::string_view missing_line_end(File& file, std::uint64_t end) {
   int last = file.last_byte(end);
   if (last < 0 || last == '\n') return {};
@@ -203,13 +246,27 @@ std::string_view missing_line_end(File& file, std::uint64_t end) {
 }  // namespace
 
 void TextFiles::write_lines(Whole f, std::span<const Text> lines) {
+  if (lines.empty()) {
+    output(f);
+    return;
+  }
+  write_block(f, block_bytes(f, lines));
+}
+
+std::string TextFiles::block_bytes(Whole f, std::span<const Text> lines) {
   OpenFile& out = output(f);
-  if (lines.empty()) return;
+  if (lines.empty()) return {};
   // A block written right after mark() judges the last line at the length
   // the mark found, without looking it up again.
   std::uint64_t end = out.marked_length ? *out.marked_length : out.file->size();
   std::string bytes(missing_line_end(*out.file, end));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
+  return bytes;
+}
+
+void TextFiles::write_block(Whole f, std::string_view bytes) {
+  OpenFile& out = output(f);
+  if (bytes.empty()) return;
   hand_over(out, bytes);
 }
 
@@ -252,41 +309,32 @@ void TextFiles::drop_file(Whole f) {
   if (find(f) != nullptr) open_[static_cast<std::size_t>(f.value() - 1)].reset();
 }
 
-void TextFiles::lock_board(Whole f) {
+void TextFiles::lock_board(Whole f, LockMode mode) {
   File& config = *input(f).file;
   run_lock_.reset();
-  run_lock_ = disk_.hold_current_directory();
-  if (run_lock_ == nullptr) run_lock_ = config.hold_exclusively();
+  run_lock_ = disk_.lock_current_directory(mode);
+  if (run_lock_ == nullptr) run_lock_ = config.lock(mode);
 }
 
-void TextFiles::lock_target(const Text& path) {
-  target_locking_ = true;
+void TextFiles::lock_target(const Text& path, LockMode mode) {
+  target_locking_ = mode == LockMode::kExclusive;
   target_lock_.reset();
   if (!acceptable_name(path)) return;
-  target_lock_ = disk_.hold_file(path.view());
+  target_lock_ = disk_.lock_file(path.view(), mode);
 }
 
 // The lock is taken through a path of its own, not through `file`, so that
-// what holds it leaves the file as free to others (to rename or remove it)
-// as a closed one.
-void TextFiles::hold_target(File& file, const Text& path) {
+// the descriptor that holds it leaves the file as free to others (to rename
+// or remove it) as a closed one.
+std::optional<FileId> TextFiles::lock_opened_target(File& file, const Text& path) {
   std::optional<FileId> id = file.id();
-  if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return;
-  std::unique_ptr<FileHold> lock = disk_.hold_file(path.view());
-  target_lock_ = std::move(lock);
-}
-
-void TextFiles::keep_board_unlocked(Whole f) {
-  File& config = *input(f).file;
-  run_lock_.reset();
-  run_lock_ = disk_.keep_current_directory();
-  if (run_lock_ == nullptr) run_lock_ = config.keep_open();
-}
-
-void TextFiles::keep_target_unlocked(const Text& path) {
+  if (!id || (target_lock_ != nullptr && target_lock_->id() == id)) return id;
+  // The lock held so far (of a file renamed away, or standing in for one
+  // not made yet) gives its descriptor to the new one, so that the run
+  // never needs one more for it.
   target_lock_.reset();
-  if (!acceptable_name(path)) return;
-  target_lock_ = disk_.keep_file(path.view());
+  target_lock_ = disk_.lock_file(path.view(), LockMode::kExclusive);
+  return id;
 }
 
 void TextFiles::close_all() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,22 @@ class TextFiles {
   // raise 53 for a missing file; the others create it.
   void open_input(const Text& path, Whole f);
   void open_input_shared(const Text& path, Whole f);
+  // Opens `path` under f for reading it and writing it in place, not at
+  // its end (write_at, cut): a record the program keeps of its own, or a
+  // file it cuts back.  With `create` a missing file is created; without,
+  // that is 53.  75 for anything but a regular file; 75 too where the
+  // system cannot write a file in place.
+  void open_update(const Text& path, Whole f, bool create);
+  // The length of open file f, and which file on a disk it is (nothing
+  // where the system cannot tell), whatever it was opened for.
+  std::uint64_t length(Whole f);
+  std::optional<FileId> file_id(Whole f);
+  // Writes `bytes` over file f (opened with open_update) from `offset` on;
+  // 61 when the disk takes fewer.
+  void write_at(Whole f, std::uint64_t offset, std::string_view bytes);
+  // Cuts file f (opened with open_update) to `length` bytes.
+  void cut(Whole f, std::uint64_t length);
+
   // How a writing open starts: at the file's end (when the file's last 256
   // bytes hold a Ctrl-Z, the file is cut there first, so the new lines are
   // its end), or emptying it.
@@ -78,9 +95,9 @@ class TextFiles {
   // read_line_view or at_end of f.
   std::string_view read_line_view(Whole f);
   bool at_end(Whole f);
-  // Up to `size` bytes of input file f from `offset` on, as they are on the
-  // disk, line ends and Ctrl-Z included: for a look at how its lines end.
-  // Fewer only at the file's end.  The line reading stays where it was.
+  // Up to `size` bytes of input file f (or one opened with open_update) from `offset` on, as they
+  // are on the disk, line ends and Ctrl-Z included: for a look at how its lines end. Fewer only at
+  // the file's end.  The line reading stays where it was.
   std::size_t read_bytes(Whole f, std::uint64_t offset, char* buffer, std::size_t size);
   // Whether input file f has lines ended by LF alone, as a Linux editor
   // saves them: its first 4096 bytes (up to a Ctrl-Z) hold an LF and no CR.
@@ -103,6 +120,11 @@ class TextFiles {
   // goes first, in that same write.  Raises 61 when the disk takes fewer
   // bytes than it was given.
   void write_lines(Whole f, std::span<const Text> lines);
+  // The bytes that write_lines would hand to output file f for `lines`, and
+  // the handing over of such bytes, for a caller that must know them before
+  // they are written (to keep a record of the block).
+  std::string block_bytes(Whole f, std::span<const Text> lines);
+  void write_block(Whole f, std::string_view bytes);
   // Where output file f stands: its length, and how many bytes this run has
   // written to it since it was opened.
   struct WriteMark {
@@ -115,27 +137,25 @@ class TextFiles {
   // the disk's error number when the file refuses to be cut.
   void take_back(Whole f, WriteMark mark);
 
-  // Locks the board for the rest of the run, until close_all: its folder,
-  // the current directory, where the system can lock a folder, else input
-  // file f (its configuration).  Whoever takes the same lock meanwhile
-  // (another run on the board) gets 70, and so does this call when another
-  // holds it.  A folder's lock holds whatever happens to the files in it
-  // (an editor that saves the configuration by renaming a new file over it).
-  void lock_board(Whole f);
-  // Locks the target `path` for the rest of the run, as the same file
-  // whatever path names it (another spelling, a link): 70 when another run
-  // holds it.  From now on each opening for writing locks the file it opens
-  // unless it is the one locked already (the target made anew meanwhile),
-  // so two runs never write one target at once.  A target that is missing
-  // now is locked when a pass creates it; one that is no file on a disk (a
-  // device) is not locked, and one that cannot be opened now is left to the
-  // pass that opens it to report.
-  void lock_target(const Text& path);
-  // What lock_board and lock_target keep open of the board and of the
-  // target `path`, until close_all, without their locks: a check needs as
-  // many files as a run does, and keeps no run out.
-  void keep_board_unlocked(Whole f);
-  void keep_target_unlocked(const Text& path);
+  // Locks the board as `mode` says for the rest of the run, until
+  // close_all: its folder, the current directory, where the system can lock
+  // a folder, else input file f (its configuration).  Whoever takes the
+  // exclusive lock meanwhile (another run on the board) gets 70, and so
+  // does this call when another holds it.  A folder's lock holds whatever
+  // happens to the files in it (an editor that saves the configuration by
+  // renaming a new file over it).  LockMode::kOpenOnly takes what the lock
+  // keeps open, and no lock: a check needs as many files as a run does, and
+  // keeps no run out.
+  void lock_board(Whole f, LockMode mode);
+  // Locks the target `path` as `mode` says for the rest of the run, as the
+  // same file whatever path names it (another spelling, a link): 70 when
+  // another run holds it.  With an exclusive lock, from now on each opening
+  // for writing locks the file it opens unless it is the one locked already
+  // (the target made anew meanwhile), so two runs never write one target at
+  // once.  A target that is missing now is locked when a pass creates it;
+  // one that is no file on a disk (a device) is not locked, and one that
+  // cannot be opened now is left to the pass that opens it to report.
+  void lock_target(const Text& path, LockMode mode);
 
   // Closes f; a number with no open file is ignored.  Raises what the
   // system answers to the close (61 when a disk that writes late had no
@@ -146,7 +166,7 @@ class TextFiles {
   void close_all();
 
  private:
-  enum class Kind { kInput, kOutput };
+  enum class Kind { kInput, kOutput, kUpdate };
   struct OpenFile {
     Kind kind;
     std::unique_ptr<File> file;
@@ -155,6 +175,8 @@ class TextFiles {
     // The length mark() found, while nothing has been written since: where
     // the next write's room is set aside.
     std::optional<std::uint64_t> marked_length{};
+    // Which file it is, once looked up.
+    std::optional<FileId> id{};
   };
 
   static bool acceptable_name(const Text& path);
@@ -166,24 +188,28 @@ class TextFiles {
   void place(Whole f, std::unique_ptr<OpenFile> file);
   OpenFile& input(Whole f);
   OpenFile& output(Whole f);
-  // Hands `bytes` to output file `out` in one write; 61 when it takes fewer.
+  OpenFile& update(Whole f);
+  OpenFile& any(Whole f);
+  // Hands `bytes` to output file `out` in one write; when the disk takes
+  // fewer, raises what stopped it (File::short_write_error).
   static void hand_over(OpenFile& out, std::string_view bytes);
   // Closes f without looking at the close, when another failure is the one
   // being reported.
   void drop_file(Whole f);
   // Locks `file`, just opened at `path`, as the run's target unless it is
-  // the file locked already.
-  void hold_target(File& file, const Text& path);
+  // Locks `file`, just opened at `path`, as the run's target unless it is
+  // the file locked already; gives which file it is.
+  std::optional<FileId> lock_opened_target(File& file, const Text& path);
 
   FileSystem& disk_;
   std::size_t read_buffer_size_;
   // Indexed by file number - 1; file numbers are small, so this stays short
   // and a lookup per line costs nothing.
   std::vector<std::unique_ptr<OpenFile>> open_;
-  std::unique_ptr<FileHold> run_lock_;
+  std::unique_ptr<FileLock> run_lock_;
   // Whether the target is locked for the run, and its lock.
   bool target_locking_ = false;
-  std::unique_ptr<FileHold> target_lock_;
+  std::unique_ptr<FileLock> target_lock_;
 };
 
 }  // namespace quarveld

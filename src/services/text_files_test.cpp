@@ -31,7 +31,8 @@ struct Rig {
   explicit Rig(std::size_t read_buffer_size = LineReader::kDefaultBufferSize)
       : files(*disk, read_buffer_size) {}
   TestBoard board;
-  std::unique_ptr<FileSystem> disk = make_system_file_system(board.path());
+  test::CurrentDirectory here{board};
+  std::unique_ptr<FileSystem> disk = make_system_file_system();
   TextFiles files;
 };
 
@@ -296,30 +297,31 @@ TEST(TextFiles, ClosingAFreeNumberDoesNothing) {
 // given up by close_all.
 TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
   TestBoard board;
+  test::CurrentDirectory here{board};
   board.write("QUARVELD.CFG", "settings\r\n");
   board.make_folder("UPLOADS");
   const Text target("UPLOADS" + std::string(1, make_system_file_system()->separator()) + "NEW");
-  auto first_disk = make_system_file_system(board.path());
-  auto second_disk = make_system_file_system(board.path());
+  auto first_disk = make_system_file_system();
+  auto second_disk = make_system_file_system();
   TextFiles first(*first_disk);
   TextFiles second(*second_disk);
   auto second_is_refused = [&] {
-    return error_of([&] { second_disk->hold_file(target.view()); }) == 70;
+    return error_of([&] { second_disk->lock_file(target.view(), LockMode::kExclusive); }) == 70;
   };
 
   first.open_input("QUARVELD.CFG", 1);
-  first.lock_board(1);
+  first.lock_board(1, LockMode::kExclusive);
   first.close_file(1);
   second.open_input("QUARVELD.CFG", 1);
-  EXPECT_EQ(error_of([&] { second.lock_board(1); }), 70);
+  EXPECT_EQ(error_of([&] { second.lock_board(1, LockMode::kExclusive); }), 70);
   second.close_file(1);
 
-  first.lock_target(target);
+  first.lock_target(target, LockMode::kExclusive);
   test::open_append(first, target, 2);
   test::write_line(first, 2, "FIRST");
   first.close_file(2);
   EXPECT_TRUE(second_is_refused()) << "not locked when it was created";
-  EXPECT_EQ(error_of([&] { second.lock_target(target); }), 70);
+  EXPECT_EQ(error_of([&] { second.lock_target(target, LockMode::kExclusive); }), 70);
   EXPECT_EQ(error_of([&] { test::open_rewrite(second, target, 2); }), 70);
   EXPECT_EQ(board.read("UPLOADS/NEW"), "FIRST\r\n") << "the refused run cut it";
 
@@ -332,7 +334,7 @@ TEST(TextFiles, TheRunsLocksFollowTheBoardAndTheTarget) {
   first.close_all();
   EXPECT_FALSE(second_is_refused());
   second.open_input("QUARVELD.CFG", 1);
-  EXPECT_EQ(error_of([&] { second.lock_board(1); }), 0);
+  EXPECT_EQ(error_of([&] { second.lock_board(1, LockMode::kExclusive); }), 0);
 }
 
 using Open = void (*)(TextFiles&, const Text&, Whole);
@@ -359,8 +361,9 @@ TEST(TextFiles, EachOpenAsksTheDiskForItsSharing) {
   for (std::size_t i = 0; i < std::size(kOpens); ++i) {
     SCOPED_TRACE(kOpens[i].name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("F", "A\r\n");
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     // Each open is checked after one that asked for the other sharing.
     disk.open_for_reading(
@@ -572,7 +575,8 @@ TEST(TextFiles, ShortWriteRaises61AndKeepsWhatWasTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
-    FaultDisk disk(make_system_file_system(board.path()));
+    test::CurrentDirectory here{board};
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     test::open_append(files, "T", 1);
     disk.limit_space(c.room);
@@ -594,8 +598,9 @@ TEST(TextFiles, AppendingNeverCutsAnotherProgramsLines) {
   for (const char* before : {"OLD\r\n", "", "OLD\r\n\x1A"}) {
     SCOPED_TRACE(test::visible(before));
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("T", before);
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     disk.append_at_each_size_look("OTHER\r\n");
     test::open_append(files, "T", 1);
@@ -640,15 +645,16 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
       {"a last line without line end", "OLD\r\nNO END", std::nullopt, 0,
        "OLD\r\nNO END\r\n" + bytes},
       {"a last line ended by a lone CR", "OLD\r", std::nullopt, 0, "OLD\r\n" + bytes},
-      {"a last line ended by a lone LF", "OLD\n", std::nullopt, 0, "OLD\n" + bytes},
+      {"a last line ended by a lone LF", "OLD\n", std::nullopt, 0, "OLD\n\r\n" + bytes},
       {"a line end and the block share the short write", "NO END", 4, 61,
        "NO END\r\n" + bytes.substr(0, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("T", c.before);
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     test::open_append(files, "T", 1);
     if (c.room) disk.limit_space(*c.room);
@@ -658,7 +664,8 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
   }
   // No lines: nothing goes to the disk.
   TestBoard board;
-  FaultDisk disk(make_system_file_system(board.path()));
+  test::CurrentDirectory here{board};
+  FaultDisk disk(make_system_file_system());
   TextFiles files(disk);
   test::open_rewrite(files, "T", 1);
   files.write_lines(1, {});
@@ -693,8 +700,9 @@ TEST(TextFiles, TakeBackAfterAShortWriteLeavesAnotherWritersLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
+    test::CurrentDirectory here{board};
     board.write("T", old_lines);
-    FaultDisk disk(make_system_file_system(board.path()));
+    FaultDisk disk(make_system_file_system());
     TextFiles files(disk);
     test::open_append(files, "T", 1);
     TextFiles::WriteMark block_start = files.mark(1);

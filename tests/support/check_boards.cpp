@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "failure/remedies.h"
 #include "support/boards.h"
 
 namespace quarveld::test {
@@ -210,7 +211,7 @@ extern const char* const kDoubledLineEnds;
 const char* const kDoubledLineEnds =
     "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line end and an empty "
     "line, so settings are read from the wrong lines; make them CR LF with sed -i "
-    "'s/\\r\\r*$/\\r/' QUARVELD.CFG";
+    "'s/\\r*$/\\r/' QUARVELD.CFG";
 
 const std::string kRuledListing = dos_lines(
     {"Heron Point BBS   File Area #2", std::string(78, '-'),
@@ -220,6 +221,23 @@ const std::string kRuledListing = dos_lines(
 
 std::vector<WarningCase> warning_cases() {
   return {
+      // Lines 2 and 3 end in LF alone, the others in CR LF: named as mixed,
+      // with the remedy that is safe on any mix.
+      {"mixed_line_ends",
+       [](const TestBoard& b) {
+         std::string bytes;
+         int line = 0;
+         for (const std::string& text :
+              config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1})) {
+           ++line;
+           bytes += text + (line == 2 || line == 3 ? "\n" : "\r\n");
+         }
+         b.write("QUARVELD.CFG", bytes);
+       },
+       "Warning: QUARVELD.CFG has mixed line ends: a run reads each line that ends in LF alone "
+       "as one with the line after it (error 62); " +
+           remedy_for(TextFault::kLfLineEnds, "QUARVELD.CFG").said(),
+       1},
       {"lf_only_line_ends",
        [](const TestBoard& b) {
          std::string bytes;
@@ -230,9 +248,9 @@ std::vector<WarningCase> warning_cases() {
          b.write("QUARVELD.CFG", bytes);
        },
        "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
-       "make them CR LF with sed -i 's/$/\\r/' QUARVELD.CFG",
+       "make them CR LF with sed -i 's/\\r*$/\\r/' QUARVELD.CFG",
        1, "",
-       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i 's/$/\\r/' "
+       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i 's/\\r*$/\\r/' "
        "@/QUARVELD.CFG"},
       // The LF-only remedy made twice over.  Line 9, the passes, now reads
       // as excluded_dir_5: 0.
@@ -268,15 +286,18 @@ std::vector<WarningCase> warning_cases() {
        0},
       {"rewriting_a_target_with_entries",
        [](const TestBoard& b) { b.write("NEWUPLDS", kTwoEntries + kTwoEntries); },
-       "Warning: target NEWUPLDS holds 4 entries and always_append (line 7) is 0: the first "
-       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       "Warning: target NEWUPLDS holds 4 entries, more than the 2 a run writes, and always_append "
+       "(line 7) is 0: the first pass of a run empties it; unless it is a listing of its own, "
+       "write 1 in line 7, or point line 6 at one",
        0},
-      {"rewriting_a_target_of_one_entry",
+      {"rewriting_a_target_with_one_entry_more_than_a_run_writes",
        [](const TestBoard& b) {
-         b.write("NEWUPLDS", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One")}));
+         b.write("NEWUPLDS",
+                 kTwoEntries + dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One")}));
        },
-       "Warning: target NEWUPLDS holds 1 entry and always_append (line 7) is 0: the first "
-       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       "Warning: target NEWUPLDS holds 3 entries, more than the 2 a run writes, and always_append "
+       "(line 7) is 0: the first pass of a run empties it; unless it is a listing of its own, "
+       "write 1 in line 7, or point line 6 at one",
        0},
       {"target_with_a_blank_at_its_end", [](const TestBoard& b) { config_with(b, 6, "NEWUPLDS "); },
        "Warning: target \"NEWUPLDS \" is not there: a run creates it; if the board's listing is "

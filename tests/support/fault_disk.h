@@ -71,21 +71,19 @@ class FaultDisk : public FileSystem {
   std::string current_directory() override { return real_->current_directory(); }
   std::unique_ptr<File> open_for_reading(std::string_view path, Sharing sharing) override;
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) override;
+  // The program's own record, not a listing or the target: no faults.
+  std::unique_ptr<File> open_for_update(std::string_view path, bool create) override {
+    return real_->open_for_update(path, create);
+  }
   PathFacts examine(std::string_view path) override { return real_->examine(path); }
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     return real_->index_folder(path);
   }
-  std::unique_ptr<FileHold> hold_current_directory() override {
-    return real_->hold_current_directory();
+  std::unique_ptr<FileLock> lock_current_directory(LockMode mode) override {
+    return real_->lock_current_directory(mode);
   }
-  std::unique_ptr<FileHold> hold_file(std::string_view path) override {
-    return real_->hold_file(path);
-  }
-  std::unique_ptr<FileHold> keep_current_directory() override {
-    return real_->keep_current_directory();
-  }
-  std::unique_ptr<FileHold> keep_file(std::string_view path) override {
-    return real_->keep_file(path);
+  std::unique_ptr<FileLock> lock_file(std::string_view path, LockMode mode) override {
+    return real_->lock_file(path, mode);
   }
 
  private:

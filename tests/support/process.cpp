@@ -244,4 +244,21 @@ bool program_available(std::string_view name) {
   return r.exited && r.status == 0;
 }
 
+std::string as_nobody(const std::string& command) {
+  return "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+}
+
+std::string cannot_run_as_nobody(const std::vector<std::string>& needed) {
+  if (::geteuid() != 0) return "the tests do not run as root, so they cannot become another user";
+  if (!program_available("setpriv")) return "setpriv is not installed";
+  ProcessOptions options;
+  options.time_limit = std::chrono::milliseconds(10000);
+  for (const std::string& path : needed) {
+    if (run_bash(as_nobody("test -x " + shell_quote(path)), options).status != 0) {
+      return "the user nobody cannot reach " + path;
+    }
+  }
+  return "";
+}
+
 }  // namespace quarveld::test

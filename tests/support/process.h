@@ -63,4 +63,13 @@ std::string shell_quote(std::string_view text);
 // Whether a program of this name can be found in PATH.
 bool program_available(std::string_view name);
 
+// `command` for bash, run as the user nobody (uid 65534) through setpriv.
+std::string as_nobody(const std::string& command);
+
+// Why commands cannot be run as_nobody here, or "" when they can: the tests
+// must run as root and find setpriv, and nobody must reach each path of
+// `needed` (the program, a board's folder).  A checkout or a temporary
+// folder that only its owner may enter (mode 0700 above it) keeps them out.
+std::string cannot_run_as_nobody(const std::vector<std::string>& needed);
+
 }  // namespace quarveld::test

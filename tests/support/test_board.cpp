@@ -39,6 +39,15 @@ TestBoard::~TestBoard() {
   fs::remove_all(path_, ignored);
 }
 
+CurrentDirectory::CurrentDirectory(const std::string& folder) : before_(fs::current_path()) {
+  fs::current_path(folder);
+}
+
+CurrentDirectory::~CurrentDirectory() {
+  std::error_code ignored;
+  fs::current_path(before_, ignored);
+}
+
 void TestBoard::write(std::string_view relative, std::string_view bytes) const {
   fs::path p = at(relative);
   fs::create_directories(p.parent_path());
@@ -111,7 +120,7 @@ std::string full_row(std::string_view text) {
 }
 
 InProcessRun::InProcessRun(const TestBoard& board, CalendarDate today, double seconds)
-    : disk_(make_system_file_system(board.path())), clock_(today, seconds) {}
+    : folder_(board.path()), disk_(make_system_file_system()), clock_(today, seconds) {}
 
 FaultDisk& InProcessRun::use_fault_disk() {
   auto disk = std::make_unique<FaultDisk>(std::move(disk_));
@@ -121,6 +130,7 @@ FaultDisk& InProcessRun::use_fault_disk() {
 }
 
 int InProcessRun::run() {
+  CurrentDirectory here(folder_);
   services_ = std::make_unique<Services>(Platform{*disk_, clock_, display_, break_key_});
   return run_quarveld(*services_, &early_error_);
 }

@@ -7,15 +7,15 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/break_key.h"
-#include "platform/clock.h"
-#include "screen/display.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
+#include "screen/display.h"
 #include "services/services.h"
 #include "support/doubles.h"
 #include "support/fault_disk.h"
@@ -43,6 +43,25 @@ class TestBoard {
 
  private:
   std::string path_;
+};
+
+// Makes a folder the process's current directory for as long as it lives,
+// and the one before it current again when it goes, however the test
+// leaves its scope (a failed ASSERT returns from the test).  The system's
+// disk takes relative paths from the current directory, so a test that
+// opens files of a board by relative paths enters the board's folder.
+// Each test runs in a process of its own, so no other test's current
+// directory changes with it.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& folder);
+  explicit CurrentDirectory(const TestBoard& board) : CurrentDirectory(board.path()) {}
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path before_;
 };
 
 // The settings of a QUARVELD.CFG by name.  What a test leaves out is the
@@ -90,8 +109,9 @@ class ReportKeepingDisplay : public NullDisplay {
 // A run of the whole program in-process.
 class InProcessRun {
  public:
-  // Runs with the folder of `board` as the current directory.  `disk` may wrap
-  // the real disk to inject faults; by default it is the real disk.
+  // Runs with the folder of `board` as the current directory (entered for
+  // run() and left after it).  `disk` may wrap the real disk to inject
+  // faults; by default it is the real disk.
   explicit InProcessRun(const TestBoard& board, CalendarDate today = {1995, 2, 1},
                         double seconds = 3600.0);
 
@@ -115,6 +135,7 @@ class InProcessRun {
   std::unique_ptr<FileSystem>& disk() { return disk_; }
 
  private:
+  std::string folder_;
   std::unique_ptr<FileSystem> disk_;
   FixedClock clock_;
   ReportKeepingDisplay display_;

@@ -1,2 +1,2 @@
-#include <string>
 #include <unistd.h>
+#include <string>

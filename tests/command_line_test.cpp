@@ -1,6 +1,8 @@
 // The real binary's command line: --help and --version answer on standard
-// output and end with 0; an argument it does not know is refused with one
-// line on standard error and status 64, before any file is read or written.
+// output and end with 0; an option it does not know (an argument that
+// begins with "-") is refused with one line on standard error and status
+// 64, before any file is read or written; any other argument, as an old
+// batch file may pass, is ignored with one line on standard error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,9 +117,63 @@ TEST_P(Refused, OneLineOnStandardErrorStatus64AndNoFileTouched) {
 INSTANTIATE_TEST_SUITE_P(
     Options, Refused,
     ::testing::Values(RefusedCase{"dry_run", {"--dry-run"}, "--dry-run"},
-                      RefusedCase{"a_file_name", {"QUARVELD.CFG"}, "QUARVELD.CFG"},
+                      RefusedCase{"a_mistyped_check", {"--chekc"}, "--chekc"},
+                      RefusedCase{"a_lone_dash", {"-"}, "-"},
+                      RefusedCase{"a_short_one", {"-n"}, "-n"},
                       RefusedCase{"after_help", {"--help", "--bogus"}, "--bogus"},
-                      RefusedCase{"empty", {""}, ""}));
+                      // An option refused ends it, whatever else is ignored.
+                      RefusedCase{"after_an_ignored_one", {"NODE1", "--chekc"}, "--chekc"}));
+
+struct IgnoredCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> ignored;  // named on standard error, in this order
+  bool check;                        // the arguments ask for the check, else a run
+};
+
+class Ignored : public ::testing::TestWithParam<IgnoredCase> {};
+
+// The run (or check) is the one made without the ignored arguments: its
+// status, standard output and files, with one line on standard error for
+// each ignored argument before anything else it says there.
+TEST_P(Ignored, OneLineOnStandardErrorEachAndTheRunAsWithoutThem) {
+  const IgnoredCase& c = GetParam();
+  TestBoard board;
+  write_board(board);
+  auto before = take_snapshot(board.path());
+  ProcessResult with = run_program(board, c.arguments);
+  ASSERT_TRUE(with.exited) << with.describe();
+  std::string target = board.read("NEWUPLDS");
+  std::string changes = snapshot_differences(before, take_snapshot(board.path()));
+
+  write_board(board);
+  ProcessResult without = run_program(
+      board, c.check ? std::vector<std::string>{"--check"} : std::vector<std::string>{});
+  ASSERT_TRUE(without.exited) << without.describe();
+
+  std::string lines;
+  for (const std::string& name : c.ignored) {
+    lines += "quarveld: argument '" + name +
+             "' ignored (the program takes only options; see quarveld --help)\n";
+  }
+  EXPECT_EQ(with.errors, lines + without.errors);
+  EXPECT_EQ(with.status, without.status);
+  EXPECT_EQ(with.output, without.output);
+  EXPECT_EQ(target, board.read("NEWUPLDS"));
+  if (c.check) {
+    EXPECT_EQ(changes, "") << "the check changed the board";
+  } else {
+    EXPECT_NE(changes, "") << "no run was made";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Ignored,
+    ::testing::Values(IgnoredCase{"a_file_name", {"QUARVELD.CFG"}, {"QUARVELD.CFG"}, false},
+                      IgnoredCase{"empty", {""}, {""}, false},
+                      IgnoredCase{"a_dos_switch", {"/N"}, {"/N"}, false},
+                      IgnoredCase{"a_node_and_a_port", {"NODE1", "COM2"}, {"NODE1", "COM2"}, false},
+                      IgnoredCase{"beside_the_check", {"1", "--check"}, {"1"}, true}));
 
 }  // namespace
 }  // namespace quarveld
