@@ -523,7 +523,7 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, EntryTally& tal
     // its dash sweep (the vector sweeps' dash sweeps cost less than their
     // line loops everywhere): the first call of a stretch decides.
     bool dense = first && stretch.kind == SweepKind::kPortable &&
-                 static_cast<std::uint32_t>(n - count) * 128 > scan.next - from;
+                 static_cast<std::uint32_t>(n - tally.entries) * 128 > scan.next - from;
     first = false;
     if (scan.halted || dense) {
       // The line that runs into the block where the sweep stopped, which
