@@ -684,6 +684,57 @@ TEST(Check, CtrlZInsideAListingIsNotedWithTheLinesAfterIt) {
   }
 }
 
+// One fault, one line: a listing folder that is not there is said once,
+// with the hint for what line 11 may hold, and no listing's line repeats
+// it; a path written for DOS gets one hint that its drive letter is a
+// folder's name here.
+TEST(Check, MissingListingFolderIsOneLineWithItsHint) {
+  const std::string missing = ": not found: a run that picks a listing aborts (error 76); ";
+  const std::string typo =
+      "if the board's folder is meant, line 11 has a typo or a blank at its end";
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* target;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"missing", "GONE", "NEWUPLDS", {"Listing folder GONE/" + missing + typo}},
+      {"a blank at the end of line 11",
+       "DIRS ",
+       "NEWUPLDS",
+       {"Listing folder DIRS /" + missing + typo}},
+      {"written for DOS",
+       "C:\\PCB\\DIRS\\",
+       "C:\\PCB\\NEWUPLDS",
+       {"Listing folder C:\\PCB\\DIRS\\" + missing +
+            "\"C:\" is a folder's name here, not a drive: write in line 11 the path as this "
+            "system names it",
+        "Target C:\\PCB\\NEWUPLDS: its folder is not found: a run aborts (error 76) at its "
+        "first write"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write_config(config_lines(
+        {.excluded = {3}, .target = c.target, .highest = 3, .passes = 2, .folder = c.folder}));
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 1) << r.output;
+    std::vector<std::string> lines = report_lines(r);
+    std::vector<std::string> expected = {"Loading CFG file records.", "CFG file records loaded!"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.begin() + 1);
+    expected.push_back("    3  " + std::string(c.folder) +
+                       (std::string(c.folder).ends_with("\\") ? "" : "/") +
+                       "DIR003  excluded: never picked, not read");
+    expected.insert(expected.end(), c.lines.begin() + 1, c.lines.end());
+    if (c.lines.size() == 1)
+      expected.push_back("Target NEWUPLDS: found; a run rewrites it in its first pass");
+    expected.push_back(std::string("Listings: 0 fine, 0 empty, 2 failing, 1 excluded; target ") +
+                       (c.lines.size() == 1 ? "fine" : "failing") + ": a run could abort.");
+    EXPECT_EQ(lines, expected) << r.output;
+  }
+}
+
 TEST(Check, NoPassesAreWarnedOf) {
   const struct {
     const char* line9;

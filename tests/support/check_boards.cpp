@@ -90,8 +90,8 @@ std::vector<BoardCase> check_boards() {
                 kOneListingFails, 1, 2},
       BoardCase{"listing_folder_missing",
                 [](const TestBoard& b) { std::filesystem::remove_all(b.at("DIRS")); },
-                "    1  DIRS/DIR001  its folder is not found: a run that picks it aborts "
-                "(error 76)",
+                "Listing folder DIRS/: not found: a run that picks a listing aborts (error 76); "
+                "if the board's folder is meant, line 11 has a typo or a blank at its end",
                 kEveryListingFails, 1},
       BoardCase{"listings_found_without_regard_to_case",
                 [](const TestBoard& b) {
