@@ -24,6 +24,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,15 @@ ProcessOptions in_folder(const std::string& folder,
 std::string until_the_target_holds_more_than(int bytes) {
   return "until [ \"$(wc -c < " + std::string(kTarget) + ")\" -gt " + std::to_string(bytes) +
          " ]; do sleep 0.002; done\n";
+}
+
+// Why a run cannot be given a few file descriptors here, or null: the
+// sanitizers' runtime and an emulator (qemu) need file handles of their own.
+const char* why_no_descriptor_limit() {
+  if (QUARVELD_SANITIZED) return "the sanitizers' runtime needs file handles of its own";
+  if (!std::string_view(QUARVELD_EMULATOR).empty())
+    return "the emulator needs file handles of its own";
+  return nullptr;
 }
 
 // A line of shell that limits the job to `files` file descriptors, the
@@ -527,7 +537,7 @@ TEST(SecondRun, CheckBesideARunTakesNoLock) {
 // target would not be refused.  The target's lock takes its descriptor at
 // the start, so it is the first listing's open that finds none left.
 TEST(SecondRun, ALockWithoutADescriptorLeftEndsTheRunWith67) {
-  if (QUARVELD_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own";
+  if (const char* why = why_no_descriptor_limit()) GTEST_SKIP() << why;
   TestBoard board;
   board.write("DIRS/DIR001", listing());
   board.make_folder("UPLOADS");
@@ -568,6 +578,48 @@ TEST(SecondRun, BoardFolderThatCannotBeListedIsLockedByItsConfiguration) {
       << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "
       << kPasses << " blocks";
 }
+
+// A target its user may write but not read (mode 0200): emptying it and
+// writing needs only write access, so a run that rewrites it in its first
+// pass completes, its later passes appending after its own blocks; one that
+// would append to the old text, whose end it cannot see, is refused with 75
+// and leaves it alone.  The check says the same.
+struct WriteOnlyTarget {
+  const char* name;
+  int always_append;
+  int status;
+};
+
+class WriteOnlyTargetTest : public ::testing::TestWithParam<WriteOnlyTarget> {};
+
+TEST_P(WriteOnlyTargetTest, NeedsReadingOnlyToAppendToWhatItDidNotWrite) {
+  const WriteOnlyTarget& c = GetParam();
+  TestBoard board;
+  std::string why = cannot_run_as_nobody(board);
+  if (!why.empty()) GTEST_SKIP() << why;
+  lay_out(board);
+  board.write_config(
+      config_lines({.target = kTarget, .always_append = c.always_append, .passes = 3}));
+  fs::permissions(board.at("UPLOADS"), fs::perms::all);
+  ASSERT_EQ(::chown(board.at(kTarget).c_str(), 65534, 65534), 0);
+  fs::permissions(board.at(kTarget), static_cast<fs::perms>(0200));
+  ProcessResult check =
+      run_bash(as_nobody(shell_quote(kBinary) + " --check"), in_folder(board.path()));
+  ProcessResult run = run_bash(as_nobody(shell_quote(kBinary)), in_folder(board.path()));
+  EXPECT_EQ(run.status, c.status) << describe(run);
+  EXPECT_EQ(check.status, c.status) << describe(check);
+  if (c.status == 0) {
+    EXPECT_EQ(board.read(kTarget), blocks(3));
+  } else {
+    EXPECT_EQ(tail(run.lines(), 4), joined({kLoaded}, general_message(75))) << describe(run);
+    EXPECT_EQ(board.read(kTarget), kOldTarget);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, WriteOnlyTargetTest,
+                         ::testing::Values(WriteOnlyTarget{"RewrittenInTheFirstPass", 0, 0},
+                                           WriteOnlyTarget{"AppendedTo", 1, 1}),
+                         test::case_name);
 
 // Runs one after the other are not kept apart: the lock goes with the run.
 TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
@@ -629,8 +681,8 @@ class SharedTargetTest : public ::testing::TestWithParam<SharedTarget> {};
 
 TEST_P(SharedTargetTest, TheSecondRunGets70) {
   constexpr int kPasses = 5000;
-  if (QUARVELD_SANITIZED && GetParam().descriptors != 0) {
-    GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own";
+  if (const char* why = why_no_descriptor_limit(); why != nullptr && GetParam().descriptors != 0) {
+    GTEST_SKIP() << why;
   }
   TestBoard board;
   board.write("DIRS/DIR001", listing());

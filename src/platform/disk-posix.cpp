@@ -656,7 +656,12 @@ PathFacts examine_path(std::string_view path) {
     facts.write_error = err::kPathFileAccessError;
   } else {
     facts.kind = S_ISREG(st.st_mode) ? PathFacts::Kind::kFile : PathFacts::Kind::kOther;
-    facts.write_error = read_only(st) ? err::kPathFileAccessError : access_error(real, R_OK | W_OK);
+    // A file is written through a descriptor for writing only where it may
+    // not be read; anything else is opened for reading and writing.
+    facts.readable = access_error(real, R_OK) == 0;
+    facts.write_error = read_only(st)         ? err::kPathFileAccessError
+                        : S_ISREG(st.st_mode) ? access_error(real, W_OK)
+                                              : access_error(real, R_OK | W_OK);
     facts.may_only_grow = S_ISREG(st.st_mode) && posix::may_only_grow(real);
   }
   return facts;
@@ -730,6 +735,8 @@ class PosixFileSystem : public FileSystem {
     std::string real;
     bool created = false;
     Descriptor fd = names_.open(path, kFlags, real);
+    // A file its user may write but not read is opened for writing only.
+    if (!fd && errno == EACCES) fd = names_.open(path, O_WRONLY | O_APPEND, real);
     // Nothing on the kernel's own file systems is written, nor created.
     if (!fd && errno == ENOENT && posix::on_kernel_file_system(parent_folder(real))) {
       throw RunError(err::kPathFileAccessError);

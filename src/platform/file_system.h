@@ -144,6 +144,10 @@ struct PathFacts {
   int write_error = 0;
   // A file that may only grow (an append-only file): cutting it is refused.
   bool may_only_grow = false;
+  // Whether this process may read the file.  One it may write but not read
+  // is opened for writing only: emptying it and writing needs nothing more,
+  // appending to it needs to see how it ends.
+  bool readable = true;
   // A link whose file is missing: the open creates the file that it names,
   // where that file's folder is there.
   bool dangling_link = false;
@@ -190,7 +194,8 @@ class FileSystem {
   // Opens a file for writing, creating it empty (with the name as written)
   // when it is missing, and the file a symbolic link names when that is
   // missing: 76 and 64 as above, 75 when it is a folder, a pipe, a socket
-  // or a terminal, or read-only, 70 on a write-protected disk.  A file this
+  // or a terminal, or read-only, 70 on a write-protected disk.  A file its
+  // user may write but not read is opened for writing only.  A file this
   // open creates is writable to its owner, whatever the umask.  A device
   // that is not a terminal (the null device) may be written.
   virtual std::unique_ptr<File> open_for_writing(std::string_view path, Sharing sharing) = 0;

@@ -105,6 +105,15 @@ std::optional<std::uint64_t> closing_ctrl_z(File& file) {
 TextFiles::WritePlan TextFiles::plan_writing(const Text& path, WriteStart start) {
   WritePlan plan{start, examine(path)};
   plan.error = plan.facts.write_error;
+  // A file the run may write but not read: emptying it needs nothing more,
+  // but an append must see how the file ends, which only this run's own
+  // last block there tells without reading it.
+  if (plan.error == 0 && start == WriteStart::kAppend &&
+      plan.facts.kind == PathFacts::Kind::kFile && !plan.facts.readable &&
+      !(left_end_ && plan.facts.id == left_end_->id)) {
+    plan.error = err::kPathFileAccessError;
+    return plan;
+  }
   if (plan.error != 0 || plan.facts.kind != PathFacts::Kind::kFile || !plan.facts.may_only_grow) {
     return plan;
   }
@@ -131,9 +140,17 @@ void TextFiles::open_as_planned(const Text& path, Whole f, const WritePlan& plan
   check_open(path, f);
   if (plan.error != 0) throw RunError(plan.error);
   File& file = open_writing(path, f);
+  OpenFile& out = *find(f);
+  out.readable = plan.facts.readable;
   try {
     if (plan.start == WriteStart::kRewrite) {
       file.truncate(0);
+    } else if (!out.readable) {
+      // Unread, it ends where this run's last block left it, or is refused.
+      if (!left_end_ || file.id() != left_end_->id || file.size() != left_end_->length) {
+        throw RunError(err::kPathFileAccessError);
+      }
+      out.known_end = left_end_->length;
     } else if (std::optional<std::uint64_t> z = closing_ctrl_z(file)) {
       // New lines go where a Ctrl-Z was; whatever followed it is cut away,
       // so that no old text shows up behind them as listing lines.  Without
@@ -259,7 +276,7 @@ std::string TextFiles::block_bytes(Whole f, std::span<const Text> lines) {
   // A block written right after mark() judges the last line at the length
   // the mark found, without looking it up again.
   std::uint64_t end = out.marked_length ? *out.marked_length : out.file->size();
-  std::string bytes(missing_line_end(*out.file, end));
+  std::string bytes(out.known_end == end ? std::string_view() : missing_line_end(*out.file, end));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
   return bytes;
 }
@@ -267,7 +284,17 @@ std::string TextFiles::block_bytes(Whole f, std::span<const Text> lines) {
 void TextFiles::write_block(Whole f, std::string_view bytes) {
   OpenFile& out = output(f);
   if (bytes.empty()) return;
+  std::optional<std::uint64_t> from = out.marked_length;
   hand_over(out, bytes);
+  if (out.readable) return;
+  // The block ends in CR LF: the next pass appends after it unread, where
+  // nothing else has been written since.
+  std::optional<FileId> id = out.file->id();
+  if (from && id) {
+    left_end_ = LeftEnd{*id, *from + bytes.size()};
+  } else {
+    left_end_.reset();
+  }
 }
 
 TextFiles::WriteMark TextFiles::mark(Whole f) {
@@ -342,6 +369,7 @@ void TextFiles::close_all() {
   run_lock_.reset();
   target_lock_.reset();
   target_locking_ = false;
+  left_end_.reset();
 }
 
 }  // namespace quarveld

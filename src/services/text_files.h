@@ -177,6 +177,12 @@ class TextFiles {
     std::optional<std::uint64_t> marked_length{};
     // Which file it is, once looked up.
     std::optional<FileId> id{};
+    // Whether the run may read it; a target it may only write is opened for
+    // writing alone.
+    bool readable = true;
+    // A length at which the file is known to end in a line end without a
+    // look at it: where this run's last block left a file it may not read.
+    std::optional<std::uint64_t> known_end{};
   };
 
   static bool acceptable_name(const Text& path);
@@ -210,6 +216,13 @@ class TextFiles {
   // Whether the target is locked for the run, and its lock.
   bool target_locking_ = false;
   std::unique_ptr<FileLock> target_lock_;
+  // Where this run's last block left a file it may write but not read: an
+  // append there needs no look at how the file ends.
+  struct LeftEnd {
+    FileId id;
+    std::uint64_t length;
+  };
+  std::optional<LeftEnd> left_end_;
 };
 
 }  // namespace quarveld
