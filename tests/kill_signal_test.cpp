@@ -2,12 +2,14 @@
 // large blocks: SIGTERM (kill, timeout), SIGHUP (a closed terminal, a
 // dropped SSH session), SIGQUIT and SIGINT, and the others whose default
 // action would end the process (a scheduler's timer, SIGALRM; SIGUSR1,
-// SIGUSR2; SIGVTALRM).  Each must end the run as the break key does, at
-// its next console item, with status 128 + the signal's number, and the
-// target must hold whole blocks only: a block is about 15 KB, so a signal
-// that ended the process at once would often cut one (the system ends a
-// write at a page boundary when the process is being killed).  A signal
-// that the run was started with ignored must stay ignored.
+// SIGUSR2; SIGVTALRM; and once each SIGXCPU, SIGPROF, the faults that
+// another process sends, SIGPWR, the real-time signals, ...).  Each must
+// end the run as the break key does, at its next console item, with status
+// 128 + the signal's number, and the target must hold whole blocks only: a
+// block is about 15 KB, so a signal that ended the process at once would
+// often cut one (the system ends a write at a page boundary when the
+// process is being killed).  A signal that the run was started with
+// ignored must stay ignored.
 //
 // Standard output goes to a file, or to a pipe, a FIFO or a socket that
 // nobody reads; the terminal's side of a signal is checked in
@@ -132,6 +134,7 @@ ProcessResult stopped_run(const Board& b, const std::string& dispositions,
 struct Stop {
   const char* name;
   int number;
+  int tries = 5;  // runs, each stopped a little later into a block
 };
 
 class KillSignalTest : public ::testing::TestWithParam<Stop> {};
@@ -142,7 +145,9 @@ TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
   const Stop& stop = GetParam();
   std::random_device seed;
   std::mt19937 draw(seed());
-  for (int step_us : {0, 1000, 2000, 3000, 5000}) {
+  const int steps_us[] = {0, 1000, 2000, 3000, 5000};
+  for (int i = 0; i < stop.tries && i < 5; ++i) {
+    int step_us = steps_us[i];
     int pause_us = step_us + std::uniform_int_distribution<int>(0, 999)(draw);
     SCOPED_TRACE("signal sent " + std::to_string(pause_us) + " us after the target grew");
     Board b;
@@ -167,6 +172,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, KillSignalTest,
                                            Stop{"QUIT", SIGQUIT}, Stop{"INT", SIGINT},
                                            Stop{"ALRM", SIGALRM}, Stop{"USR1", SIGUSR1},
                                            Stop{"USR2", SIGUSR2}, Stop{"VTALRM", SIGVTALRM}),
+                         test::case_name);
+
+// Every other signal whose default action ends the process, once each: one
+// left out of the run's table would end the process at once, with no
+// status of the run's own and often a cut block.  Faults (SIGSEGV, SIGBUS,
+// ...) that another process sends are requests like any other.
+std::vector<Stop> other_ending_signals() {
+  std::vector<Stop> stops = {
+      {"XCPU", SIGXCPU, 1}, {"PROF", SIGPROF, 1}, {"SYS", SIGSYS, 1}, {"TRAP", SIGTRAP, 1},
+      {"ABRT", SIGABRT, 1}, {"BUS", SIGBUS, 1},   {"FPE", SIGFPE, 1}, {"ILL", SIGILL, 1},
+      {"SEGV", SIGSEGV, 1}, {"IO", SIGIO, 1},     {"PWR", SIGPWR, 1}, {"STKFLT", SIGSTKFLT, 1},
+  };
+  stops.push_back({"RTMIN", SIGRTMIN, 1});
+  stops.push_back({"RTMAX", SIGRTMAX, 1});
+  return stops;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherSignals, KillSignalTest, ::testing::ValuesIn(other_ending_signals()),
                          test::case_name);
 
 // Started with SIGINT, SIGQUIT and SIGHUP ignored, as under nohup or as a

@@ -18,6 +18,7 @@
 #include "base/run_error.h"
 #include "driver/options.h"
 #include "failure/error_words.h"
+#include "failure/remedies.h"
 #include "support/process.h"
 
 namespace quarveld {
@@ -85,10 +86,18 @@ TEST(ManPage, RendersWithoutWarnings) {
   if (!program_available("groff")) {
     GTEST_SKIP() << "groff is not installed (Debian: groff-base; CI installs it)";
   }
-  auto r = run_process({"groff", "-man", "-ww", "-z", QUARVELD_MAN_PAGE});
-  ASSERT_TRUE(r.exited) << r.describe();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, "") << "groff's warnings";
+  // As man shows it on Linux, and as the Windows zip's quarveld.txt is
+  // rendered, with the register that selects the page's Windows text (a
+  // misspelt register is a warning).
+  for (std::vector<std::string> command : {std::vector<std::string>{"groff", "-man", "-ww", "-z"},
+                                           {"groff", "-man", "-ww", "-z", "-rwindows=1"}}) {
+    SCOPED_TRACE(command.back());
+    command.push_back(QUARVELD_MAN_PAGE);
+    auto r = run_process(command);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "") << "groff's warnings";
+  }
 }
 
 TEST(ManPage, CarriesTheVersionOfThisBuild) {
@@ -208,6 +217,60 @@ TEST(ManPage, ErrorNumbersAreNamedAsInTheTableOfWords) {
     EXPECT_EQ((*i)[2].str(), in_roff(run_words(std::stoi((*i)[1])))) << i->str();
   }
   EXPECT_GE(examples, 1) << "no example of the standard-error line";
+}
+
+// The quoted part of a remedy's command: the sed expression.
+std::string quoted(const std::string& command) {
+  std::size_t open = command.find('\'');
+  std::size_t close = command.find('\'', open + 1);
+  return command.substr(open + 1, close - open - 1);
+}
+
+// The sed expressions of `text`, as `sed -i '...'` writes them (`minus` and
+// `backslash`: how the text writes those: roff's \- and \e, or themselves).
+std::set<std::string> sed_expressions(const std::string& text, const std::string& minus) {
+  std::set<std::string> found;
+  std::string sed = "sed " + minus + "i '";
+  for (std::size_t at = text.find(sed); at != std::string::npos; at = text.find(sed, at + 1)) {
+    std::size_t start = at + sed.size();
+    std::size_t end = text.find('\'', start);
+    if (end != std::string::npos) found.insert(text.substr(start, end - start));
+  }
+  return found;
+}
+
+std::string in_roff_escaped(std::string_view text) {
+  std::string roff;
+  for (char c : text) {
+    if (c == '\\') {
+      roff += "\\e";
+    } else {
+      roff += in_roff(std::string(1, c));
+    }
+  }
+  return roff;
+}
+
+// The remedies the page and the README name are the program's own, written
+// once in its code: the one sed expression for line ends of any mix (safe
+// to run again), the one for a byte-order mark, and the Windows command.
+// The page names one more sed command, as the way LF-only files come about.
+TEST(ManPage, RemediesAreThoseTheProgramNames) {
+  std::string line_ends =
+      quoted(remedy_for(TextFault::kLfLineEnds, "F", CommandShell::kPosixShell).command);
+  std::string mark =
+      quoted(remedy_for(TextFault::kUtf8Mark, "F", CommandShell::kPosixShell).command);
+  EXPECT_EQ(quoted(remedy_for(TextFault::kDoubledCr, "F", CommandShell::kPosixShell).command),
+            line_ends);
+  std::string page = read_file(QUARVELD_MAN_PAGE);
+  EXPECT_EQ(sed_expressions(page, "\\-"),
+            (std::set<std::string>{in_roff_escaped(line_ends), in_roff_escaped(mark),
+                                   in_roff_escaped("s/\\r$//")}));
+  EXPECT_EQ(sed_expressions(read_file(QUARVELD_SOURCE_DIR "/README.md"), "-"),
+            (std::set<std::string>{line_ends}));
+  std::string windows =
+      remedy_for(TextFault::kLfLineEnds, "FILE", CommandShell::kCommandPrompt).command;
+  EXPECT_NE(page.find(in_roff(windows)), std::string::npos) << in_roff(windows);
 }
 
 // EXIT STATUS lists exactly the statuses the program ends with, and the

@@ -72,6 +72,43 @@ TEST(SysopBoard, HeaderRulesAreNeverCopied) {
   EXPECT_EQ(count_of(target, "\r\n"), 2 * kPasses);
 }
 
+// A listing of sections, each under its title between two rules, as
+// large 1994 indexes are: a rule ends the block of the entry above it, and
+// the section title after it belongs to no block, so no pass copies either.
+TEST(SysopBoard, RulesBetweenSectionsEndTheBlockAboveThem) {
+  constexpr int kPasses = 200;
+  const std::string rule(78, '-');
+  std::vector<std::string> lines = {"Section one: games", rule};
+  for (int i = 1; i <= 6; ++i) {
+    if (i == 3) {
+      lines.push_back(rule);
+      lines.push_back("Section two: tools");
+      lines.push_back("  (uploaded in March)");
+      lines.push_back(rule);
+    }
+    std::string n = std::to_string(i);
+    lines.push_back(entry_line("FILE" + n + ".ZIP", 1000L * i, "03-14-94", "Entry " + n));
+    lines.push_back(continuation_line("more about entry " + n));
+  }
+  TestBoard board;
+  board.write("DIRS/DIR001", dos_lines(lines));
+  board.make_folder("UPLOADS");
+  board.write_config(test::config_lines({.target = "UPLOADS\\NEWUPLDS", .passes = kPasses}));
+  ProcessResult r = run_program(board);
+  ASSERT_TRUE(r.exited) << r.describe();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(count_of(r.output, "Directory contains 6 files!"), kPasses);
+  std::string target = board.read("UPLOADS/NEWUPLDS");
+  EXPECT_EQ(count_of(target, "------"), 0) << "a rule was copied";
+  EXPECT_EQ(count_of(target, "Section"), 0) << "a section's title was copied";
+  EXPECT_EQ(count_of(target, "(uploaded"), 0) << "a section's title was copied";
+  // Entries 1 to 4 can be drawn, entry 2 the last of its section: every
+  // block is its entry and its one continuation line.
+  EXPECT_EQ(count_of(target, ".ZIP"), kPasses);
+  EXPECT_EQ(count_of(target, "\r\n"), 2 * kPasses);
+  EXPECT_GT(count_of(target, "FILE2.ZIP"), 0) << "the last entry of section one was never drawn";
+}
+
 // An upload listing whose last line has no CR LF (another program wrote it
 // so): the first block starts on a line of its own, and that last line
 // stays whole.
@@ -132,7 +169,7 @@ bool has_line(const ProcessResult& r, const std::string& line) {
 TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
   const std::string remedy =
       "LF-only line ends, which a run reads as one line (see quarveld --check); make them CR "
-      "LF with sed -i 's/$/\\r/' DIRS/DIR001\n";
+      "LF with sed -i 's/\\r*$/\\r/' DIRS/DIR001\n";
   const struct {
     const char* name;
     int entries;
@@ -169,13 +206,59 @@ TEST(SysopBoard, ListingWithLfLineEndsIsNamedWithItsRemedy) {
     if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
     test::ProcessOptions in_board;
     in_board.working_directory = board.path();
-    ProcessResult mend = test::run_bash("sed -i 's/$/\\r/' DIRS/DIR001", in_board);
+    ProcessResult mend = test::run_bash("sed -i 's/\\r*$/\\r/' DIRS/DIR001", in_board);
     ASSERT_EQ(mend.status, 0) << mend.errors;
     ProcessResult mended = run_program(board);
     EXPECT_EQ(mended.status, 0) << mended.errors;
     EXPECT_EQ(mended.errors, "");
     EXPECT_EQ(count_of(board.read("NEWUPLDS"), ".ZIP"), 2);
   }
+}
+
+// The remedy that standard error names, run as it is printed on a listing
+// whose lines end every way at once (LF alone, CR LF, CR CR LF): every line
+// then ends in one CR LF and nothing else changes; run again, it changes
+// nothing; and the run completes.
+TEST(SysopBoard, TheNamedRemedyMendsAnyMixOfLineEndsOnceAndForAll) {
+  if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+  TestBoard board;
+  std::string lf_only = "Heron Point BBS   File Area #1\n";
+  for (int i = 1; i <= 3; ++i) {
+    lf_only += entry_line("F" + std::to_string(i) + ".ZIP", i, "01-02-94", "An entry") + "\n";
+  }
+  board.write("DIRS/DIR001", lf_only);
+  board.write_config(test::config_lines({.target = "NEWUPLDS", .passes = 2}));
+  ProcessResult r = run_program(board);
+  const std::string said = "make them CR LF with ";
+  std::size_t at = r.errors.find(said);
+  ASSERT_NE(at, std::string::npos) << r.errors;
+  std::string command = r.errors.substr(at + said.size());
+  command.erase(command.find('\n'));
+  ASSERT_NE(command.find("DIRS/DIR001"), std::string::npos) << command;
+
+  const std::vector<std::string> lines = {"Heron Point BBS   File Area #1",
+                                          entry_line("F1.ZIP", 1, "01-02-94", "LF alone"),
+                                          entry_line("F2.ZIP", 2, "01-02-94", "CR LF"),
+                                          continuation_line("its continuation, CR CR LF"),
+                                          entry_line("F3.ZIP", 3, "01-02-94", "LF alone again"),
+                                          entry_line("F4.ZIP", 4, "01-02-94", "CR LF at the end")};
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r\n", "\r\r\n", "\n", "\r\n"};
+  std::string mixed;
+  for (std::size_t i = 0; i < lines.size(); ++i) mixed += lines[i] + ends[i];
+  board.write("DIRS/DIR001", mixed);
+
+  test::ProcessOptions in_board;
+  in_board.working_directory = board.path();
+  ProcessResult mend = test::run_bash(command, in_board);
+  ASSERT_EQ(mend.status, 0) << command << ": " << mend.errors;
+  EXPECT_EQ(board.read("DIRS/DIR001"), dos_lines(lines)) << command;
+  ProcessResult again = test::run_bash(command, in_board);
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(board.read("DIRS/DIR001"), dos_lines(lines)) << command << ", run again";
+
+  ProcessResult mended = run_program(board);
+  EXPECT_EQ(mended.status, 0) << mended.errors;
+  EXPECT_EQ(count_of(board.read("NEWUPLDS"), ".ZIP"), 2);
 }
 
 // Each way a run ends early tells standard error the path, what the error

@@ -40,6 +40,12 @@ std::string prompt_word(std::string_view path) {
   return word;
 }
 
+// The one sed expression for line ends: every line ends in exactly one CR
+// before its LF, whatever it ended in (LF alone, CR LF, CR CR LF, any mix of
+// them in one file), so it is safe on any file and changes nothing when run
+// again.
+constexpr std::string_view kOneCrLfPerLine = "s/\\r*$/\\r/";
+
 // sed one-liners, for a POSIX shell.
 Remedy posix_remedy(TextFault fault, std::string_view path) {
   // A configured "\\" is a folder separator here, as the opens take it.
@@ -50,9 +56,8 @@ Remedy posix_remedy(TextFault fault, std::string_view path) {
   std::string file = shell_word(named);
   switch (fault) {
     case TextFault::kLfLineEnds:
-      return {"make them CR LF with", "sed -i 's/$/\\r/' " + file};
     case TextFault::kDoubledCr:
-      return {"make them CR LF with", "sed -i 's/\\r\\r*$/\\r/' " + file};
+      return {"make them CR LF with", "sed -i '" + std::string(kOneCrLfPerLine) + "' " + file};
     case TextFault::kUtf8Mark:
       return {"remove it with", "sed -i '1s/^\\xEF\\xBB\\xBF//' " + file};
   }
@@ -63,8 +68,10 @@ Remedy posix_remedy(TextFault fault, std::string_view path) {
 Remedy prompt_remedy(TextFault fault, std::string_view path) {
   switch (fault) {
     case TextFault::kLfLineEnds: {
-      // MORE writes every line it reads with CR LF, and copies the bytes of
-      // the PC's character set as they are.
+      // MORE writes every line it reads with CR LF, whether it ended in LF
+      // alone or in CR LF, so any mix of the two comes out CR LF and a
+      // second run changes nothing; it copies the bytes of the PC's
+      // character set as they are.
       std::string file = prompt_word(path);
       std::string copy = prompt_word(std::string(path) + ".NEW");
       return {"make them CR LF at the command prompt with",

@@ -19,13 +19,13 @@ struct Case {
 TEST(Remedies, EachShellsWords) {
   const Case cases[] = {
       {CommandShell::kPosixShell, TextFault::kLfLineEnds, "DIRS/DIR001",
-       "make them CR LF with sed -i 's/$/\\r/' DIRS/DIR001"},
+       "make them CR LF with sed -i 's/\\r*$/\\r/' DIRS/DIR001"},
       {CommandShell::kPosixShell, TextFault::kLfLineEnds, "DIRS\\DIR001",
-       "make them CR LF with sed -i 's/$/\\r/' DIRS/DIR001"},
+       "make them CR LF with sed -i 's/\\r*$/\\r/' DIRS/DIR001"},
       {CommandShell::kPosixShell, TextFault::kLfLineEnds, "MY DIRS/it's",
-       "make them CR LF with sed -i 's/$/\\r/' 'MY DIRS/it'\\''s'"},
+       "make them CR LF with sed -i 's/\\r*$/\\r/' 'MY DIRS/it'\\''s'"},
       {CommandShell::kPosixShell, TextFault::kDoubledCr, "QUARVELD.CFG",
-       "make them CR LF with sed -i 's/\\r\\r*$/\\r/' QUARVELD.CFG"},
+       "make them CR LF with sed -i 's/\\r*$/\\r/' QUARVELD.CFG"},
       {CommandShell::kPosixShell, TextFault::kUtf8Mark, "QUARVELD.CFG",
        "remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG"},
       {CommandShell::kCommandPrompt, TextFault::kLfLineEnds, "DIRS\\DIR001",

@@ -86,10 +86,11 @@ Outcome block_by_bytes(const std::string& bytes, int wanted) {
       break;
     }
     bool entry = is_entry_line(read.line);
+    bool rule = has_entry_columns(read.line) && is_rule_line(read.line);
     if (o.block.empty()) {
       o.count += entry ? 1 : 0;
       if (!entry || o.count != wanted) continue;
-    } else if (entry) {
+    } else if (entry || rule) {
       break;
     }
     o.block.push_back(read.line);
@@ -126,10 +127,11 @@ Outcome block_by_lines(test::MemoryFile& file, std::size_t buffer, int wanted) {
   try {
     reader.for_each_line([&](std::string_view line) {
       bool entry = is_entry_line(line);
+      bool rule = has_entry_columns(line) && is_rule_line(line);
       if (o.block.empty()) {
         seen += entry ? 1 : 0;
         if (!entry || seen != wanted) return true;
-      } else if (entry) {
+      } else if (entry || rule) {
         return false;
       }
       o.block.emplace_back(line);

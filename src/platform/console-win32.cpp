@@ -100,19 +100,41 @@ void report_to_standard_error(std::string_view line, bool console_failed, std::w
 // the screen has it.  Each refresh writes the rows that changed with one
 // WriteConsoleOutputW call; the console's colours are given back at the
 // end.  The console has no blink: colours 16 to 31 show steady.  The
-// check's report goes to the console as UTF-16 text with virtual-terminal
-// colours, each line in one WriteConsoleW call.
+// check's report goes to the console as UTF-16 text, each line in one
+// WriteConsoleW call, coloured by virtual-terminal sequences, or by the
+// console's attributes where it refuses virtual-terminal mode; never raw
+// escape bytes.
 // ===========================================================================
 
 namespace {
 
 // The console as a sink of UTF-8 text with virtual-terminal colours.
+// A console that refuses virtual-terminal mode (SetConsoleMode fails, as on
+// consoles before Windows 10) takes no escape sequence: it colours text
+// itself, with SetConsoleTextAttribute.
 class ConsoleOutput : public TerminalSink {
  public:
   ConsoleOutput(HANDLE console, DWORD mode) : console_(console), saved_mode_(mode) {
-    ::SetConsoleMode(console_, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    escapes_ = ::SetConsoleMode(console_, mode | ENABLE_PROCESSED_OUTPUT |
+                                              ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(console_, &info)) saved_attributes_ = info.wAttributes;
   }
-  ~ConsoleOutput() override { ::SetConsoleMode(console_, saved_mode_); }
+  ~ConsoleOutput() override {
+    ::SetConsoleTextAttribute(console_, saved_attributes_);
+    ::SetConsoleMode(console_, saved_mode_);
+  }
+
+  // Whether the console takes virtual-terminal escape sequences.
+  bool takes_escape_sequences() const { return escapes_; }
+
+  // The PC colour as the console's attribute (blue, green, red and bright
+  // are bits 0 to 3 of both), on the console's own background.
+  void set_text_colour(int colour) override {
+    WORD attributes = colour < 0 ? saved_attributes_
+                                 : static_cast<WORD>((saved_attributes_ & 0xF0) | (colour & 15));
+    ::SetConsoleTextAttribute(console_, attributes);
+  }
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
@@ -136,6 +158,8 @@ class ConsoleOutput : public TerminalSink {
  private:
   HANDLE console_;
   DWORD saved_mode_;
+  WORD saved_attributes_ = FOREGROUND_BLUE | FOREGROUND_GREEN | FOREGROUND_RED;
+  bool escapes_ = false;
   bool failed_ = false;
   std::wstring wide_;
 };
@@ -298,10 +322,14 @@ std::unique_ptr<Display> make_report_display() {
     facts.terminal = true;
     facts.term = std::getenv("TERM");
     facts.no_color = std::getenv("NO_COLOR");
-    return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode),
-                                           report_in_colour(facts), text_line_end());
+    auto console = std::make_unique<ConsoleOutput>(out, mode);
+    ReportColours colours = !report_in_colour(facts)            ? ReportColours::kNone
+                            : console->takes_escape_sequences() ? ReportColours::kEscapeSequences
+                                                                : ReportColours::kBySink;
+    return std::make_unique<ReportDisplay>(std::move(console), colours, text_line_end());
   }
-  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), false, text_line_end());
+  return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), ReportColours::kNone,
+                                         text_line_end());
 }
 
 // ===========================================================================
@@ -437,6 +465,10 @@ CommandShell system_command_shell() {
 // name a stream of a file.
 std::string_view special_file_kinds() {
   return "a device";
+}
+
+bool paths_have_drive_letters() {
+  return true;
 }
 
 std::string_view unusable_name_characters() {

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
+
 namespace quarveld {
 
 // Which file a path or an open file is, the same for every path that opens
@@ -65,6 +67,12 @@ class File {
   // Writes at the end of the file; gives how many bytes the system took,
   // which may be fewer than `size`.
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
+  // The error number of what stopped the last append that took fewer bytes
+  // than it was given: the system's failure after the part it took (57 for
+  // an I/O error, 61 for no room or a file past its size limit), 61 where
+  // the system took fewer without a failure.  The same failure has the
+  // same number whether or not part of the bytes reached the disk.
+  virtual int short_write_error() const { return err::kDiskFull; }
   // Writes over the file from `offset` on, for a file opened with
   // open_for_update; gives how many bytes the system took.  A file opened
   // otherwise takes none.

@@ -162,9 +162,9 @@ long long g_grace_ends = 0;
 
 // Waits until `fd` can take bytes without blocking, or a signal that ends
 // the run comes.  Once a run has been asked to end, each wait lasts only as
-// long as what is left of a short grace (0.4 s from the first such wait), so that the last screen still reaches a terminal that is merely
-// slow, and a stopped one (Ctrl+S) never holds the end up.  Gives false
-// when `fd` cannot take bytes within that.
+// long as what is left of a short grace (0.4 s from the first such wait), so that the last screen
+// still reaches a terminal that is merely slow, and a stopped one (Ctrl+S) never holds the end up.
+// Gives false when `fd` cannot take bytes within that.
 bool wait_until_writable(int fd) {
   if (fd < 0 || fd >= FD_SETSIZE) return false;
   // The ending signals are blocked between the look at the request and the
@@ -642,8 +642,10 @@ std::unique_ptr<Display> make_standard_output_display() {
 }
 
 std::unique_ptr<Display> make_report_display() {
-  return std::make_unique<ReportDisplay>(std::make_unique<StandardOutput>(false),
-                                         report_in_colour(standard_output_facts()),
+  ReportColours colours = report_in_colour(standard_output_facts())
+                              ? ReportColours::kEscapeSequences
+                              : ReportColours::kNone;
+  return std::make_unique<ReportDisplay>(std::make_unique<StandardOutput>(false), colours,
                                          text_line_end());
 }
 
@@ -736,6 +738,10 @@ CommandShell system_command_shell() {
 
 std::string_view special_file_kinds() {
   return "a pipe, a socket, a terminal or a device";
+}
+
+bool paths_have_drive_letters() {
+  return false;
 }
 
 // Every byte but NUL may be in a name; the program itself refuses the

@@ -26,6 +26,12 @@ class OutputSink {
   // The run is over: the console is left as the run found it (a terminal's
   // settings, for one).  A sink does this when it goes, too.
   virtual void give_back() {}
+  // For a console that colours text itself and takes no escape sequences
+  // (a Windows console that refuses virtual-terminal mode): the bytes
+  // written from here on show in PC colour `colour` (0 to 15) on the
+  // console's own background; -1, in the console's own colours again.  A
+  // sink that cannot colour text ignores it.
+  virtual void set_text_colour(int /*colour*/) {}
 };
 
 // The size of a terminal window; 0 rows or columns when it is not known.

@@ -19,13 +19,24 @@ void append_foreground(int colour, std::string& out) {
 
 void ReportDisplay::line_written(std::string_view line, LineKind kind) {
   out_.clear();
-  if (!coloured_) {
-    append_transcript_line(line, kind, line_end_, out_);
-  } else if (kind != LineKind::kBlanking) {
-    append_foreground(colour_, out_);
-    append_cp437(out_, line);
-    out_.append("\x1b[0m");
-    out_.append(line_end_);
+  switch (colours_) {
+    case ReportColours::kNone:
+      append_transcript_line(line, kind, line_end_, out_);
+      break;
+    case ReportColours::kEscapeSequences:
+      if (kind == LineKind::kBlanking) break;
+      append_foreground(colour_, out_);
+      append_cp437(out_, line);
+      out_.append("\x1b[0m");
+      out_.append(line_end_);
+      break;
+    case ReportColours::kBySink:
+      if (kind == LineKind::kBlanking) break;
+      append_transcript_line(line, kind, line_end_, out_);
+      sink_->set_text_colour(colour_ & 15);  // no blink on such a console
+      sink_->write(out_);
+      sink_->set_text_colour(-1);
+      return;
   }
   if (!out_.empty()) sink_->write(out_);
 }

@@ -4,8 +4,10 @@
 // their PC glyphs in UTF-8 so that no byte of a path acts on the terminal.
 // In colour, each line is shown in the PC colour in force when it was
 // written, on the terminal's own background, and the terminal's look is
-// restored after it; without colour it is the plain transcript.  Nothing is
-// painted: a report scrolls like any command's output.
+// restored after it: by escape sequences (SGR), or where the console takes
+// none, by the sink itself (OutputSink::set_text_colour).  Without colour
+// it is the plain transcript.  Nothing is painted: a report scrolls like
+// any command's output.
 #pragma once
 
 #include <memory>
@@ -17,11 +19,18 @@
 
 namespace quarveld {
 
+// How a report's lines get their colours.
+enum class ReportColours {
+  kNone,             // the plain transcript
+  kEscapeSequences,  // SGR sequences in the bytes
+  kBySink,           // the sink colours them; no escape byte is written
+};
+
 class ReportDisplay : public Display {
  public:
   // `line_end`: how the system ends a line of text; it outlives the display.
-  ReportDisplay(std::unique_ptr<OutputSink> sink, bool coloured, std::string_view line_end)
-      : sink_(std::move(sink)), coloured_(coloured), line_end_(line_end) {}
+  ReportDisplay(std::unique_ptr<OutputSink> sink, ReportColours colours, std::string_view line_end)
+      : sink_(std::move(sink)), colours_(colours), line_end_(line_end) {}
 
   void line_written(std::string_view line, LineKind kind) override;
   void colour_changed(int colour) override { colour_ = colour; }
@@ -31,7 +40,7 @@ class ReportDisplay : public Display {
 
  private:
   std::unique_ptr<OutputSink> sink_;
-  bool coloured_;
+  ReportColours colours_;
   std::string_view line_end_;
   int colour_ = 7;
   std::string out_;

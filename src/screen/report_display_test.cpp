@@ -28,9 +28,9 @@ std::vector<std::string> with_line_ends(const std::vector<std::string>& lines) {
 
 // Three lines through the console, as the check prints them: the colour is
 // set before each, and a path holds a PC byte.
-std::vector<std::string> report(bool coloured) {
+std::vector<std::string> report(ReportColours colours) {
   std::vector<std::string> writes;
-  ReportDisplay display(std::make_unique<RecordingSink>(writes), coloured, text_line_end());
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), colours, text_line_end());
   ScriptedBreakKey no_break;
   Console console(display, no_break);
   console.set_colour(15);
@@ -48,7 +48,7 @@ TEST(ReportDisplay, PlainLinesAreTheTranscriptWithoutEscapes) {
       "    1  DIR\u00e9S/DIR001      2 entries  fine\n",
       "    2  DIR\u00e9S/DIR002  not found\n",
   };
-  EXPECT_EQ(report(false), with_line_ends(expected));
+  EXPECT_EQ(report(ReportColours::kNone), with_line_ends(expected));
 }
 
 TEST(ReportDisplay, ColouredLinesTakeTheColourInForceOnTheTerminalsBackground) {
@@ -59,12 +59,44 @@ TEST(ReportDisplay, ColouredLinesTakeTheColourInForceOnTheTerminalsBackground) {
       "\x1b[0;92m    1  DIR\u00e9S/DIR001      2 entries  fine\x1b[0m\n",
       "\x1b[0;91m    2  DIR\u00e9S/DIR002  not found\x1b[0m\n",
   };
-  EXPECT_EQ(report(true), with_line_ends(expected));
+  EXPECT_EQ(report(ReportColours::kEscapeSequences), with_line_ends(expected));
+}
+
+// A console that takes no escape sequences is told each line's colour
+// before it and its own colours after it; the bytes are the plain lines,
+// without an escape byte.  A blinking colour shows steady.
+TEST(ReportDisplay, ColouredBySinkLinesHaveNoEscapeAndTellTheSinkTheirColour) {
+  const std::vector<std::string> expected = {
+      "colour 15",
+      "Listing folder DIR\u00e9S/: found\n",
+      "colour -1",
+      "colour 10",
+      "    1  DIR\u00e9S/DIR001      2 entries  fine\n",
+      "colour -1",
+      "colour 12",
+      "    2  DIR\u00e9S/DIR002  not found\n",
+      "colour -1",
+  };
+  std::vector<std::string> said = report(ReportColours::kBySink);
+  for (const std::string& s : said) EXPECT_EQ(s.find('\x1b'), std::string::npos) << s;
+  std::vector<std::string> ended;
+  for (const std::string& e : expected) {
+    ended.push_back(e.rfind("colour", 0) == 0 ? e : with_text_line_ends(e));
+  }
+  EXPECT_EQ(said, ended);
+
+  std::vector<std::string> writes;
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), ReportColours::kBySink,
+                        text_line_end());
+  display.colour_changed(28);  // blinking light red
+  display.line_written("Warning", LineKind::kMessage);
+  EXPECT_EQ(writes.front(), "colour 12");
 }
 
 TEST(ReportDisplay, LeavesOutBlankingLinesAndSendsTheEndReportApart) {
   std::vector<std::string> writes;
-  ReportDisplay display(std::make_unique<RecordingSink>(writes), true, text_line_end());
+  ReportDisplay display(std::make_unique<RecordingSink>(writes), ReportColours::kEscapeSequences,
+                        text_line_end());
   display.line_written("      ", LineKind::kBlanking);
   display.report_end("quarveld: a run could abort");
   const std::vector<std::string> expected = {"report: quarveld: a run could abort\n"};

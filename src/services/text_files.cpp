@@ -227,7 +227,7 @@ void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
   out.file->reserve(from, bytes.size());
   std::size_t taken = out.file->append(bytes.data(), bytes.size());
   out.written += taken;
-  if (taken < bytes.size()) throw RunError(err::kDiskFull);
+  if (taken < bytes.size()) throw RunError(out.file->short_write_error());
 }
 
 namespace {

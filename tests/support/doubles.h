@@ -64,13 +64,17 @@ class NullDisplay : public Display {
 };
 
 // A console that keeps each write apart, and the reports of the run's end
-// among them, marked "report: ".
+// among them, marked "report: ", and the colours it was told to show text
+// in, marked "colour ".
 class RecordingSink : public OutputSink {
  public:
   explicit RecordingSink(std::vector<std::string>& writes) : writes_(writes) {}
   void write(std::string_view bytes) override { writes_.emplace_back(bytes); }
   void report_end(std::string_view line) override {
     writes_.push_back("report: " + std::string(line));
+  }
+  void set_text_colour(int colour) override {
+    writes_.push_back("colour " + std::to_string(colour));
   }
 
  private:
