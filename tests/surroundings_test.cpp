@@ -527,6 +527,7 @@ TEST(SecondRun, CheckBesideARunTakesNoLock) {
 // target would not be refused.  The target's lock takes its descriptor at
 // the start, so it is the first listing's open that finds none left.
 TEST(SecondRun, ALockWithoutADescriptorLeftEndsTheRunWith67) {
+  if (QUARVELD_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own";
   TestBoard board;
   board.write("DIRS/DIR001", listing());
   board.make_folder("UPLOADS");
@@ -628,6 +629,9 @@ class SharedTargetTest : public ::testing::TestWithParam<SharedTarget> {};
 
 TEST_P(SharedTargetTest, TheSecondRunGets70) {
   constexpr int kPasses = 5000;
+  if (QUARVELD_SANITIZED && GetParam().descriptors != 0) {
+    GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own";
+  }
   TestBoard board;
   board.write("DIRS/DIR001", listing());
   if (GetParam().target_missing) {
