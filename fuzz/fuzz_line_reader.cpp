@@ -87,10 +87,11 @@ Listing block_by_lines(quarveld::test::MemoryFile& file, std::size_t buffer, int
   try {
     reader.for_each_line([&](std::string_view line) {
       bool entry = quarveld::is_entry_line(line);
+      bool rule = quarveld::has_entry_columns(line) && quarveld::is_rule_line(line);
       if (l.block.empty()) {
         seen += entry ? 1 : 0;
         if (!entry || seen != wanted) return true;
-      } else if (entry) {
+      } else if (entry || rule) {
         return false;
       }
       l.block.emplace_back(line);

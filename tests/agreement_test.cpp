@@ -440,6 +440,11 @@ std::vector<Board> all_boards() {
             [](const TestBoard& b) { test::make_fifo(b, "DIRS/DIR001"); }));
   add(plain("listing_the_null_device", on_target(kTarget),
             [](const TestBoard& b) { test::make_link(b, "DIRS/DIR001", "/dev/null"); }));
+  // The kernel's own file systems hold its settings, never a listing.
+  add(plain("listing_a_kernel_file", on_target(kTarget),
+            [](const TestBoard& b) { test::make_link(b, "DIRS/DIR001", "/proc/self/status"); }));
+  add(plain("target_a_kernel_file", on_target("/proc/self/comm", 1)));
+  add(plain("target_new_in_a_kernel_folder", on_target("/proc/NEWUPLDS", 1)));
   add(plain("target_a_pipe", on_target(kTarget),
             [](const TestBoard& b) { test::make_fifo(b, kTarget); }));
   add(plain("target_a_socket", on_target("UPLOADS/DOORS", 1),

@@ -239,12 +239,50 @@ TEST(Check, NumberLinesThatAreNumbersOrEmptyGiveNoWarning) {
   lines[0] = "";
   lines[1] = "   ";
   lines[2] = "&H0";
-  lines[3] = "-.5";
-  lines[4] = "  12abc";
+  lines[3] = " 12  ";
+  lines[4] = "5.0";
+  lines[9] = "1E0";
   board.write_config(lines);
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+}
+
+// A number line with more than a whole number is warned of, with the
+// number a run reads there: only the number at the line's start, rounded.
+TEST(Check, NumberWithTextAfterItOrAFractionIsWarnedWithHowItReads) {
+  const struct {
+    int line;
+    const char* text;
+    const char* reads;
+  } cases[] = {
+      {9, "1O", "as 1 (what follows the number is not read)"},
+      {9, "1,000", "as 1 (what follows the number is not read)"},
+      {9, "5.5", "as 6 (rounded to a whole number)"},
+      {9, "1x", "as 1 (what follows the number is not read)"},
+      {2, "  12abc", "as 12 (what follows the number is not read)"},
+      {3, "-.5", "as 0 (rounded to a whole number)"},
+      {8, "2.5 listings", "as 2 (rounded to a whole number; what follows the number is not read)"},
+      {7, "1 # append", "as 1 (what follows the number is not read)"},
+  };
+  const char* const fields[] = {
+      "excluded_dir_1", "excluded_dir_2", "excluded_dir_3",     "excluded_dir_4",  "excluded_dir_5",
+      "target_listing", "always_append",  "highest_dir_number", "entries_per_run", "stamp_today"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TestBoard board;
+    write_fine_board(board);
+    auto lines = config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 2, .stamp = 1});
+    lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+    board.write_config(lines);
+    ProcessResult r = check_untouched(board);
+    const std::string warning = "Warning: QUARVELD.CFG line " + std::to_string(c.line) + " (" +
+                                fields[c.line - 1] + ") holds \"" + c.text +
+                                "\", which a run reads " + c.reads +
+                                "; write the whole number alone";
+    std::vector<std::string> shown = report_lines(r);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), warning), shown.end()) << r.output;
+  }
 }
 
 // The warnings of the check's report, in their order.
@@ -382,15 +420,16 @@ TEST(Check, TargetThatIsAListingIsFoundHoweverLineSixNamesIt) {
     SCOPED_TRACE(c.name);
     TestBoard board;
     write_fine_board(board);
-    board.write_config(config_lines({.target = c.target, .highest = 3, .passes = 2}));
+    board.write_config(config_lines({.target = c.target, .highest = 3, .passes = 1}));
     c.arrange(board);
     ProcessResult r = check_untouched(board);
     EXPECT_EQ(r.status, 0) << r.output;
     std::string target = c.target;
     std::vector<std::string> expected = {
         "Warning: target " + target +
-        " holds 2 entries and always_append (line 7) is 0: the first pass of a run empties it; "
-        "write 1 in line 7, or point line 6 at a listing of its own"};
+        " holds 2 entries, more than the 1 a run writes, and always_append (line 7) is 0: the "
+        "first pass of a run empties it; unless it is a listing of its own, write 1 in line 7, "
+        "or point line 6 at one"};
     if (c.listing != nullptr) {
       expected.push_back("Warning: target " + target + " is " + c.listing +
                          ", which is not excluded: a run copies entries into a listing it picks "
@@ -399,6 +438,22 @@ TEST(Check, TargetThatIsAListingIsFoundHoweverLineSixNamesIt) {
                          "own");
     }
     EXPECT_EQ(warnings_of(r), expected) << r.output;
+  }
+}
+
+// The set-up the warnings recommend, a target of its own that each run
+// rewrites, gets no warning after its runs: the target holds what a run
+// wrote, and no more.
+TEST(Check, TargetThatTheLastRunWroteIsNoTrouble) {
+  TestBoard board;
+  write_fine_board(board);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(::testing::Message() << "after run " << run);
+    ProcessResult ran = run_program(board);
+    ASSERT_EQ(ran.status, 0) << ran.output << ran.errors;
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
   }
 }
 
@@ -427,7 +482,7 @@ TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
   lines[2] = "none";
   lines[6] = "yes";
   board.write_config(lines);
-  board.write("NEWUPLDS", kTwoEntries + "NO END");
+  board.write("NEWUPLDS", kTwoEntries + kTwoEntries + "NO END");
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> warnings;
@@ -438,7 +493,7 @@ TEST(Check, BoardWithEveryTroubleSaysEachOnce) {
                           "Warning: QUARVELD.CFG starts with a UTF-",
                           "Warning: QUARVELD.CFG line 3 (excluded_d",
                           "Warning: QUARVELD.CFG line 7 (always_app",
-                          "Warning: target NEWUPLDS holds 2 entries",
+                          "Warning: target NEWUPLDS holds 4 entries",
                       }))
       << r.output;
 }
@@ -589,6 +644,94 @@ TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
         "with the line after it" +
         c.says + remedy_for(TextFault::kLfLineEnds, "DIRS/DIR002").said();
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.output;
+  }
+}
+
+// A Ctrl-Z ends a listing's text: what follows it a run never reads, and
+// the listing's line says where the text ends and how much is hidden.
+TEST(Check, CtrlZInsideAListingIsNotedWithTheLinesAfterIt) {
+  const std::string two = kTwoEntries;  // four lines, two of them entries
+  const std::string more = test::continuation_line("more");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string line;
+  } cases[] = {
+      {"entries after it", two + "\x1a" + two + dos_lines({more}),
+       "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the 5 lines after it"},
+      {"in an entry line",
+       two + test::entry_line("CUT.ZIP", 5, "01-02-94", "Cut") + "\x1a" + " here\r\n" + two,
+       "    2  DIRS/DIR002      3 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the 5 lines after it"},
+      {"as the first byte", "\x1a" + two,
+       "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts; its text ends at a "
+       "Ctrl-Z in line 1, and a run never reads the 4 lines after it"},
+      {"one line after it", two + "\x1a" + "tail",
+       "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the line after it"},
+      {"at the end of the file", two + "\x1a", "    2  DIRS/DIR002      2 entries  fine"},
+      {"before line ends only", two + "\x1a\r\n\r\n", "    2  DIRS/DIR002      2 entries  fine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write("DIRS/DIR002", c.bytes);
+    ProcessResult r = check_untouched(board);
+    std::vector<std::string> lines = report_lines(r);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
+  }
+}
+
+// One fault, one line: a listing folder that is not there is said once,
+// with the hint for what line 11 may hold, and no listing's line repeats
+// it; a path written for DOS gets one hint that its drive letter is a
+// folder's name here.
+TEST(Check, MissingListingFolderIsOneLineWithItsHint) {
+  const std::string missing = ": not found: a run that picks a listing aborts (error 76); ";
+  const std::string typo =
+      "if the board's folder is meant, line 11 has a typo or a blank at its end";
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* target;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"missing", "GONE", "NEWUPLDS", {"Listing folder GONE/" + missing + typo}},
+      {"a blank at the end of line 11",
+       "DIRS ",
+       "NEWUPLDS",
+       {"Listing folder DIRS /" + missing + typo}},
+      {"written for DOS",
+       "C:\\PCB\\DIRS\\",
+       "C:\\PCB\\NEWUPLDS",
+       {"Listing folder C:\\PCB\\DIRS\\" + missing +
+            "\"C:\" is a folder's name here, not a drive: write in line 11 the path as this "
+            "system names it",
+        "Target C:\\PCB\\NEWUPLDS: its folder is not found: a run aborts (error 76) at its "
+        "first write"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    write_fine_board(board);
+    board.write_config(config_lines(
+        {.excluded = {3}, .target = c.target, .highest = 3, .passes = 2, .folder = c.folder}));
+    ProcessResult r = check_untouched(board);
+    EXPECT_EQ(r.status, 1) << r.output;
+    std::vector<std::string> lines = report_lines(r);
+    std::vector<std::string> expected = {"Loading CFG file records.", "CFG file records loaded!"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.begin() + 1);
+    expected.push_back("    3  " + std::string(c.folder) +
+                       (std::string(c.folder).ends_with("\\") ? "" : "/") +
+                       "DIR003  excluded: never picked, not read");
+    expected.insert(expected.end(), c.lines.begin() + 1, c.lines.end());
+    if (c.lines.size() == 1)
+      expected.push_back("Target NEWUPLDS: found; a run rewrites it in its first pass");
+    expected.push_back(std::string("Listings: 0 fine, 0 empty, 2 failing, 1 excluded; target ") +
+                       (c.lines.size() == 1 ? "fine" : "failing") + ": a run could abort.");
+    EXPECT_EQ(lines, expected) << r.output;
   }
 }
 

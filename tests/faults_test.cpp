@@ -648,8 +648,53 @@ INSTANTIATE_TEST_SUITE_P(Target, LateFailureTest,
                          ::testing::Values(LateFailure{"NoFault", 0, 0, 0},
                                            LateFailure{"NoRoom", ENOSPC, 1, 61},
                                            LateFailure{"QuotaReached", EDQUOT, 1, 61},
-                                           LateFailure{"DeviceFailure", EIO, 1, 57}),
+                                           LateFailure{"DeviceFailure", EIO, 1, 57},
+                                           LateFailure{"FileTooLarge", EFBIG, 1, 61}),
                          test::case_name);
+
+// A target whose medium fails while a block is written: the error is the
+// one the failure stands for whether or not part of the block reached the
+// medium before it (an I/O error 57; no room, or a file grown past its
+// limit, 61), and the part is taken back.  The first pass's block fits.
+struct WriteFailure {
+  const char* name;
+  int error;
+  std::size_t part;  // bytes of the second block the medium takes first
+  int number;
+};
+
+class WriteFailureTest : public ::testing::TestWithParam<WriteFailure> {};
+
+TEST_P(WriteFailureTest, TheFailureGivesItsNumberAndThePartIsTakenBack) {
+  const WriteFailure& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs root";
+  TestBoard board;
+  board.make_folder("MEDIUM");
+  Listing listing = small_listing("1");
+  board.write("DIRS/DIR001", listing.bytes);
+  const std::string& block = listing.blocks[0];
+  test::FaultyMedium medium(board.at("MEDIUM"), {{.name = "NEWUPLDS",
+                                                  .bytes = "",
+                                                  .write_error = c.error,
+                                                  .write_room = block.size() + c.part}});
+  if (!medium.refusal().empty()) GTEST_SKIP() << medium.refusal();
+  board.write_config(config_lines({.target = "MEDIUM/NEWUPLDS", .always_append = 1, .passes = 2}));
+
+  ProcessResult run = run_in(board, StandardOutput::kToFile, std::chrono::seconds(20));
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_EQ(tail(run.lines(), 4), joined({"Writing File Desc."}, general_message(c.number)))
+      << describe(run);
+  EXPECT_EQ(board.read("MEDIUM/NEWUPLDS"), block) << "the part was not taken back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Target, WriteFailureTest,
+    ::testing::Values(WriteFailure{"DeviceFailureBeforeTheBlock", EIO, 0, 57},
+                      WriteFailure{"DeviceFailureAfterPartOfTheBlock", EIO, 10, 57},
+                      WriteFailure{"FileTooLargeBeforeTheBlock", EFBIG, 0, 61},
+                      WriteFailure{"FileTooLargeAfterPartOfTheBlock", EFBIG, 10, 61},
+                      WriteFailure{"NoRoomAfterPartOfTheBlock", ENOSPC, 10, 61}),
+    test::case_name);
 
 // The folder of the listings is missing: every listing of the run is in it,
 // so this fails in pass 1.

@@ -86,10 +86,18 @@ TEST(ManPage, RendersWithoutWarnings) {
   if (!program_available("groff")) {
     GTEST_SKIP() << "groff is not installed (Debian: groff-base; CI installs it)";
   }
-  auto r = run_process({"groff", "-man", "-ww", "-z", QUARVELD_MAN_PAGE});
-  ASSERT_TRUE(r.exited) << r.describe();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, "") << "groff's warnings";
+  // As man shows it on Linux, and as the Windows zip's quarveld.txt is
+  // rendered, with the register that selects the page's Windows text (a
+  // misspelt register is a warning).
+  for (std::vector<std::string> command : {std::vector<std::string>{"groff", "-man", "-ww", "-z"},
+                                           {"groff", "-man", "-ww", "-z", "-rwindows=1"}}) {
+    SCOPED_TRACE(command.back());
+    command.push_back(QUARVELD_MAN_PAGE);
+    auto r = run_process(command);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "") << "groff's warnings";
+  }
 }
 
 TEST(ManPage, CarriesTheVersionOfThisBuild) {

@@ -214,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .last_good_line = "Directory DIRS/DIR001 selected!"},
         Refused{.name = "PipeAsTheTarget",
                 .make = [](const TestBoard& b) { make_fifo(b, kTarget); }},
+        // Files of the kernel's own file systems (/proc, /sys, devpts): its
+        // settings and state, which the superuser could write.
+        Refused{
+            .name = "KernelFileAsAListing",
+            .make = [](const TestBoard& b) { make_link(b, "DIRS/DIR001", "/proc/self/status"); },
+            .last_good_line = "Directory DIRS/DIR001 selected!"},
+        Refused{.name = "KernelFileAsTheTarget", .target = "/proc/self/comm", .always_append = 1},
+        Refused{.name = "KernelFileAsTheRewrittenTarget", .target = "/proc/self/comm"},
         Refused{.name = "SocketAsTheTarget",
                 .make = [](const TestBoard& b) { make_socket(b, "UPLOADS/DOORS"); },
                 .target = "UPLOADS/DOORS",
@@ -644,6 +652,10 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
                                               " > ../second.transcript); echo \"second $?\"\n"
                                               "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
+  // Standard error names what is held: the target, not the board's file.
+  EXPECT_NE(shell.errors.find("error # 70 on " + GetParam().second_target + " -- "),
+            std::string::npos)
+      << shell.errors;
 
   ProcessResult second;
   second.output = board.read("second.transcript");

@@ -72,22 +72,66 @@ TEST(SysopBoard, HeaderRulesAreNeverCopied) {
   EXPECT_EQ(count_of(target, "\r\n"), 2 * kPasses);
 }
 
-// An upload listing whose last line has no line end (another program wrote
-// it so): the first block starts on a line of its own, and that last line
-// stays whole.
-TEST(SysopBoard, BlockAfterAnUnendedLastLineStartsOnItsOwnLine) {
+// A listing of sections, each under its title between two rules, as
+// large 1994 indexes are: a rule ends the block of the entry above it, and
+// the section title after it belongs to no block, so no pass copies either.
+TEST(SysopBoard, RulesBetweenSectionsEndTheBlockAboveThem) {
+  constexpr int kPasses = 200;
+  const std::string rule(78, '-');
+  std::vector<std::string> lines = {"Section one: games", rule};
+  for (int i = 1; i <= 6; ++i) {
+    if (i == 3) {
+      lines.push_back(rule);
+      lines.push_back("Section two: tools");
+      lines.push_back("  (uploaded in March)");
+      lines.push_back(rule);
+    }
+    std::string n = std::to_string(i);
+    lines.push_back(entry_line("FILE" + n + ".ZIP", 1000L * i, "03-14-94", "Entry " + n));
+    lines.push_back(continuation_line("more about entry " + n));
+  }
   TestBoard board;
-  const std::string entry = entry_line("ONLY.ZIP", 4711, "03-14-94", "The only entry");
-  board.write("DIRS/DIR001", dos_lines({entry, continuation_line("second line")}));
-  const std::string kept = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")}) +
-                           "                               | left without a line end";
-  board.write("NEWUPLDS", kept);
-  board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
+  board.write("DIRS/DIR001", dos_lines(lines));
+  board.make_folder("UPLOADS");
+  board.write_config(test::config_lines({.target = "UPLOADS\\NEWUPLDS", .passes = kPasses}));
   ProcessResult r = run_program(board);
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.status, 0) << r.errors;
-  std::string block = dos_lines({entry, continuation_line("second line")});
-  EXPECT_EQ(board.read("NEWUPLDS"), kept + "\r\n" + block + block);
+  EXPECT_EQ(count_of(r.output, "Directory contains 6 files!"), kPasses);
+  std::string target = board.read("UPLOADS/NEWUPLDS");
+  EXPECT_EQ(count_of(target, "------"), 0) << "a rule was copied";
+  EXPECT_EQ(count_of(target, "Section"), 0) << "a section's title was copied";
+  EXPECT_EQ(count_of(target, "(uploaded"), 0) << "a section's title was copied";
+  // Entries 1 to 4 can be drawn, entry 2 the last of its section: every
+  // block is its entry and its one continuation line.
+  EXPECT_EQ(count_of(target, ".ZIP"), kPasses);
+  EXPECT_EQ(count_of(target, "\r\n"), 2 * kPasses);
+  EXPECT_GT(count_of(target, "FILE2.ZIP"), 0) << "the last entry of section one was never drawn";
+}
+
+// An upload listing whose last line has no CR LF (another program wrote it
+// so): the first block starts on a line of its own, and that last line
+// stays whole.
+TEST(SysopBoard, BlockAfterAnUnendedLastLineStartsOnItsOwnLine) {
+  const std::string entry = entry_line("ONLY.ZIP", 4711, "03-14-94", "The only entry");
+  const std::string upload = dos_lines({entry_line("CALLER.ZIP", 99, "12-01-94", "An upload")});
+  // The last line as another program left it: without a line end, or
+  // ended by a bare LF (echo >> on Linux), which no DOS text file takes
+  // for a line end.
+  for (const std::string last : {"                               | left without a line end",
+                                 "                               | ended by echo\n"}) {
+    SCOPED_TRACE(last);
+    TestBoard board;
+    board.write("DIRS/DIR001", dos_lines({entry, continuation_line("second line")}));
+    const std::string kept = upload + last;
+    board.write("NEWUPLDS", kept);
+    board.write_config(test::config_lines({.target = "NEWUPLDS", .always_append = 1, .passes = 2}));
+    ProcessResult r = run_program(board);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::string block = dos_lines({entry, continuation_line("second line")});
+    EXPECT_EQ(board.read("NEWUPLDS"), kept + "\r\n" + block + block);
+  }
 }
 
 // QUARVELD.CFG with a UTF-8 byte-order mark before its first line, which

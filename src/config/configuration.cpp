@@ -40,6 +40,8 @@ void load_configuration(RunState& run, LockMode mode) {
   s.files.close_file(f);
   // Another board's run may write the same target (its own QUARVELD.CFG
   // naming it, by another spelling or through a link).
+  // What another run holds is the target now: a 70 names it.
+  run.current_path = c.target_listing;
   s.files.lock_target(c.target_listing, mode);
   s.console.print_line({"CFG file records loaded!"});
 }

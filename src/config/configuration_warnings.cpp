@@ -1,5 +1,7 @@
 #include "config/configuration_warnings.h"
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "config/configuration.h"
@@ -27,6 +29,36 @@ std::string quoted(std::string_view line) {
   q.append(line.substr(0, kShown));
   if (line.size() > kShown) q.append("...");
   return q + "\"";
+}
+
+// How a run reads a number line that is more than a whole number, with
+// blanks around it: "as 6 (rounded to a whole number)", "as 1 (what follows
+// the number is not read)"; empty for a plain whole number, for a line
+// without a number, and for one whose value is out of range (the loading
+// raises 6 for it).
+std::string how_it_reads(std::string_view text) {
+  std::size_t end = number_end(text);
+  if (end == 0) return "";
+  std::string_view rest = text.substr(end);
+  bool follows = rest.find_first_not_of(' ') != std::string_view::npos;
+  std::string written(text.substr(0, end));
+  // strtod knows the exponent letter E only.
+  for (char& c : written) {
+    if (c == 'D' || c == 'd') c = 'e';
+  }
+  std::size_t first = written.find_first_not_of(" \t\n");
+  bool rounded = false;
+  int value = 0;
+  try {
+    value = parse_number(text).value();
+    rounded = written[first] != '&' && std::strtod(written.c_str(), nullptr) != value;
+  } catch (const RunError&) {
+    return "";
+  }
+  if (!follows && !rounded) return "";
+  std::string why = rounded ? "rounded to a whole number" : "";
+  if (follows) why += std::string(rounded ? "; " : "") + "what follows the number is not read";
+  return "as " + std::to_string(value) + " (" + why + ")";
 }
 
 // Whether one of the first ten lines, as a run reads them, ends in CR CR LF
@@ -80,6 +112,10 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
         warnings.push_back("Warning: QUARVELD.CFG line " + std::to_string(line) + " (" +
                            kFields[line - 1] + ") holds " + quoted(text) +
                            ", not a number: it reads as 0; write the number meant");
+      } else if (std::string how = how_it_reads(text); !how.empty()) {
+        warnings.push_back("Warning: QUARVELD.CFG line " + std::to_string(line) + " (" +
+                           kFields[line - 1] + ") holds " + quoted(text) + ", which a run reads " +
+                           how + "; write the whole number alone");
       }
     }
     std::string start(kDoubledLookBytes, '\0');

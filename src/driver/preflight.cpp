@@ -15,6 +15,7 @@
 #include "listing/scan.h"
 #include "output/journal.h"
 #include "output/target_plan.h"
+#include "platform/platform.h"
 #include "services/report_lines.h"
 
 namespace quarveld {
@@ -153,12 +154,70 @@ class Preflight {
       // The opens refuse every listing's name before they reach the disk.
       show(kAbortColour, line + "not a usable folder name");
     } else {
-      // Each listing's own line tells what a run would do about it, found
-      // by the run's own open: a missing folder, a drive without a medium
-      // and a folder that may not be searched each fail it their own way.
-      show(kAbortColour,
-           line + (facts.kind == PathFacts::Kind::kMissing ? "not found" : "not a folder"));
+      // The run's own open of the first listing a run may pick tells what
+      // a run meets.  Where it is error 76, as it is for a missing folder,
+      // every listing in it fails alike: this line says so, once, and the
+      // listings' lines are left out.  Otherwise (a drive without a medium,
+      // a folder that may not be searched) each listing's line tells.
+      line += facts.kind == PathFacts::Kind::kMissing ? "not found" : "not a folder";
+      int error = first_listing_error();
+      if (error == err::kPathNotFound) {
+        folder_fails_ = true;
+        line += ": a run that picks a listing aborts (error 76); " + folder_hint(c_.dir_folder, 11);
+      }
+      show(kAbortColour, line);
     }
+  }
+
+  // The error number the run's open of the first listing that a run may
+  // pick raises; 0 when it opens, or when every listing is excluded.
+  int first_listing_error() {
+    for (int d = 1; d >= 1 && d <= c_.highest_dir_number.value(); ++d) {
+      if (listing_excluded(c_, Whole(d))) continue;
+      Whole f = s_.files.free_file_number();
+      try {
+        s_.files.open_input_shared(Text(c_.dir_folder.str() + listing_file_name(Whole(d)).str()),
+                                   f);
+        s_.files.close_file(f);
+        return 0;
+      } catch (const RunError& e) {
+        s_.files.close_file(f);
+        return e.number();
+      }
+    }
+    return 0;
+  }
+
+  // Whether `path` starts with a drive letter ("C:\\", "C:/") where this
+  // system has no drives.
+  static bool written_for_drives(const Text& path) {
+    std::string_view p = path.view();
+    return !paths_have_drive_letters() && p.size() >= 3 &&
+           ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+           (p[2] == '\\' || p[2] == '/');
+  }
+
+  // The hint for a folder that is not found on the path that configuration
+  // line `line` gives: a drive letter, where this system has none, is a
+  // folder's name (said once a check); else the typo or the blank at the
+  // line's end that line 6 is warned of too.  Empty for a drive letter
+  // already hinted at.
+  std::string folder_hint(const Text& path, int line) {
+    std::string_view p = path.view();
+    if (written_for_drives(path)) {
+      if (drive_hint_given_) return "";
+      drive_hint_given_ = true;
+      // Built up in place: g++ 12 warns falsely (-Wrestrict) of a chain of
+      // + on a temporary string here.
+      std::string hint = "\"";
+      hint.append(p.substr(0, 2));
+      hint += "\" is a folder's name here, not a drive: write in line ";
+      hint += std::to_string(line);
+      hint += " the path as this system names it";
+      return hint;
+    }
+    return "if the board's folder is meant, line " + std::to_string(line) +
+           " has a typo or a blank at its end";
   }
 
   void check_listing(Whole number) {
@@ -187,10 +246,11 @@ class Preflight {
       Whole count = counted.entries;
       LineEndMix mix = count <= Whole(1) ? line_ends_of(f) : LineEndMix::kCr;
       bool lf_only = mix != LineEndMix::kCr;
+      std::string note_of_rules = rules_note(counted.rules);
+      if (counted.ctrl_z) note_of_rules += ctrl_z_note(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      std::string note_of_rules = rules_note(counted.rules);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
@@ -214,10 +274,50 @@ class Preflight {
       s_.files.close_file(f);
       ++failing_;
       note(Outcome::kAborts);
+      // The folder's line said it for every listing in it.
+      if (folder_fails_ && e.number() == err::kPathNotFound) return;
       show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt, mix)
                                          : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }
+  }
+
+  // The note on a listing's line for a Ctrl-Z that ends its text before
+  // lines that a run never reads: the line it stands in, and how many lines
+  // follow it (as a run would part them, at CR).  Empty when nothing but
+  // line ends follows it, as a Ctrl-Z at the end of an MS-DOS file.
+  std::string ctrl_z_note(Whole f) {
+    std::uint64_t line = 1;   // the line the Ctrl-Z stands in
+    std::uint64_t after = 0;  // lines after it
+    bool met = false;         // the Ctrl-Z has been read
+    bool in_line = false;     // a line after it has begun, and not ended
+    char bytes[64 * 1024];
+    try {
+      for (std::uint64_t at = 0;;) {
+        std::size_t got = s_.files.read_bytes(f, at, bytes, sizeof bytes);
+        if (got == 0) break;
+        at += got;
+        for (std::size_t i = 0; i < got; ++i) {
+          char c = bytes[i];
+          if (!met) {
+            if (c == kCtrlZ) met = true;
+            line += c == '\r' ? 1 : 0;
+          } else if (c == '\r') {
+            after += in_line ? 1 : 0;
+            in_line = false;
+          } else if (c != '\n') {
+            in_line = true;
+          }
+        }
+      }
+    } catch (const RunError&) {
+      return "";
+    }
+    after += in_line ? 1 : 0;
+    if (after == 0) return "";
+    return "; its text ends at a Ctrl-Z in line " + std::to_string(line) + ", and a run never " +
+           "reads the " + (after == 1 ? std::string("line") : std::to_string(after) + " lines") +
+           " after it";
   }
 
   // How the lines of open listing f end, by its first 4096 bytes (up to a
@@ -278,14 +378,16 @@ class Preflight {
       Whole entries = count_entries(s_.files.reading(f)).entries;
       bool unended = s_.files.last_line_unended(f);
       s_.files.close_file(f);
-      if (!(c_.always_append == Whole(1)) && entries > Whole(0)) {
-        std::string held =
-            entries == Whole(1) ? "1 entry" : std::to_string(entries.value()) + " entries";
-        show(kWarningColour, "Warning: target " + target.str() + " holds " + held +
-                                 " and always_append (line 7) is " +
+      // A run that rewrites the target leaves in it the entries it wrote,
+      // one a pass: only more than that is something else's.
+      if (!(c_.always_append == Whole(1)) && entries > c_.entries_per_run) {
+        std::string passes = std::to_string(c_.entries_per_run.value());
+        show(kWarningColour, "Warning: target " + target.str() + " holds " +
+                                 std::to_string(entries.value()) + " entries, more than the " +
+                                 passes + " a run writes, and always_append (line 7) is " +
                                  std::to_string(c_.always_append.value()) +
-                                 ": the first pass of a run empties it; write 1 in line 7, or " +
-                                 "point line 6 at a listing of its own");
+                                 ": the first pass of a run empties it; unless it is a listing "
+                                 "of its own, write 1 in line 7, or point line 6 at one");
       } else if (c_.always_append == Whole(1) && unended) {
         show(kWarningColour, "Warning: target " + target.str() +
                                  " ends in a line without CR LF: a run ends that line before its "
@@ -306,9 +408,14 @@ class Preflight {
     if (target_plan_.error() != 0) {
       target_fine_ = false;
       note(Outcome::kAborts);
+      std::string hint;
+      if (target_plan_.error() == err::kPathNotFound && written_for_drives(target)) {
+        hint = folder_hint(target, 6);
+        if (!hint.empty()) hint.insert(0, "; ");
+      }
       show(kAbortColour,
            line + with_error(target_failure(target_plan_, appends), "a run", target_plan_.error()) +
-               " at its first write");
+               " at its first write" + hint);
       return;
     }
     switch (facts.kind) {
@@ -377,6 +484,10 @@ class Preflight {
   bool halts_ = false;
   // A listing that a run would copy whole into the target as one entry.
   bool spoils_target_ = false;
+  // The listing folder is not there: every listing's open raises 76.
+  bool folder_fails_ = false;
+  // The hint that a drive letter is a folder's name here has been given.
+  bool drive_hint_given_ = false;
   bool target_fine_ = true;
   std::unique_ptr<FolderIndex> folder_index_;
   long fine_ = 0;

@@ -25,8 +25,10 @@ struct RunState;
 
 // The second reading: walks `lines` to entry line `wanted` and copies it and
 // its continuation lines, at most DescriptionBlock::kMaxLines, into `block`
-// (its slots only).  Gives how many lines it copied, 0 when the listing ran
-// out before that entry.  The dash sweep counts the entry lines before it;
+// (its slots only).  The next entry line ends the block, and so does a rule
+// line that has the entry columns: neither is copied, nor what follows a
+// rule up to the next entry (a section's title between two rules).  Gives how many lines it copied,
+// 0 when the listing ran out before that entry.  The dash sweep counts the entry lines before it;
 // lines are walked one by one where the sweep halts, and from the entry on.
 inline int load_block(LineReader& lines, int wanted, DescriptionBlock& block) {
   EntryTally seen;  // entry lines so far; never more than `wanted`
@@ -39,13 +41,14 @@ inline int load_block(LineReader& lines, int wanted, DescriptionBlock& block) {
     more = false;
     lines.for_each_line([&](std::string_view line) {
       more = true;
-      bool entry = is_entry_line(line);
+      unsigned kind = entry_line_kind(line);
+      bool entry = kind == 1;
       if (slot < 0) {
         seen.entries += entry ? 1 : 0;
         // One line past where the sweep stopped, then the sweep again.
         if (!(entry & (seen.entries == wanted))) return false;
-      } else if (entry) {
-        return false;  // the next entry line ends the block and is not stored
+      } else if (kind != 0) {
+        return false;  // the next entry line or a rule ends the block, not stored
       }
       block.slots[++slot] = Text(line);
       return slot < DescriptionBlock::kMaxLines - 1;

@@ -86,10 +86,11 @@ Outcome block_by_bytes(const std::string& bytes, int wanted) {
       break;
     }
     bool entry = is_entry_line(read.line);
+    bool rule = has_entry_columns(read.line) && is_rule_line(read.line);
     if (o.block.empty()) {
       o.count += entry ? 1 : 0;
       if (!entry || o.count != wanted) continue;
-    } else if (entry) {
+    } else if (entry || rule) {
       break;
     }
     o.block.push_back(read.line);
@@ -126,10 +127,11 @@ Outcome block_by_lines(test::MemoryFile& file, std::size_t buffer, int wanted) {
   try {
     reader.for_each_line([&](std::string_view line) {
       bool entry = is_entry_line(line);
+      bool rule = has_entry_columns(line) && is_rule_line(line);
       if (o.block.empty()) {
         seen += entry ? 1 : 0;
         if (!entry || seen != wanted) return true;
-      } else if (entry) {
+      } else if (entry || rule) {
         return false;
       }
       o.block.emplace_back(line);
@@ -312,7 +314,8 @@ TEST(ListingReadings, EdgesOfLinesAndBlocks) {
       std::string(25, 'a') + "-aa-aa|\n" + entry + "\r\n",      // a lone LF
       "\n" + std::string(25, 'a') + "-aa-\r\n",                 // a line that starts with LF
       "\r\n\r" + entry + "\r\r\n" + entry,                      // CR alone; no end at the end
-      std::string(29, '-') + "\r\n- -" + std::string(40, '-') + "\r\n-" + entry + "\r\n",
+      std::string(29, '-').append("\r\n- -").append(40, '-').append("\r\n-").append(entry).append(
+          "\r\n"),
       std::string(1006, '-') + "\r\n" + entry + "\r\n",  // the longest line
       std::string(1007, '-') + "\r\n" + entry + "\r\n",  // 15
       entry + "\r\n" + std::string(1007, 'x'),           // 15 at the end

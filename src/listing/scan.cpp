@@ -12,94 +12,181 @@
 namespace quarveld {
 namespace {
 
-using sweep_bits::bytes_equal;
-using sweep_bits::gather_top_bits;
-using sweep_bits::load_word;
-using sweep_bits::lowest_bit;
-
 constexpr unsigned char kCr = '\r';
-
-// The "-", CR and Ctrl-Z bytes of one block of 64, for the dash sweep; the
-// Ctrl-Z bits are gathered only for a block that has one.
-struct DashMasks {
-  std::uint64_t dash;
-  std::uint64_t cr;
-  std::uint64_t ctrl_z;
-};
 
 constexpr unsigned char kDash = '-';
 // The pair's second "-" stands in a line's column 29, the first in column 26.
 constexpr std::uint32_t kPairLead = 28;
 constexpr std::uint32_t kPairGap = 3;
 
-// The dash sweep for any way of making a block's masks (`masks`) and the
-// line-end bits of the 32 bytes at a pair's start (`stops`).  A macro for
-// the reason given above.
-#define QUARVELD_DASH_BLOCKS(masks, stops)                                          \
+// What the sweep takes from one piece of 128 bytes: bit i of pairs[0] (of
+// pairs[1]) is set when byte i (byte 64 + i) is a "-" with another "-"
+// three bytes before it; and whether the piece holds a CR, and a Ctrl-Z.
+struct Piece {
+  std::uint64_t pairs[2];
+  bool cr;
+  bool ctrl_z;
+};
+
+// The "-", CR and Ctrl-Z bits of the two blocks of 64 of a piece.
+struct PieceBits {
+  std::uint64_t dash[2];
+  std::uint64_t cr[2];
+  std::uint64_t ctrl_z[2];
+};
+
+// A piece at a stretch's start or end, from its bits (the three "-" bits
+// before the piece in the top bits of `before`): its pairs, those before
+// `keep_from` and from `keep_to` on dropped, and whether the bytes before
+// `keep_to` hold a CR or a Ctrl-Z.
+[[gnu::always_inline]] inline Piece edge_piece(PieceBits b, std::uint64_t before,
+                                               std::uint32_t keep_from, std::uint32_t keep_to) {
+  Piece piece{};
+  std::uint64_t any_cr = 0, any_z = 0;
+  for (int h = 0; h < 2; ++h) {
+    const std::uint32_t low = static_cast<std::uint32_t>(64 * h);
+    auto bits_from = [&](std::uint32_t at) {  // bits at and past `at` within this half
+      return at <= low ? ~std::uint64_t{0} : at >= low + 64 ? 0 : ~std::uint64_t{0} << (at - low);
+    };
+    std::uint64_t kept = ~bits_from(keep_to);
+    std::uint64_t carry = h == 0 ? before : b.dash[0];
+    piece.pairs[h] = b.dash[h] & (b.dash[h] << kPairGap | carry >> (64 - kPairGap)) &
+                     bits_from(keep_from) & kept;
+    any_cr |= b.cr[h] & kept;
+    any_z |= b.ctrl_z[h] & kept;
+  }
+  piece.cr = any_cr != 0;
+  piece.ctrl_z = any_z != 0;
+  return piece;
+}
+
+// Appends the starts of the pairs of a piece at `base` to out[n...], in
+// order.  One slot is written for each half of the piece without a branch on
+// whether it has a pair (an unused one is overwritten next); only a piece
+// with a half of two pairs or more, which lines of 35 characters or more
+// hardly ever give outside a rule, writes them again one by one.
+[[gnu::always_inline]] inline void append_pairs(const Piece& p, std::uint32_t base, DashPair* out,
+                                                std::size_t& n) {
+  using sweep_bits::lowest_bit;
+  const std::uint64_t lo = p.pairs[0];
+  const std::uint64_t hi = p.pairs[1];
+  const std::size_t first = n;
+  out[n].start = base + lowest_bit(lo) - kPairLead;
+  n += static_cast<std::size_t>(lo != 0);
+  out[n].start = base + 64 + lowest_bit(hi) - kPairLead;
+  n += static_cast<std::size_t>(hi != 0);
+  if (((lo & (lo - 1)) | (hi & (hi - 1))) != 0) [[unlikely]] {
+    n = first;
+    for (int h = 0; h < 2; ++h) {
+      for (std::uint64_t bits = p.pairs[h]; bits != 0; bits &= bits - 1) {
+        out[n++].start = base + 64 * static_cast<std::uint32_t>(h) + lowest_bit(bits) - kPairLead;
+      }
+    }
+  }
+}
+
+// The dash sweep for any way of taking a whole piece (`piece_of`, which
+// reads the three bytes before it too), the bits of a piece at the
+// stretch's start or end (`bits_of`), and the line-end bits of the 32 bytes
+// at a pair's start (`stops_of`).  Macros rather than a template: each
+// sweep's loop has to be compiled for the processor of the function it
+// stands in (the AVX2 one's target attribute), and a shared template is
+// compiled for none but the default one.  The pieces go from the stretch's
+// start; the first one (the three bytes before it may lie before the
+// buffer) and the last, partial one are taken from their bits, every other
+// one whole.  The line-end bits are found for the pairs only, after the
+// pieces.
+#define QUARVELD_DASH_TAKE(piece)                                        \
+  {                                                                      \
+    const Piece p = (piece);                                             \
+    if (p.ctrl_z || base - cr_piece >= kDashHaltDistance) [[unlikely]] { \
+      halted = true;                                                     \
+      goto swept;                                                        \
+    }                                                                    \
+    cr_piece = p.cr ? base : cr_piece;                                   \
+    append_pairs(p, base, out, n);                                       \
+  }
+
+#define QUARVELD_DASH_EDGE(bits_of)                                                          \
+  {                                                                                          \
+    std::uint64_t before = 0;                                                                \
+    if (base != from) {                                                                      \
+      for (std::uint32_t i = 1; i <= kPairGap; ++i) {                                        \
+        before |= static_cast<std::uint64_t>(text[base - i] == kDash) << (64 - i);           \
+      }                                                                                      \
+    }                                                                                        \
+    QUARVELD_DASH_TAKE(                                                                      \
+        edge_piece(bits_of(text + base), before, base == from ? kPairLead : 0, stop - base)) \
+    base += kDashPiece;                                                                      \
+  }
+
+#define QUARVELD_DASH_PIECES(piece_of, bits_of, stops_of)                           \
   std::size_t n = 0;                                                                \
   std::uint32_t base = scan.next;                                                   \
   const std::uint32_t stop = to - base > kDashStretch ? base + kDashStretch : to;   \
-  std::uint64_t carry = scan.carry;                                                 \
-  std::uint32_t cr_block = scan.cr_block;                                           \
-  std::uint64_t cr_bits = scan.cr_bits;                                             \
+  std::uint32_t cr_piece = scan.cr_piece;                                           \
   bool halted = false;                                                              \
-  for (; base < stop; base += 64) {                                                 \
-    DashMasks m = masks(text + base);                                               \
-    if (stop - base < 64) {                                                         \
-      std::uint64_t keep = (std::uint64_t{1} << (stop - base)) - 1;                 \
-      m.dash &= keep;                                                               \
-      m.cr &= keep;                                                                 \
-      m.ctrl_z &= keep;                                                             \
-    }                                                                               \
-    if ((m.ctrl_z != 0) | (base - cr_block >= kDashHaltDistance)) [[unlikely]] {    \
-      halted = true;                                                                \
-      break;                                                                        \
-    }                                                                               \
-    std::uint64_t pairs = m.dash & (m.dash << kPairGap | carry >> (64 - kPairGap)); \
-    if (base == from) pairs &= ~((std::uint64_t{1} << kPairLead) - 1);              \
-    carry = m.dash;                                                                 \
-    cr_block = m.cr != 0 ? base : cr_block;                                         \
-    cr_bits = m.cr != 0 ? m.cr : cr_bits;                                           \
-    /* One pair a block is written without a branch on whether there is             \
-       one (an entry line gives one, most other lines none); only a block           \
-       with several loops. */                                                       \
-    /* (Without a pair the slot is filled from 35 bytes into the block,             \
-       whose 32 bytes lie within the overrun.) */                                   \
-    std::uint32_t start = base + lowest_bit(pairs) - kPairLead;                     \
-    out[n] = {start, stops(text + start)};                                          \
-    n += pairs != 0 ? 1 : 0;                                                        \
-    pairs &= pairs - 1;                                                             \
-    while (pairs != 0) [[unlikely]] {                                               \
-        start = base + lowest_bit(pairs) - kPairLead;                               \
-        out[n++] = {start, stops(text + start)};                                    \
-        pairs &= pairs - 1;                                                         \
-      }                                                                             \
+  if (base == from && base < stop) QUARVELD_DASH_EDGE(bits_of)                      \
+  for (; std::uint64_t{base} + kDashPiece <= stop; base += kDashPiece) {            \
+    QUARVELD_DASH_TAKE(piece_of(text + base))                                       \
   }                                                                                 \
+  if (base < stop) QUARVELD_DASH_EDGE(bits_of)                                      \
+  swept:                                                                            \
+  for (std::size_t i = 0; i < n; ++i) out[i].stops = stops_of(text + out[i].start); \
   scan.next = base < to ? base : to;                                                \
-  scan.carry = carry;                                                               \
-  scan.cr_block = cr_block;                                                         \
-  scan.cr_bits = cr_bits;                                                           \
+  scan.cr_piece = cr_piece;                                                         \
   scan.halted = halted;                                                             \
   return n
 
 // --- plain 64-bit words ------------------------------------------------------
 
-DashMasks portable_dash_masks(const char* p) {
-  DashMasks m{0, 0, 0};
-  std::uint64_t words[8];
-  std::uint64_t any_z = 0;
-  for (int i = 0; i < 8; ++i) {
-    words[i] = load_word(p + 8 * i);
-    m.dash |= gather_top_bits(bytes_equal(words[i], kDash)) << (8 * i);
-    m.cr |= gather_top_bits(bytes_equal(words[i], kCr)) << (8 * i);
-    any_z |= bytes_equal(words[i], kCtrlZ);
-  }
-  if (any_z != 0) [[unlikely]] {
+using sweep_bits::bytes_equal;
+using sweep_bits::gather_top_bits;
+using sweep_bits::load_word;
+
+// Nonzero when a byte of `w` is zero (a borrow may mark the bytes above a
+// zero byte too, so it tells whether there is one, not where).
+[[gnu::always_inline]] inline std::uint64_t has_zero_byte(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  return (w - kOnes) & ~w & (kOnes << 7);
+}
+
+// A whole piece: each word of eight bytes beside the word three bytes
+// before it; a byte of both is a "-" where neither differs from one.
+Piece portable_piece(const char* p) {
+  constexpr std::uint64_t kDashes = 0x0101010101010101ULL * kDash;
+  constexpr std::uint64_t kCrs = 0x0101010101010101ULL * kCr;
+  constexpr std::uint64_t kCtrlZs = 0x0101010101010101ULL * static_cast<unsigned char>(kCtrlZ);
+  Piece piece{};
+  std::uint64_t any_cr = 0, any_z = 0;
+  for (int h = 0; h < 2; ++h) {
+    std::uint64_t pairs = 0;
     for (int i = 0; i < 8; ++i) {
-      m.ctrl_z |= gather_top_bits(bytes_equal(words[i], kCtrlZ)) << (8 * i);
+      const char* at = p + 64 * h + 8 * i;
+      std::uint64_t w = load_word(at);
+      std::uint64_t apart = (w ^ kDashes) | (load_word(at - kPairGap) ^ kDashes);
+      pairs |= gather_top_bits(bytes_equal(apart, 0)) << (8 * i);
+      any_cr |= has_zero_byte(w ^ kCrs);
+      any_z |= has_zero_byte(w ^ kCtrlZs);
+    }
+    piece.pairs[h] = pairs;
+  }
+  piece.cr = any_cr != 0;
+  piece.ctrl_z = any_z != 0;
+  return piece;
+}
+
+PieceBits portable_bits(const char* p) {
+  PieceBits b{};
+  for (int h = 0; h < 2; ++h) {
+    for (int i = 0; i < 8; ++i) {
+      std::uint64_t w = load_word(p + 64 * h + 8 * i);
+      b.dash[h] |= gather_top_bits(bytes_equal(w, kDash)) << (8 * i);
+      b.cr[h] |= gather_top_bits(bytes_equal(w, kCr)) << (8 * i);
+      b.ctrl_z[h] |= gather_top_bits(bytes_equal(w, kCtrlZ)) << (8 * i);
     }
   }
-  return m;
+  return b;
 }
 
 std::uint32_t portable_stops(const char* p) {
@@ -115,35 +202,58 @@ std::uint32_t portable_stops(const char* p) {
 
 std::size_t dashes_portable(const char* text, std::uint32_t from, std::uint32_t to, DashScan& scan,
                             DashPair* out) {
-  QUARVELD_DASH_BLOCKS(portable_dash_masks, portable_stops);
+  QUARVELD_DASH_PIECES(portable_piece, portable_bits, portable_stops);
 }
 
 #if QUARVELD_SWEEP_X86
 
 // --- SSE2, on every x86-64 -----------------------------------------------------
 
-[[gnu::always_inline]] inline DashMasks sse2_dash_masks(const char* p) {
+[[gnu::always_inline]] inline Piece sse2_piece(const char* p) {
   const __m128i dash = _mm_set1_epi8(static_cast<char>(kDash));
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i z = _mm_set1_epi8(kCtrlZ);
-  DashMasks m{0, 0, 0};
+  Piece piece{};
+  __m128i any_cr = _mm_setzero_si128();
   __m128i any_z = _mm_setzero_si128();
-  __m128i bytes[4];
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto d = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], dash)));
-    auto c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], cr)));
-    m.dash |= static_cast<std::uint64_t>(d) << (16 * i);
-    m.cr |= static_cast<std::uint64_t>(c) << (16 * i);
-    any_z = _mm_or_si128(any_z, _mm_cmpeq_epi8(bytes[i], z));
-  }
-  if (_mm_movemask_epi8(any_z) != 0) [[unlikely]] {
+  for (int h = 0; h < 2; ++h) {
+    std::uint64_t pairs = 0;
     for (int i = 0; i < 4; ++i) {
-      auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], z)));
-      m.ctrl_z |= static_cast<std::uint64_t>(bits) << (16 * i);
+      const char* at = p + 64 * h + 16 * i;
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - kPairGap));
+      __m128i both = _mm_and_si128(_mm_cmpeq_epi8(bytes, dash), _mm_cmpeq_epi8(back, dash));
+      pairs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)))
+               << (16 * i);
+      any_cr = _mm_or_si128(any_cr, _mm_cmpeq_epi8(bytes, cr));
+      any_z = _mm_or_si128(any_z, _mm_cmpeq_epi8(bytes, z));
+    }
+    piece.pairs[h] = pairs;
+  }
+  piece.cr = _mm_movemask_epi8(any_cr) != 0;
+  piece.ctrl_z = _mm_movemask_epi8(any_z) != 0;
+  return piece;
+}
+
+[[gnu::always_inline]] inline PieceBits sse2_bits(const char* p) {
+  const __m128i dash = _mm_set1_epi8(static_cast<char>(kDash));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i z = _mm_set1_epi8(kCtrlZ);
+  PieceBits b{};
+  for (int h = 0; h < 2; ++h) {
+    for (int i = 0; i < 4; ++i) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * h + 16 * i));
+      auto bits = [&](__m128i c) {
+        return static_cast<std::uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c))))
+               << (16 * i);
+      };
+      b.dash[h] |= bits(dash);
+      b.cr[h] |= bits(cr);
+      b.ctrl_z[h] |= bits(z);
     }
   }
-  return m;
+  return b;
 }
 
 [[gnu::always_inline]] inline std::uint32_t sse2_stops(const char* p) {
@@ -160,34 +270,71 @@ std::size_t dashes_portable(const char* text, std::uint32_t from, std::uint32_t 
 
 std::size_t dashes_sse2(const char* text, std::uint32_t from, std::uint32_t to, DashScan& scan,
                         DashPair* out) {
-  QUARVELD_DASH_BLOCKS(sse2_dash_masks, sse2_stops);
+  QUARVELD_DASH_PIECES(sse2_piece, sse2_bits, sse2_stops);
 }
 
 // --- AVX2, where the processor has it --------------------------------------------
 
 #define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
 
-QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline DashMasks avx2_dash_masks(const char* p) {
+// A whole piece: four loads, four more three bytes back, and one test of the
+// whole piece for CR and Ctrl-Z (vptest: its zero flag says whether a CR is
+// there, its carry flag whether a Ctrl-Z is).
+QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline Piece avx2_piece(const char* p) {
   const __m256i dash = _mm256_set1_epi8(static_cast<char>(kDash));
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i z = _mm256_set1_epi8(kCtrlZ);
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  auto d_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, dash)));
-  auto d_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, dash)));
-  auto cr_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
-  auto cr_high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
-  __m256i z_low = _mm256_cmpeq_epi8(low, z);
-  __m256i z_high = _mm256_cmpeq_epi8(high, z);
-  DashMasks m{d_low | static_cast<std::uint64_t>(d_high) << 32,
-              cr_low | static_cast<std::uint64_t>(cr_high) << 32, 0};
-  if (!_mm256_testz_si256(_mm256_or_si256(z_low, z_high), _mm256_or_si256(z_low, z_high)))
-      [[unlikely]] {
-    m.ctrl_z = static_cast<std::uint32_t>(_mm256_movemask_epi8(z_low)) |
-               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(z_high)))
-                   << 32;
+  __m256i bytes[4], both[4];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i - kPairGap));
+    both[i] = _mm256_and_si256(_mm256_cmpeq_epi8(bytes[i], dash), _mm256_cmpeq_epi8(back, dash));
   }
-  return m;
+  __m256i crs = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes[0], cr), _mm256_cmpeq_epi8(bytes[1], cr)),
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes[2], cr), _mm256_cmpeq_epi8(bytes[3], cr)));
+  __m256i zs = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes[0], z), _mm256_cmpeq_epi8(bytes[1], z)),
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes[2], z), _mm256_cmpeq_epi8(bytes[3], z)));
+  // The four compares are folded into one vector, where a CR and a Ctrl-Z
+  // may share a byte: the CRs keep the low bit alone, the Ctrl-Zs the top.
+  __m256i cr_bit = _mm256_and_si256(crs, _mm256_set1_epi8(1));
+  __m256i stops = _mm256_or_si256(cr_bit, zs);
+  std::uint64_t bits[4];
+  for (int i = 0; i < 4; ++i) {
+    bits[i] = static_cast<std::uint32_t>(_mm256_movemask_epi8(both[i]));
+  }
+  Piece piece{};
+  piece.pairs[0] = bits[0] | bits[1] << 32;
+  piece.pairs[1] = bits[2] | bits[3] << 32;
+  piece.cr = !_mm256_testz_si256(cr_bit, stops);
+  piece.ctrl_z = !_mm256_testc_si256(cr_bit, stops);
+  return piece;
+}
+
+QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline PieceBits avx2_bits(const char* p) {
+  const __m256i dash = _mm256_set1_epi8(static_cast<char>(kDash));
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+  const __m256i z = _mm256_set1_epi8(kCtrlZ);
+  PieceBits b{};
+  for (int h = 0; h < 2; ++h) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * h));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * h + 32));
+    __m256i masks[3][2] = {{_mm256_cmpeq_epi8(low, dash), _mm256_cmpeq_epi8(high, dash)},
+                           {_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)},
+                           {_mm256_cmpeq_epi8(low, z), _mm256_cmpeq_epi8(high, z)}};
+    std::uint64_t found[3];
+    for (int k = 0; k < 3; ++k) {
+      found[k] =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(masks[k][0])) |
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(masks[k][1])))
+              << 32;
+    }
+    b.dash[h] = found[0];
+    b.cr[h] = found[1];
+    b.ctrl_z[h] = found[2];
+  }
+  return b;
 }
 
 QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline std::uint32_t avx2_stops(const char* p) {
@@ -200,12 +347,19 @@ QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline std::uint32_t avx2_stops(cons
 
 QUARVELD_AVX2_TARGET std::size_t dashes_avx2(const char* text, std::uint32_t from, std::uint32_t to,
                                              DashScan& scan, DashPair* out) {
-  QUARVELD_DASH_BLOCKS(avx2_dash_masks, avx2_stops);
+  QUARVELD_DASH_PIECES(avx2_piece, avx2_bits, avx2_stops);
 }
 
 #endif  // QUARVELD_SWEEP_X86
 
 }  // namespace
+
+std::uint32_t after_last_cr(const char* text, std::uint32_t from, const DashScan& scan) {
+  for (std::uint32_t at = scan.next; at > from; --at) {
+    if (text[at - 1] == '\r') return at;
+  }
+  return from;
+}
 
 DashSweepFunction dash_sweep(SweepKind kind) {
   switch (kind) {
@@ -364,17 +518,19 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, EntryTally& tal
       counted = true;
       last_entry = pair.start;
     }
-    // Where pairs stand in more than half the blocks, nearly every line is
-    // an entry line, and testing every line costs less: the first piece of
-    // a stretch decides.
-    bool dense = first && found * 128 > scan.next - from;
+    // Where more than one line in 128 bytes is an entry line, nearly every
+    // line is one, and there the portable sweep's line loop costs less than
+    // its dash sweep (the vector sweeps' dash sweeps cost less than their
+    // line loops everywhere): the first call of a stretch decides.
+    bool dense = first && stretch.kind == SweepKind::kPortable &&
+                 static_cast<std::uint32_t>(n - tally.entries) * 128 > scan.next - from;
     first = false;
     if (scan.halted || dense) {
       // The line that runs into the block where the sweep stopped, which
       // starts after the last CR before it, is left to the line loop (or the
       // other way), and uncounted if it was counted (by this call or an
       // earlier one).
-      std::uint32_t restart = scan.after_cr();
+      std::uint32_t restart = after_last_cr(t, from, scan);
       if (restart > from && t[restart] == '\n') ++restart;
       if (counted && last_entry >= restart) --n;
       if (rules.any && rules.last >= restart) --rules.count;

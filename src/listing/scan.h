@@ -1,7 +1,10 @@
 // Counting a listing's entry lines, and the dash sweep that does it: the
-// sweep finds, 64 bytes at a time, the places where a "-" has another "-"
+// sweep finds, 128 bytes at a time, the places where a "-" has another "-"
 // three bytes before it, the only places where a line can hold "-" in both
 // its columns 26 and 29, so that the count never walks the other lines.
+// Each piece of 128 bytes is compared with itself three bytes further back,
+// and tested once, as a whole, for CR and Ctrl-Z; only the few places found
+// are looked at more closely.
 //
 // As the line-end sweep (services/line_ends.h), it comes for every
 // processor, for every x86-64 (SSE2) and for x86-64 processors with AVX2,
@@ -30,42 +33,46 @@ struct DashPair {
   std::uint32_t stops;
 };
 
-// Where a dash sweep stands between calls.
+// Where a dash sweep stands between calls.  The sweep goes in pieces of
+// kDashPiece bytes from the stretch's start.
 struct DashScan {
-  std::uint32_t next;      // the next block to sweep starts here
-  std::uint32_t cr_block;  // the start of the last block before `next` with a CR
-  std::uint64_t cr_bits;   // its CR bits; 0 while no block had one
-  std::uint64_t carry;     // the "-" bits of the block before `next`
-  // The block at `next` holds a Ctrl-Z, or lies so far past the last CR that
+  std::uint32_t next;      // the next piece to sweep starts here
+  std::uint32_t cr_piece;  // the start of the last piece before `next` with a
+                           // CR; the stretch's start while none had one
+  // The piece at `next` holds a Ctrl-Z, or lies so far past the last CR that
   // a line through it might be longer than a line may be: the sweep stops
   // before it, and the reading's exact line loop goes on.
   bool halted;
 
   // A dash scan of a stretch that starts at `from`.
-  static DashScan at(std::uint32_t from) { return {from, from, 0, 0, false}; }
-  // One past the last CR before `next`, or the stretch's start while none.
-  std::uint32_t after_cr() const {
-    return cr_bits == 0 ? cr_block
-                        : cr_block + 64 - static_cast<std::uint32_t>(__builtin_clzll(cr_bits));
-  }
+  static DashScan at(std::uint32_t from) { return {from, from, false}; }
 };
+
+// One past the last CR in text[from, scan.next), or `from` when there is
+// none: where the line that runs into the piece at scan.next starts.
+std::uint32_t after_last_cr(const char* text, std::uint32_t from, const DashScan& scan);
+
+inline constexpr std::uint32_t kDashPiece = 128;
 
 // The longest stretch one call sweeps, and the room its pairs need.
 inline constexpr std::uint32_t kDashStretch = 2048;
 inline constexpr std::size_t kDashPairRoom = kDashStretch + 64;
 
-// The dash sweep halts at the 15th block in a row without a CR: a line of
-// more than 1006 characters always makes such a run, so every line it
-// sweeps past is short enough.
-inline constexpr std::uint32_t kDashHaltDistance = 14 * 64;
+// The dash sweep halts at a piece that starts this far past the start of
+// the last piece with a CR: a line of more than 1006 characters always
+// makes such a distance before the piece that holds its end (its CR is
+// less than a piece past its start, and the piece before its line end
+// starts less than a piece before that end), so every line it sweeps past
+// is short enough.
+inline constexpr std::uint32_t kDashHaltDistance = 7 * kDashPiece;
 
 // Sweeps text[scan.next, to), at most kDashStretch bytes of it, and writes
 // the pairs found there in order to `pairs`; gives how many.  `from` is
 // where the stretch starts: the first call takes DashScan::at(from), and no
 // pair starts before `from`.  The stretch
-// must hold only whole lines, and `text` be readable up to kSweepOverrun
-// bytes past `to`.  Stops early, with scan.halted set, before a block that
-// halts it.
+// must hold only whole lines, and `text` be readable from its start up to
+// kSweepOverrun bytes past `to`.  Stops early, with scan.halted set, before
+// a piece that halts it.
 using DashSweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std::uint32_t to,
                                           DashScan& scan, DashPair* pairs);
 

@@ -1,5 +1,5 @@
 // Every dash sweep this processor runs against the obvious byte loop over
-// the same blocks: the same pairs with the same line-end bits, and the same
+// the same pieces: the same pairs with the same line-end bits, and the same
 // halt.  The SSE2 and AVX2 sweeps are built for x86-64 only; elsewhere (ARM)
 // the portable sweep is the one that runs, and their tests skip saying so.
 #include "listing/scan.h"
@@ -50,8 +50,8 @@ struct Dashes {
 Dashes dashes_by_bytes(const std::string& text, std::uint32_t from, std::uint32_t to) {
   Dashes d{{}, to, from, false};
   std::uint32_t cr_block = from;
-  for (std::uint32_t base = from; base < to; base += 64) {
-    std::uint32_t end = std::min(to, base + 64);
+  for (std::uint32_t base = from; base < to; base += kDashPiece) {
+    std::uint32_t end = std::min(to, base + kDashPiece);
     bool cr = false, ctrl_z = false;
     for (std::uint32_t i = base; i < end; ++i) {
       cr |= text[i] == '\r';
@@ -92,7 +92,7 @@ Dashes dashes_by_sweep(DashSweepFunction dashes, const std::string& text, std::u
     for (std::size_t i = 0; i < n; ++i) d.pairs.emplace_back(out[i].start, out[i].stops);
   }
   d.next = scan.next;
-  d.after_cr = scan.after_cr();
+  d.after_cr = after_last_cr(bytes.data(), from, scan);
   d.halted = scan.halted;
   return d;
 }

@@ -18,7 +18,10 @@
 // block, and nothing else: the part of the block that reached it.  A whole
 // block stays (the run was killed after its write); so does everything when
 // the target is another file now, is shorter than the recorded length, or
-// holds other bytes after it (another program wrote to it since).
+// holds other bytes after it (another program wrote to it since).  The
+// file is told by its volume and file number only: a target removed and
+// made anew that gets the old number back, with the killed run's bytes in
+// it, is taken for the same file.
 //
 // The journal never ends a run: where it cannot be written (a folder the
 // run may not write to, a read-only disk, no descriptor left), the run goes

@@ -159,11 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Kind::kDamaged},
         Mismatch{"TargetRemoved", [](Board& b) { std::filesystem::remove(b.board.at(kTarget)); },
                  Kind::kOtherFile},
+        // Rotated: the old file renamed away, a new one with the same
+        // bytes made in its place.  (A file removed first may leave its
+        // number to the new one, which is then taken for the same file.)
         Mismatch{"TargetMadeAnew",
                  [](Board& b) {
                    std::string bytes = b.board.read(kTarget);
-                   std::filesystem::remove(b.board.at(kTarget));
-                   b.board.write("UPLOADS/OTHER", "another file, to take the old number");
+                   std::filesystem::rename(b.board.at(kTarget), b.board.at("UPLOADS/NEWUPLDS.OLD"));
                    b.board.write(kTarget, bytes);
                  },
                  Kind::kOtherFile},

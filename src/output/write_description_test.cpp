@@ -79,6 +79,8 @@ TEST(WriteDescription, TargetAfterThreePasses) {
        "OLD\r\nNO END\r\n" + blocks({1, 2, 3})},
       {"1 starts after a last line ended by a Ctrl-Z", 1, "OLD\r\nNO END\x1A", 0,
        "OLD\r\nNO END\r\n" + blocks({1, 2, 3})},
+      {"1 ends a last line ended by a bare LF with CR LF", 1, "OLD\r\nLINUX\n", 0,
+       "OLD\r\nLINUX\n\r\n" + blocks({1, 2, 3})},
       {"1 replaces a closing Ctrl-Z", 1, "OLD\r\n\x1A", 0, "OLD\r\n" + blocks({1, 2, 3})},
       {"1 drops what follows a closing Ctrl-Z", 1, "OLD\r\n\x1A\x1A\r\njunk", 0,
        "OLD\r\n" + blocks({1, 2, 3})},

@@ -459,6 +459,10 @@ std::string_view special_file_kinds() {
   return "a device";
 }
 
+bool paths_have_drive_letters() {
+  return true;
+}
+
 std::string_view unusable_name_characters() {
   return "\"*\", \"?\", \"<\", \">\", \"|\", a double quote, a control character or a NUL "
          "byte, or a \":\" but after the drive letter";

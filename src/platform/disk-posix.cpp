@@ -91,10 +91,12 @@ int error_number(int system_error) {
 }
 
 // The error number for a failed close: a file system that writes late
-// reports there what it could not write: 61 when it had no room, 57
-// otherwise.
+// reports there what it could not write: 61 when it had no room or the
+// file grew past its limit, 57 otherwise.
 int close_error_number(int system_error) {
-  return system_error == ENOSPC || system_error == EDQUOT ? err::kDiskFull : err::kDeviceIoError;
+  return system_error == ENOSPC || system_error == EDQUOT || system_error == EFBIG
+             ? err::kDiskFull
+             : err::kDeviceIoError;
 }
 
 bool is_folder(const std::string& path) {
@@ -408,18 +410,22 @@ class PosixFile : public File {
 
   std::size_t append(const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
+    short_write_error_ = err::kDiskFull;
     while (taken < size) {
       ssize_t n = ::write(fd_, buffer + taken, size - taken);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        short_write_error_ = error_number(errno);
         if (taken > 0) return taken;  // the short write itself is the failure
-        throw RunError(error_number(errno));
+        throw RunError(short_write_error_);
       }
       if (n == 0) break;
       taken += static_cast<std::size_t>(n);
     }
     return taken;
   }
+
+  int short_write_error() const override { return short_write_error_; }
 
   std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
@@ -451,7 +457,9 @@ class PosixFile : public File {
     for (int look = 1;; ++look) {
       if (look > 1) end = size();
       int last = File::last_byte(end);
-      if (last < 0 || last == '\n' || end % page != 0 || look == kLooks) return last;
+      if (last < 0 || last == '\n' || last == kBareLf || end % page != 0 || look == kLooks) {
+        return last;
+      }
       timespec pause{0, 1'000'000};
       ::nanosleep(&pause, nullptr);
     }
@@ -486,6 +494,7 @@ class PosixFile : public File {
  private:
   Descriptor descriptor_;
   int fd_;  // the descriptor's number, for the calls
+  int short_write_error_ = err::kDiskFull;
 };
 
 // ===========================================================================
@@ -617,6 +626,10 @@ PathFacts examine_path(std::string_view path) {
     // file's folder exists.
     if (facts.write_error == err::kFileNotFound) {
       std::string folder = parent_folder(real);
+      if (posix::on_kernel_file_system(folder)) {
+        facts.write_error = err::kPathFileAccessError;
+        return facts;
+      }
       if (std::optional<std::string> named = dangling_link(real)) {
         facts.dangling_link = true;
         folder = parent_folder(*named);
@@ -633,6 +646,9 @@ PathFacts examine_path(std::string_view path) {
                                static_cast<std::uint64_t>(st.st_ino)};
   if (S_ISDIR(st.st_mode)) {
     facts.kind = PathFacts::Kind::kFolder;
+    facts.write_error = err::kPathFileAccessError;
+  } else if (posix::on_kernel_file_system(real)) {
+    facts.kind = PathFacts::Kind::kOther;
     facts.write_error = err::kPathFileAccessError;
   } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
              (S_ISCHR(st.st_mode) && posix::is_terminal_device(st.st_rdev))) {
@@ -702,7 +718,9 @@ class PosixFileSystem : public FileSystem {
     // Only a regular file is read: a pipe, a terminal or a device would
     // make the run wait for input, or read the keyboard.  A regular file
     // never waits, so it keeps the flag it was opened with.
-    if (!S_ISREG(status_of(fd.get()).st_mode)) throw RunError(err::kPathFileAccessError);
+    if (!S_ISREG(status_of(fd.get()).st_mode) || posix::on_kernel_file_system(fd.get())) {
+      throw RunError(err::kPathFileAccessError);
+    }
     return std::make_unique<PosixFile>(std::move(fd));
   }
 
@@ -712,7 +730,12 @@ class PosixFileSystem : public FileSystem {
     std::string real;
     bool created = false;
     Descriptor fd = names_.open(path, kFlags, real);
+    // Nothing on the kernel's own file systems is written, nor created.
+    if (!fd && errno == ENOENT && posix::on_kernel_file_system(parent_folder(real))) {
+      throw RunError(err::kPathFileAccessError);
+    }
     if (!fd) fd = open_or_create(real, kFlags, created);
+    if (posix::on_kernel_file_system(fd.get())) throw RunError(err::kPathFileAccessError);
     struct stat st = status_of(fd.get());
     if (S_ISREG(st.st_mode)) {
       if (created) {

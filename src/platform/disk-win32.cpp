@@ -295,14 +295,17 @@ class HandleLock : public FileLock {
 // stands for, so that it keeps nothing of the file open: others may still
 // rename it or remove it and make it anew.  The name lives while a handle
 // of the object is open.
-std::unique_ptr<FileLock> lock_by_name(const wchar_t* kind, FileId id) {
+// The name holds the path as well as the number (`path_key`, a hash of the
+// file's final path), so that a number the volume gives again to another
+// file after a rotation, elsewhere, never names a lock that is held.
+std::unique_ptr<FileLock> lock_by_name(const wchar_t* kind, FileId id, std::uint64_t path_key) {
   // The names of all sessions first, so that a scheduled run and one at the
   // console meet; the session's own where this user may not make those.
   for (const wchar_t* space : {L"Global", L"Local"}) {
     wchar_t name[128];
-    ::swprintf(name, sizeof name / sizeof name[0], L"%ls\\quarveld-%ls-%016llx-%016llx", space,
-               kind, static_cast<unsigned long long>(id.volume),
-               static_cast<unsigned long long>(id.file));
+    ::swprintf(name, sizeof name / sizeof name[0], L"%ls\\quarveld-%ls-%016llx-%016llx-%016llx",
+               space, kind, static_cast<unsigned long long>(id.volume),
+               static_cast<unsigned long long>(id.file), static_cast<unsigned long long>(path_key));
     Handle lock(::CreateMutexW(nullptr, FALSE, name));
     DWORD error = ::GetLastError();
     if (lock) {
@@ -371,20 +374,24 @@ class Win32File : public File {
 
   std::size_t append(const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
+    short_write_error_ = err::kDiskFull;
     while (taken < size) {
       // An offset of all ones writes at the end of the file as it stands.
       OVERLAPPED end = at(~std::uint64_t{0});
       DWORD wrote = 0;
       DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
       if (!::WriteFile(handle_, buffer + taken, want, &wrote, on_disk_ ? &end : nullptr)) {
+        short_write_error_ = win32::error_number(::GetLastError());
         if (taken > 0) return taken;  // the short write itself is the failure
-        raise_last_error();
+        throw RunError(short_write_error_);
       }
       if (wrote == 0) break;
       taken += wrote;
     }
     return taken;
   }
+
+  int short_write_error() const override { return short_write_error_; }
 
   std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
     std::size_t taken = 0;
@@ -444,6 +451,7 @@ class Win32File : public File {
   HANDLE handle_;  // the owned handle, for the calls
   bool on_disk_;
   std::uint64_t position_ = 0;
+  int short_write_error_ = err::kDiskFull;
 };
 
 // A search of a folder's entries, closed however the reading ends.
@@ -669,7 +677,9 @@ class Win32FileSystem : public FileSystem {
     if (mode != LockMode::kExclusive) return nullptr;
     std::optional<FileId> id = id_of(L".");
     if (!id) return nullptr;
-    return lock_by_name(L"board", *id);
+    // The current directory of a process cannot be removed: its number is
+    // never given again while the run lasts.
+    return lock_by_name(L"board", *id, 0);
   }
 
   // Locked by name too: a handle kept open would keep the file from being
@@ -688,7 +698,7 @@ class Win32FileSystem : public FileSystem {
     }
     std::optional<FileId> id = id_of(wide);
     if (!id) return nullptr;
-    return lock_by_name(L"target", *id);
+    return lock_by_name(L"target", *id, final_path_key(wide));
   }
 
  private:
@@ -708,6 +718,28 @@ class Win32FileSystem : public FileSystem {
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return std::nullopt;
     return file_id(handle.get());
+  }
+
+  // A hash (FNV-1a) of the file's path as the system names it in the end,
+  // in capitals: links, short names, "." and ".." and case resolved, so
+  // that every path that names the file now gives the same key; 0 where
+  // the system cannot tell.
+  static std::uint64_t final_path_key(const std::wstring& wide) {
+    Handle handle(::CreateFileW(wide.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return 0;
+    DWORD size = ::GetFinalPathNameByHandleW(handle.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (size == 0) return 0;
+    std::wstring path(size, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), size, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= size) return 0;
+    path.resize(n);
+    std::uint64_t key = 0xcbf29ce484222325u;
+    for (wchar_t c : upper_case(path)) {
+      key = (key ^ static_cast<std::uint64_t>(static_cast<std::uint16_t>(c))) * 0x100000001b3u;
+    }
+    return key;
   }
 
   static bool on_disk(HANDLE handle) {

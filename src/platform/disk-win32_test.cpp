@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,35 @@ TEST(Win32FileSystem, AFileIsLockedWhateverPathNamesIt) {
   EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), "B\r\n");
   held.reset();
   EXPECT_NE(disk->lock_file("uploads\\newuplds", LockMode::kExclusive), nullptr);
+}
+
+// A file number that the volume gives again, after the target locked by a
+// run was removed, to an unrelated file of another name names no lock that
+// is held: the lock's name holds the target's path too.
+TEST(Win32FileSystem, ANumberGivenAgainToAnotherFileIsNotLocked) {
+  TestBoard board;
+  test::CurrentDirectory here{board};
+  board.write("UPLOADS/NEWUPLDS", "A\r\n");
+  auto disk = make_system_file_system();
+  std::unique_ptr<FileLock> held = disk->lock_file("UPLOADS\\NEWUPLDS", LockMode::kExclusive);
+  ASSERT_NE(held, nullptr);
+  std::optional<FileId> id = held->id();
+  ASSERT_TRUE(id.has_value());
+  ASSERT_TRUE(std::filesystem::remove(board.at("UPLOADS/NEWUPLDS")));
+  // New files until one gets the removed file's number, as a volume that
+  // gives numbers again soon does.
+  std::string reused;
+  for (int i = 0; i < 200 && reused.empty(); ++i) {
+    std::string name = "UPLOADS\\F" + std::to_string(i);
+    board.write("UPLOADS/F" + std::to_string(i), "B\r\n");
+    if (disk->examine(name).id == id) reused = name;
+  }
+  if (reused.empty()) GTEST_SKIP() << "this volume gave the number to none of 200 new files";
+  EXPECT_EQ(error_of([&] {
+              EXPECT_NE(make_system_file_system()->lock_file(reused, LockMode::kExclusive),
+                        nullptr);
+            }),
+            0);
 }
 
 TEST(Win32FileSystem, ReadOnlyAttributeIs75) {

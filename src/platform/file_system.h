@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
+
 namespace quarveld {
 
 // Which file a path or an open file is, the same for every path that opens
@@ -65,6 +67,12 @@ class File {
   // Writes at the end of the file; gives how many bytes the system took,
   // which may be fewer than `size`.
   virtual std::size_t append(const char* buffer, std::size_t size) = 0;
+  // The error number of what stopped the last append that took fewer bytes
+  // than it was given: the system's failure after the part it took (57 for
+  // an I/O error, 61 for no room or a file past its size limit), 61 where
+  // the system took fewer without a failure.  The same failure has the
+  // same number whether or not part of the bytes reached the disk.
+  virtual int short_write_error() const { return err::kDiskFull; }
   // Writes over the file from `offset` on, for a file opened with
   // open_for_update; gives how many bytes the system took.  A file opened
   // otherwise takes none.
@@ -74,13 +82,16 @@ class File {
   }
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t length) = 0;
-  // The file's last byte (0 to 255), or -1 when it is empty; `end` is its
-  // length as looked up before.  An end in the middle of a line may be
-  // another program's line that is being appended: it is looked at once
-  // more, at the length as it now stands.
+  // The file's last byte (0 to 255), kBareLf when it is an LF without a CR
+  // before it (a line ended as on Linux, which a DOS text file does not take
+  // for a line end), or -1 when the file is empty; `end` is its length as
+  // looked up before.  An end in the middle of a line may be another
+  // program's line that is being appended: it is looked at once more, at
+  // the length as it now stands.
+  static constexpr int kBareLf = 0x100 | '\n';
   virtual int last_byte(std::uint64_t end) {
     int last = byte_before(end);
-    if (last < 0 || last == '\n') return last;
+    if (last < 0 || last == '\n' || last == kBareLf) return last;
     std::uint64_t now = size();
     return now > end ? byte_before(now) : last;
   }
@@ -106,10 +117,16 @@ class File {
   virtual void close() {}
 
  private:
+  // The last two bytes before `end` are read at once: an LF is judged by
+  // the byte before it.
   int byte_before(std::uint64_t end) {
-    char byte = 0;
-    if (end == 0 || read_at(end - 1, &byte, 1) != 1) return -1;
-    return static_cast<unsigned char>(byte);
+    if (end == 0) return -1;
+    char bytes[2] = {0, 0};
+    std::size_t want = end >= 2 ? 2 : 1;
+    if (read_at(end - want, bytes, want) != want) return -1;
+    int last = static_cast<unsigned char>(bytes[want - 1]);
+    if (last == '\n' && (want == 1 || bytes[0] != '\r')) return kBareLf;
+    return last;
   }
 };
 

@@ -55,6 +55,8 @@ TEST(FileSystemContract, LastByteLooksOnceMoreOnlyAtAnEndMidLine) {
       {"empty", "", 0, -1},
       {"ends with LF", "A\r\n", 3, '\n'},
       {"ends with CR", "A\r", 2, '\r'},
+      {"ends with a bare LF", "A\r\nB\n", 5, File::kBareLf},
+      {"is a bare LF", "\n", 1, File::kBareLf},
       {"ends mid-line", "A\r\nNO END", 9, 'D'},
       {"high byte", "\xC4", 1, 0xC4},
       {"an LF at the end given is believed", "AB\r\nNO END", 4, '\n'},

@@ -179,4 +179,8 @@ CommandShell system_command_shell();
 std::string_view special_file_kinds();
 std::string_view unusable_name_characters();
 
+// Whether a path on this system may start with a drive letter ("C:\"); on
+// a system without drives "C:" is a folder's name like any other.
+bool paths_have_drive_letters();
+
 }  // namespace quarveld

@@ -6,13 +6,17 @@
 //   2. Append-only files: the attribute as statx tells it.
 //   3. Room set aside: fallocate, keeping the file's length.
 //   4. Terminals among the character devices: /proc/devices.
+//   5. The kernel's own file systems: statfs's file system type.
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -54,9 +58,9 @@ void reserve_room(int fd, std::uint64_t from, std::size_t size) {
   while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(size)) !=
          0) {
     if (errno == EINTR) continue;
-    // No room: the write would stop part of the way.  Any other answer
-    // leaves the write to find out for itself.
-    if (errno == ENOSPC || errno == EDQUOT) throw RunError(err::kDiskFull);
+    // No room, or past the file-size limit: the write would stop part of
+    // the way.  Any other answer leaves the write to find out for itself.
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw RunError(err::kDiskFull);
     return;
   }
 }
@@ -111,6 +115,34 @@ bool is_terminal_device(dev_t device) {
     if (number == major(device) && is_terminal_driver(name)) return true;
   }
   return false;
+}
+
+// ===========================================================================
+// 5. The kernel's own file systems, told by statfs's file system type.
+
+namespace {
+
+bool is_kernel_type(const struct statfs& st) {
+  static constexpr unsigned long kKernelTypes[] = {
+      PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEVPTS_SUPER_MAGIC, DEBUGFS_MAGIC,       TRACEFS_MAGIC,
+      SECURITYFS_MAGIC, SELINUX_MAGIC,  CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC,
+      EFIVARFS_MAGIC,   PSTOREFS_MAGIC, BINFMTFS_MAGIC,
+  };
+  unsigned long type = static_cast<unsigned long>(st.f_type);
+  return std::find(std::begin(kKernelTypes), std::end(kKernelTypes), type) !=
+         std::end(kKernelTypes);
+}
+
+}  // namespace
+
+bool on_kernel_file_system(int fd) {
+  struct statfs st {};
+  return ::fstatfs(fd, &st) == 0 && is_kernel_type(st);
+}
+
+bool on_kernel_file_system(const std::string& path) {
+  struct statfs st {};
+  return ::statfs(path.c_str(), &st) == 0 && is_kernel_type(st);
 }
 
 }  // namespace quarveld::posix

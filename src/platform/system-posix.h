@@ -90,6 +90,13 @@ void reserve_room(int fd, std::uint64_t from, std::size_t size);
 // opening it: opening a serial line raises its modem lines.
 bool is_terminal_device(dev_t device);
 
+// Whether the file open as `fd`, or the file or folder at `path` (links
+// followed), is on one of the kernel's own file systems (/proc, /sys,
+// devpts, ...), whose files are the kernel's settings and state, never a
+// listing or a target: writing one as the superuser changes the system.
+bool on_kernel_file_system(int fd);
+bool on_kernel_file_system(const std::string& path);
+
 }  // namespace posix
 
 }  // namespace quarveld

@@ -740,6 +740,10 @@ std::string_view special_file_kinds() {
   return "a pipe, a socket, a terminal or a device";
 }
 
+bool paths_have_drive_letters() {
+  return false;
+}
+
 // Every byte but NUL may be in a name; the program itself refuses the
 // wildcards.
 std::string_view unusable_name_characters() {

@@ -34,7 +34,7 @@ enum class SweepKind { kPortable, kSse2, kAvx2 };
 using SweepFunction = std::size_t (*)(const char* text, std::uint32_t from, std::uint32_t to,
                                       std::uint32_t* ends, std::uint32_t& ctrl_z);
 
-// (The dash sweep reads up to 67 bytes past `to`.)
+// (The dash sweep of listing/scan.h reads up to 127 bytes past `to`.)
 inline constexpr std::size_t kSweepOverrun = 128;
 inline constexpr std::size_t kSweepSlack = 8;
 

@@ -94,6 +94,35 @@ bool starts_with_number(std::string_view t) {
   return i < t.size() && is_digit(t[i]);
 }
 
+std::size_t number_end(std::string_view t) {
+  if (!starts_with_number(t)) return 0;
+  std::size_t i = t.find_first_not_of(" \t\n");
+  if (t[i] == '&') {
+    std::string_view rest = t.substr(i + 1);
+    int base = take_base(rest);
+    std::size_t at = t.size() - rest.size();
+    while (at < t.size() && digit_value(t[at], base) >= 0) ++at;
+    return at;
+  }
+  if (t[i] == '+' || t[i] == '-') ++i;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.' && !point) {
+      point = true;
+    } else if (!is_digit(t[i])) {
+      break;
+    }
+  }
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    std::size_t digits = j;
+    while (j < t.size() && is_digit(t[j])) ++j;
+    if (j > digits) i = j;
+  }
+  return i;
+}
+
 Whole parse_number(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;

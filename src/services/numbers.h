@@ -26,4 +26,9 @@ Whole parse_number(std::string_view t);
 // one: a digit, after an optional sign or point, or an & form with a digit.
 bool starts_with_number(std::string_view t);
 
+// Where the number that parse_number reads at the start of t ends: the
+// offset just past its last character (the blanks before it counted), 0
+// when t does not start with a number.
+std::size_t number_end(std::string_view t);
+
 }  // namespace quarveld

@@ -195,6 +195,28 @@ TEST(StartsWithNumber, AsParseNumberReadsOne) {
   }
 }
 
+// Where the number ends: what parse_number reads is exactly the text before
+// that point, and nothing after it changes the value.
+TEST(NumberEnd, IsWhereParseNumberStopsReading) {
+  const struct {
+    const char* in;
+    std::size_t end;
+  } cases[] = {
+      {"", 0},     {"yes", 0},   {"  ", 0},       {"+", 0},     {"1", 1},
+      {"  12", 4}, {"12  ", 2},  {"1O", 1},       {"1,000", 1}, {"5.5", 3},
+      {"1x", 1},   {"-3", 2},    {".5", 2},       {"1.2.3", 3}, {"1E3", 3},
+      {"1e", 1},   {"1E+", 1},   {"2D-1x", 4},    {"&H1F", 4},  {"&H1FG", 4},
+      {"&17", 3},  {"&B102", 4}, {"\t7 days", 2}, {"32767", 5}, {"-32768 ", 6},
+  };
+  for (const auto& c : cases) {
+    std::string_view in = c.in;
+    EXPECT_EQ(number_end(in), c.end) << "\"" << c.in << "\"";
+    if (c.end > 0) {
+      EXPECT_EQ(parse_number(in.substr(0, c.end)).value(), parse_number(in).value()) << c.in;
+    }
+  }
+}
+
 TEST(ParseNumber, RaisesOverflowWhenTheRoundedValueIsOutOfRange) {
   const char* cases[] = {
       "40000", "32768", "-32769", "32767.5", "-32768.6", "1e5", "1D5", "-1e5", "1e400", "1e99999",

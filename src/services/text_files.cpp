@@ -227,14 +227,16 @@ void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
   out.file->reserve(from, bytes.size());
   std::size_t taken = out.file->append(bytes.data(), bytes.size());
   out.written += taken;
-  if (taken < bytes.size()) throw RunError(err::kDiskFull);
+  if (taken < bytes.size()) throw RunError(out.file->short_write_error());
 }
 
 namespace {
 
 // What the file's last line lacks of its line end: nothing when the file is
-// empty or ends in LF, the LF after a lone CR, else all of CR LF.  `end` is
-// the file's length as just looked up.
+// empty or ends in CR LF, the LF after a lone CR, else all of CR LF (also
+// after a bare LF, which ends no line of a DOS text file: without it the
+// block's first line would be glued onto that line).  `end` is the file's
+// length as just looked up.
 std::string_view missing_line_end(File& file, std::uint64_t end) {
   int last = file.last_byte(end);
   if (last < 0 || last == '\n') return {};

@@ -190,7 +190,8 @@ class TextFiles {
   OpenFile& output(Whole f);
   OpenFile& update(Whole f);
   OpenFile& any(Whole f);
-  // Hands `bytes` to output file `out` in one write; 61 when it takes fewer.
+  // Hands `bytes` to output file `out` in one write; when the disk takes
+  // fewer, raises what stopped it (File::short_write_error).
   static void hand_over(OpenFile& out, std::string_view bytes);
   // Closes f without looking at the close, when another failure is the one
   // being reported.

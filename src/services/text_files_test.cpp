@@ -645,7 +645,7 @@ TEST(TextFiles, WriteLinesHandsTheBlockOverInOneWrite) {
       {"a last line without line end", "OLD\r\nNO END", std::nullopt, 0,
        "OLD\r\nNO END\r\n" + bytes},
       {"a last line ended by a lone CR", "OLD\r", std::nullopt, 0, "OLD\r\n" + bytes},
-      {"a last line ended by a lone LF", "OLD\n", std::nullopt, 0, "OLD\n" + bytes},
+      {"a last line ended by a lone LF", "OLD\n", std::nullopt, 0, "OLD\n\r\n" + bytes},
       {"a line end and the block share the short write", "NO END", 4, 61,
        "NO END\r\n" + bytes.substr(0, 2)},
   };

@@ -90,8 +90,8 @@ std::vector<BoardCase> check_boards() {
                 kOneListingFails, 1, 2},
       BoardCase{"listing_folder_missing",
                 [](const TestBoard& b) { std::filesystem::remove_all(b.at("DIRS")); },
-                "    1  DIRS/DIR001  its folder is not found: a run that picks it aborts "
-                "(error 76)",
+                "Listing folder DIRS/: not found: a run that picks a listing aborts (error 76); "
+                "if the board's folder is meant, line 11 has a typo or a blank at its end",
                 kEveryListingFails, 1},
       BoardCase{"listings_found_without_regard_to_case",
                 [](const TestBoard& b) {
@@ -286,15 +286,18 @@ std::vector<WarningCase> warning_cases() {
        0},
       {"rewriting_a_target_with_entries",
        [](const TestBoard& b) { b.write("NEWUPLDS", kTwoEntries + kTwoEntries); },
-       "Warning: target NEWUPLDS holds 4 entries and always_append (line 7) is 0: the first "
-       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       "Warning: target NEWUPLDS holds 4 entries, more than the 2 a run writes, and always_append "
+       "(line 7) is 0: the first pass of a run empties it; unless it is a listing of its own, "
+       "write 1 in line 7, or point line 6 at one",
        0},
-      {"rewriting_a_target_of_one_entry",
+      {"rewriting_a_target_with_one_entry_more_than_a_run_writes",
        [](const TestBoard& b) {
-         b.write("NEWUPLDS", dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One")}));
+         b.write("NEWUPLDS",
+                 kTwoEntries + dos_lines({entry_line("ONE.ZIP", 10, "01-02-94", "One")}));
        },
-       "Warning: target NEWUPLDS holds 1 entry and always_append (line 7) is 0: the first "
-       "pass of a run empties it; write 1 in line 7, or point line 6 at a listing of its own",
+       "Warning: target NEWUPLDS holds 3 entries, more than the 2 a run writes, and always_append "
+       "(line 7) is 0: the first pass of a run empties it; unless it is a listing of its own, "
+       "write 1 in line 7, or point line 6 at one",
        0},
       {"target_with_a_blank_at_its_end", [](const TestBoard& b) { config_with(b, 6, "NEWUPLDS "); },
        "Warning: target \"NEWUPLDS \" is not there: a run creates it; if the board's listing is "

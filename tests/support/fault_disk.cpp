@@ -20,10 +20,15 @@ class FaultDisk::LimitedFile : public File {
     if (disk_.room_) {
       allowed = static_cast<std::size_t>(std::min<std::uint64_t>(size, *disk_.room_));
     }
+    limited_ = allowed < size;
     std::size_t taken = allowed == 0 ? 0 : real_->append(buffer, allowed);
     if (disk_.room_) *disk_.room_ -= taken;
     if (taken < size && disk_.first_short_write_ == 0) disk_.first_short_write_ = number;
     return taken;
+  }
+  // A write this disk cut short is one it had no room for.
+  int short_write_error() const override {
+    return limited_ ? err::kDiskFull : real_->short_write_error();
   }
   std::uint64_t size() override {
     if (writing_ && !disk_.foreign_.empty()) {
@@ -54,6 +59,7 @@ class FaultDisk::LimitedFile : public File {
  private:
   std::unique_ptr<File> real_;
   FaultDisk& disk_;
+  bool limited_ = false;  // the last append was cut short by the room left
 };
 
 std::unique_ptr<File> FaultDisk::open_for_reading(std::string_view path, Sharing sharing) {

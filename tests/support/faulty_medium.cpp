@@ -161,11 +161,19 @@ void FaultyMedium::serve() {
         }
         const char* data = argument + sizeof(fuse_write_in);
         std::size_t at = static_cast<std::size_t>(write->offset);
-        if (file->bytes.size() < at + write->size) file->bytes.resize(at + write->size);
-        file->bytes.replace(at, write->size, data, write->size);
+        std::size_t size = write->size;
+        if (file->write_error != 0 && at + size > file->write_room) {
+          if (at >= file->write_room) {
+            answer(in->unique, file->write_error);
+            break;
+          }
+          size = file->write_room - at;
+        }
+        if (file->bytes.size() < at + size) file->bytes.resize(at + size);
+        file->bytes.replace(at, size, data, size);
         ++writes_;
         fuse_write_out out{};
-        out.size = write->size;
+        out.size = static_cast<std::uint32_t>(size);
         answer(in->unique, 0, &out, sizeof out);
         break;
       }
