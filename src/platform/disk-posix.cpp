@@ -504,17 +504,24 @@ class PosixFile : public File {
 // that the FileLock keeps open: the lock belongs to the open file
 // description, so it lasts while that descriptor is open.  A check takes
 // the same descriptor without the lock (LockMode::kOpenOnly), so that it
-// needs as many descriptors as a run and keeps no run out.
+// needs as many descriptors as a run and keeps no run out; it looks whether
+// a run holds a lock by taking it and giving it back at once.
 
 // Takes flock's exclusive lock on `fd`: true, 70 when another open file
-// has it, false on a file system without locks.
+// has it, false on a file system without locks.  The holder may be a check
+// that takes the lock for a moment to see whether a run holds it: the lock
+// is asked for again, 2 ms apart, for 100 ms before it is given up.
 bool take_flock(const Descriptor& fd) {
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  constexpr int kTries = 50;
+  for (int tries = 1;;) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
-    return false;  // a file system without locks: the run goes on without
+    // A file system without locks: the run goes on without.
+    if (errno != EWOULDBLOCK) return false;
+    if (tries++ == kTries) throw RunError(err::kPermissionDenied);
+    timespec pause{0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
   }
-  return true;
 }
 
 // A descriptor kept open for the lock it carries.

@@ -323,6 +323,35 @@ void TextFiles::lock_target(const Text& path, LockMode mode) {
   target_lock_ = disk_.lock_file(path.view(), mode);
 }
 
+namespace {
+
+// Whether `take`, taking an exclusive lock and giving it back, met 70.
+template <class Take>
+bool held_elsewhere(Take take) {
+  try {
+    take();
+    return false;
+  } catch (const RunError& e) {
+    if (e.number() == err::kPermissionDenied) return true;
+    return false;  // what a run meets otherwise its own open reports
+  }
+}
+
+}  // namespace
+
+bool TextFiles::board_held(const Text& config) {
+  return held_elsewhere([&] {
+    if (disk_.lock_current_directory(LockMode::kExclusive) == nullptr) {
+      disk_.lock_file(config.view(), LockMode::kExclusive);
+    }
+  });
+}
+
+bool TextFiles::target_held(const Text& path) {
+  if (!acceptable_name(path)) return false;
+  return held_elsewhere([&] { disk_.lock_file(path.view(), LockMode::kExclusive); });
+}
+
 // The lock is taken through a path of its own, not through `file`, so that
 // the descriptor that holds it leaves the file as free to others (to rename
 // or remove it) as a closed one.
