@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -320,7 +321,10 @@ TEST_P(StalledOutputTest, EndSignalEndsTheRunWithinHalfASecond) {
   }
   ::close(reader);
   std::printf("[ measured ] ended %.3f s after the signal\n", seconds);
-  EXPECT_LT(seconds, 0.5);
+  // Under an emulator or the sanitizers the program's own end (its exit, a
+  // leak check) takes longer than the rest of a pass does natively.
+  bool slowed = QUARVELD_SANITIZED || !std::string_view(QUARVELD_EMULATOR).empty();
+  EXPECT_LT(seconds, slowed ? 1.5 : 0.5);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
   std::size_t blocks = 0;

@@ -515,10 +515,12 @@ TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
       << kPasses << " blocks";
 }
 
-// A check of the board while a run goes on takes no lock: it reports what a
-// run would meet, and the run is not disturbed.
-TEST(SecondRun, CheckBesideARunTakesNoLock) {
-  constexpr int kPasses = 5000;
+// A check of the board while a run goes on keeps no lock: it says that a
+// run holds the board, and ends as a run started then would (status 1,
+// error 70), and the run is not disturbed by its look at the lock.
+TEST(SecondRun, CheckBesideARunSaysSoAndKeepsNoLock) {
+  // Long enough that the check, started as the target grows, meets it.
+  constexpr int kPasses = 30000;
   TestBoard board;
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = kPasses}));
@@ -527,8 +529,30 @@ TEST(SecondRun, CheckBesideARunTakesNoLock) {
                             until_the_target_holds_more_than(1000) + shell_quote(kBinary) +
                             " --check > check.transcript; echo \"check $?\"\n"
                             "wait $run; echo \"run $?\"");
-  EXPECT_EQ(shell.output, "check 0\nrun 0\n") << shell.errors << board.read("check.transcript");
+  EXPECT_EQ(shell.output, "check 1\nrun 0\n") << shell.errors << board.read("check.transcript");
+  ProcessResult check;
+  check.output = board.read("check.transcript");
+  EXPECT_EQ(count_of(check.lines(),
+                     "A run on this board is going on: a run started meanwhile "
+                     "aborts (error 70)"),
+            1)
+      << check.output;
   EXPECT_TRUE(board.read(kTarget) == kOldTarget + blocks(kPasses));
+}
+
+// Runs started while checks look at the locks, one check after another:
+// a run that meets a check's look waits it out, and every run completes.
+TEST(SecondRun, RunsBesideChecksAllComplete) {
+  TestBoard board;
+  lay_out(board);
+  board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = 1}));
+  ProcessResult shell = run_script(board, "(while [ ! -e stop ]; do " + shell_quote(kBinary) +
+                                              " --check > /dev/null; done) & checks=$!\n"
+                                              "failed=0\nfor i in $(seq 1000); do " +
+                                              shell_quote(kBinary) +
+                                              " > /dev/null || failed=$((failed + 1)); done\n"
+                                              "touch stop; wait $checks; echo \"failed $failed\"");
+  EXPECT_EQ(shell.output, "failed 0\n") << shell.errors;
 }
 
 // A lock that cannot be taken for want of a file descriptor ends the run

@@ -95,11 +95,14 @@ class WineRun : public ::testing::Test {
            shell_quote(QUARVELD_BINARY);
   }
 
-  // Runs the program in a pane of 80x25 in `folder`; gives its exit status
-  // (-1 when it did not end) and what the pane shows.
-  int run_in_pane(const std::string& folder, bool windows, PaneCapture& pane) {
+  // Runs the program in a pane of 80x25 in `folder`, with `arguments` and
+  // `environment` (VAR=value ... before it); gives its exit status (-1 when
+  // it did not end) and what the pane shows.
+  int run_in_pane(const std::string& folder, bool windows, PaneCapture& pane,
+                  const std::string& arguments = "", const std::string& environment = "") {
     TmuxPane tmux;
-    std::string script = "printf '\\033[?25l'; " + at_the_moment(windows) +
+    std::string script = "printf '\\033[?25l'; " + environment + " " + at_the_moment(windows) +
+                         " " + arguments +
                          "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\"; exec sleep 60";
     if (!tmux.start(folder, script)) return -1;
     std::string title = tmux.wait_for_title("quarveld-exit:", kRunTimeLimit);
@@ -207,6 +210,42 @@ TEST_F(WineRun, OnePassShowsTheSameScreenInTheSameColoursAsOnLinux) {
     }
   }
   EXPECT_EQ(windows_board.read("UPLOADS/NEWUPLDS"), linux_board.read("UPLOADS/NEWUPLDS"));
+}
+
+// The check's lines on a console: the same text as on Linux, each in its
+// colour (the console's own colours under NO_COLOR), and never an escape
+// sequence shown as text.
+TEST_F(WineRun, CheckOnAConsoleShowsItsLinesInTheirColoursAndNoEscapeBytes) {
+  TestBoard linux_board;
+  TestBoard windows_board;
+  copy_sample_board(linux_board, "1");
+  copy_sample_board(windows_board, "1");
+  for (const char* no_color : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(*no_color ? no_color : "colours");
+    PaneCapture linux_pane;
+    PaneCapture windows_pane;
+    ASSERT_EQ(run_in_pane(linux_board.path(), false, linux_pane, "--check", no_color), 0);
+    ASSERT_EQ(run_in_pane(windows_board.path(), true, windows_pane, "--check", no_color), 0);
+    int coloured = 0;
+    for (int r = 1; r <= 25; ++r) {
+      SCOPED_TRACE("row " + std::to_string(r) + ": " + visible(windows_pane.raw.at(r - 1)));
+      std::string text = windows_pane.text(r);
+      EXPECT_EQ(text.find("[0;"), std::string::npos);
+      EXPECT_EQ(text.find("\u2190"), std::string::npos) << "an escape shown as its glyph";
+      EXPECT_EQ(text, with_backslashes(linux_pane.text(r)));
+      if (text.empty()) continue;
+      int c = static_cast<int>(text.find_first_not_of(' ')) + 1;  // the line's first letter
+      int colour = windows_pane.at(r, c).colour;
+      if (colour != -1 && colour != 7) ++coloured;
+      EXPECT_TRUE(same_look(linux_pane.at(r, c), windows_pane.at(r, c)))
+          << "colour " << colour << ", on Linux " << linux_pane.at(r, c).colour;
+    }
+    if (*no_color) {
+      EXPECT_EQ(coloured, 0);
+    } else {
+      EXPECT_GT(coloured, 0) << "no line of the check is coloured";
+    }
+  }
 }
 
 // A PC byte in the listing folder's name reaches the folder whose name holds

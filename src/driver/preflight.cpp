@@ -101,7 +101,9 @@ class Preflight {
   int check() {
     // Looked up first, so that each listing can be told from it.  The plan
     // is the one the first pass of a run makes before it opens the target.
-    target_plan_ = plan_target(s_.files, c_.target_listing, target_start(c_, Whole(1)));
+    target_plan_ =
+        plan_target(s_.files, c_.target_listing, target_start(c_, Whole(1)), run_.configuration_id);
+    check_runs();
     check_numbers();
     check_folder();
     int highest = c_.highest_dir_number.value();
@@ -120,6 +122,22 @@ class Preflight {
   void note(Outcome outcome) {
     if (outcome == Outcome::kAborts) aborts_ = true;
     if (outcome == Outcome::kHalts) halts_ = true;
+  }
+
+  // A run going on now holds the board, or the target (another board's run
+  // that writes the same target): a run started meanwhile ends with 70.
+  // Looked at by taking each lock for a moment, which keeps no run out.
+  void check_runs() {
+    if (s_.files.board_held(Text(kConfigFileName))) {
+      note(Outcome::kAborts);
+      show(kAbortColour,
+           "A run on this board is going on: a run started meanwhile aborts (error 70)");
+    } else if (s_.files.target_held(c_.target_listing)) {
+      note(Outcome::kAborts);
+      show(kAbortColour, "Target " + c_.target_listing.str() +
+                             ": another board's run writes it now: a run started meanwhile "
+                             "aborts (error 70)");
+    }
   }
 
   void check_numbers() {

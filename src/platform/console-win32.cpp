@@ -101,22 +101,20 @@ void report_to_standard_error(std::string_view line, bool console_failed, std::w
 // WriteConsoleOutputW call; the console's colours are given back at the
 // end.  The console has no blink: colours 16 to 31 show steady.  The
 // check's report goes to the console as UTF-16 text, each line in one
-// WriteConsoleW call, coloured by virtual-terminal sequences, or by the
-// console's attributes where it refuses virtual-terminal mode; never raw
-// escape bytes.
+// WriteConsoleW call, coloured by the console's text attributes: never an
+// escape sequence, which a console before Windows 10 shows as text.
 // ===========================================================================
 
 namespace {
 
-// The console as a sink of UTF-8 text with virtual-terminal colours.
-// A console that refuses virtual-terminal mode (SetConsoleMode fails, as on
-// consoles before Windows 10) takes no escape sequence: it colours text
-// itself, with SetConsoleTextAttribute.
+// The console as a sink of UTF-8 text, coloured by its text attributes
+// (SetConsoleTextAttribute), never by escape sequences: a console before
+// Windows 10 refuses virtual-terminal mode, and Wine's console counts a
+// sequence's bytes as cells.
 class ConsoleOutput : public TerminalSink {
  public:
   ConsoleOutput(HANDLE console, DWORD mode) : console_(console), saved_mode_(mode) {
-    escapes_ = ::SetConsoleMode(console_, mode | ENABLE_PROCESSED_OUTPUT |
-                                              ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    ::SetConsoleMode(console_, mode | ENABLE_PROCESSED_OUTPUT);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleScreenBufferInfo(console_, &info)) saved_attributes_ = info.wAttributes;
   }
@@ -124,9 +122,6 @@ class ConsoleOutput : public TerminalSink {
     ::SetConsoleTextAttribute(console_, saved_attributes_);
     ::SetConsoleMode(console_, saved_mode_);
   }
-
-  // Whether the console takes virtual-terminal escape sequences.
-  bool takes_escape_sequences() const { return escapes_; }
 
   // The PC colour as the console's attribute (blue, green, red and bright
   // are bits 0 to 3 of both), on the console's own background.
@@ -159,7 +154,6 @@ class ConsoleOutput : public TerminalSink {
   HANDLE console_;
   DWORD saved_mode_;
   WORD saved_attributes_ = FOREGROUND_BLUE | FOREGROUND_GREEN | FOREGROUND_RED;
-  bool escapes_ = false;
   bool failed_ = false;
   std::wstring wide_;
 };
@@ -322,11 +316,9 @@ std::unique_ptr<Display> make_report_display() {
     facts.terminal = true;
     facts.term = std::getenv("TERM");
     facts.no_color = std::getenv("NO_COLOR");
-    auto console = std::make_unique<ConsoleOutput>(out, mode);
-    ReportColours colours = !report_in_colour(facts)            ? ReportColours::kNone
-                            : console->takes_escape_sequences() ? ReportColours::kEscapeSequences
-                                                                : ReportColours::kBySink;
-    return std::make_unique<ReportDisplay>(std::move(console), colours, text_line_end());
+    ReportColours colours = report_in_colour(facts) ? ReportColours::kBySink : ReportColours::kNone;
+    return std::make_unique<ReportDisplay>(std::make_unique<ConsoleOutput>(out, mode), colours,
+                                           text_line_end());
   }
   return std::make_unique<ReportDisplay>(std::make_unique<FileOutput>(out), ReportColours::kNone,
                                          text_line_end());

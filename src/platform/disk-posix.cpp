@@ -390,7 +390,10 @@ std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode);
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(Descriptor fd) : descriptor_(std::move(fd)), fd_(descriptor_.get()) {}
+  // `id`: the file's identity when the open looked it up already (an open
+  // descriptor's never changes).
+  explicit PosixFile(Descriptor fd, std::optional<FileId> id = std::nullopt)
+      : descriptor_(std::move(fd)), fd_(descriptor_.get()), id_(id) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -485,7 +488,7 @@ class PosixFile : public File {
     return lock_descriptor(duplicate(fd_), LockMode::kOpenOnly);
   }
 
-  std::optional<FileId> id() override { return file_id(status_of(fd_)); }
+  std::optional<FileId> id() override { return id_ ? id_ : file_id(status_of(fd_)); }
 
   void close() override {
     if (int failure = descriptor_.close()) throw RunError(close_error_number(failure));
@@ -494,6 +497,7 @@ class PosixFile : public File {
  private:
   Descriptor descriptor_;
   int fd_;  // the descriptor's number, for the calls
+  std::optional<FileId> id_;
   int short_write_error_ = err::kDiskFull;
 };
 
@@ -504,17 +508,24 @@ class PosixFile : public File {
 // that the FileLock keeps open: the lock belongs to the open file
 // description, so it lasts while that descriptor is open.  A check takes
 // the same descriptor without the lock (LockMode::kOpenOnly), so that it
-// needs as many descriptors as a run and keeps no run out.
+// needs as many descriptors as a run and keeps no run out; it looks whether
+// a run holds a lock by taking it and giving it back at once.
 
 // Takes flock's exclusive lock on `fd`: true, 70 when another open file
-// has it, false on a file system without locks.
+// has it, false on a file system without locks.  The holder may be a check
+// that takes the lock for a moment to see whether a run holds it: the lock
+// is asked for again, 2 ms apart, for 100 ms before it is given up.
 bool take_flock(const Descriptor& fd) {
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  constexpr int kTries = 50;
+  for (int tries = 1;;) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) throw RunError(err::kPermissionDenied);
-    return false;  // a file system without locks: the run goes on without
+    // A file system without locks: the run goes on without.
+    if (errno != EWOULDBLOCK) return false;
+    if (tries++ == kTries) throw RunError(err::kPermissionDenied);
+    timespec pause{0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
   }
-  return true;
 }
 
 // A descriptor kept open for the lock it carries.
@@ -759,7 +770,7 @@ class PosixFileSystem : public FileSystem {
       // A device: let it wait again, as files normally do.
       stop_not_waiting(fd.get(), kFlags);
     }
-    return std::make_unique<PosixFile>(std::move(fd));
+    return std::make_unique<PosixFile>(std::move(fd), file_id(st));
   }
 
   // Without O_APPEND, so that write_at writes where it is told.

@@ -298,7 +298,8 @@ class HandleLock : public FileLock {
 // The name holds the path as well as the number (`path_key`, a hash of the
 // file's final path), so that a number the volume gives again to another
 // file after a rotation, elsewhere, never names a lock that is held.
-std::unique_ptr<FileLock> lock_by_name(const wchar_t* kind, FileId id, std::uint64_t path_key) {
+std::unique_ptr<FileLock> lock_by_name_once(const wchar_t* kind, FileId id,
+                                            std::uint64_t path_key) {
   // The names of all sessions first, so that a scheduled run and one at the
   // console meet; the session's own where this user may not make those.
   for (const wchar_t* space : {L"Global", L"Local"}) {
@@ -334,7 +335,7 @@ OVERLAPPED at(std::uint64_t offset) {
 
 // Locks `handle`'s file, which the FileLock then keeps open: 70 when
 // another handle holds the lock; null where the file system has no locks.
-std::unique_ptr<FileLock> lock_handle(Handle handle) {
+std::unique_ptr<FileLock> lock_handle_once(Handle& handle) {
   OVERLAPPED where = at(kLockOffset);
   if (!::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &where)) {
@@ -343,6 +344,30 @@ std::unique_ptr<FileLock> lock_handle(Handle handle) {
     throw RunError(error == ERROR_IO_PENDING ? err::kPermissionDenied : win32::error_number(error));
   }
   return std::make_unique<HandleLock>(std::move(handle));
+}
+
+// The holder of a lock may be a check that takes it for a moment to see
+// whether a run holds it: a lock that another holds is asked for again,
+// 2 ms apart, for 100 ms before 70 is given.
+template <class Take>
+std::unique_ptr<FileLock> retried(Take take) {
+  constexpr int kTries = 50;
+  for (int tries = 1;; ++tries) {
+    try {
+      return take();
+    } catch (const RunError& e) {
+      if (e.number() != err::kPermissionDenied || tries == kTries) throw;
+    }
+    ::Sleep(2);
+  }
+}
+
+std::unique_ptr<FileLock> lock_by_name(const wchar_t* kind, FileId id, std::uint64_t path_key) {
+  return retried([&] { return lock_by_name_once(kind, id, path_key); });
+}
+
+std::unique_ptr<FileLock> lock_handle(Handle handle) {
+  return retried([&] { return lock_handle_once(handle); });
 }
 
 // ===========================================================================

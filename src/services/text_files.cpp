@@ -89,14 +89,23 @@ void TextFiles::open_input_shared(const Text& path, Whole f) {
 namespace {
 
 // The offset of the first Ctrl-Z among the file's last 256 bytes, where
-// appended lines go instead of its end; nothing when there is none.
-std::optional<std::uint64_t> closing_ctrl_z(File& file) {
+// appended lines go instead of its end; nothing when there is none.  When
+// there is none and the file ends in CR LF, `lf_end` becomes the length, so
+// that the last line need not be looked at again for its end.
+std::optional<std::uint64_t> closing_ctrl_z(File& file,
+                                            std::optional<std::uint64_t>* lf_end = nullptr) {
   std::uint64_t size = file.size();
   std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
   char window[kAppendWindow];
   std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
   const void* z = std::memchr(window, kCtrlZ, got);
-  if (z == nullptr) return std::nullopt;
+  if (z == nullptr) {
+    if (lf_end != nullptr && got >= 2 && got == size - from && window[got - 2] == '\r' &&
+        window[got - 1] == '\n') {
+      *lf_end = size;
+    }
+    return std::nullopt;
+  }
   return from + static_cast<std::uint64_t>(static_cast<const char*>(z) - window);
 }
 
@@ -150,8 +159,8 @@ void TextFiles::open_as_planned(const Text& path, Whole f, const WritePlan& plan
       if (!left_end_ || file.id() != left_end_->id || file.size() != left_end_->length) {
         throw RunError(err::kPathFileAccessError);
       }
-      out.known_end = left_end_->length;
-    } else if (std::optional<std::uint64_t> z = closing_ctrl_z(file)) {
+      out.lf_end = left_end_->length;
+    } else if (std::optional<std::uint64_t> z = closing_ctrl_z(file, &out.lf_end)) {
       // New lines go where a Ctrl-Z was; whatever followed it is cut away,
       // so that no old text shows up behind them as listing lines.  Without
       // one nothing is cut: another program may be appending at this moment.
@@ -241,6 +250,7 @@ bool TextFiles::lf_line_ends(Whole f) {
 void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
   std::uint64_t from = out.marked_length ? *out.marked_length : out.file->size();
   out.marked_length.reset();
+  out.lf_end.reset();
   out.file->reserve(from, bytes.size());
   std::size_t taken = out.file->append(bytes.data(), bytes.size());
   out.written += taken;
@@ -276,7 +286,8 @@ std::string TextFiles::block_bytes(Whole f, std::span<const Text> lines) {
   // A block written right after mark() judges the last line at the length
   // the mark found, without looking it up again.
   std::uint64_t end = out.marked_length ? *out.marked_length : out.file->size();
-  std::string bytes(out.known_end == end ? std::string_view() : missing_line_end(*out.file, end));
+  // The open found the file ending in CR LF at this very length.
+  std::string bytes(out.lf_end == end ? std::string_view() : missing_line_end(*out.file, end));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
   return bytes;
 }
@@ -348,6 +359,35 @@ void TextFiles::lock_target(const Text& path, LockMode mode) {
   target_lock_.reset();
   if (!acceptable_name(path)) return;
   target_lock_ = disk_.lock_file(path.view(), mode);
+}
+
+namespace {
+
+// Whether `take`, taking an exclusive lock and giving it back, met 70.
+template <class Take>
+bool held_elsewhere(Take take) {
+  try {
+    take();
+    return false;
+  } catch (const RunError& e) {
+    if (e.number() == err::kPermissionDenied) return true;
+    return false;  // what a run meets otherwise its own open reports
+  }
+}
+
+}  // namespace
+
+bool TextFiles::board_held(const Text& config) {
+  return held_elsewhere([&] {
+    if (disk_.lock_current_directory(LockMode::kExclusive) == nullptr) {
+      disk_.lock_file(config.view(), LockMode::kExclusive);
+    }
+  });
+}
+
+bool TextFiles::target_held(const Text& path) {
+  if (!acceptable_name(path)) return false;
+  return held_elsewhere([&] { disk_.lock_file(path.view(), LockMode::kExclusive); });
 }
 
 // The lock is taken through a path of its own, not through `file`, so that

@@ -156,6 +156,13 @@ class TextFiles {
   // one that is no file on a disk (a device) is not locked, and one that
   // cannot be opened now is left to the pass that opens it to report.
   void lock_target(const Text& path, LockMode mode);
+  // Whether another holds now the exclusive lock that lock_board takes (the
+  // current directory's, else that of the file `config`), or that
+  // lock_target takes for `path`: looked at by taking the lock and giving it
+  // back at once, which a run that meets it waits out (the lock is asked for
+  // again for a moment).  False where nothing would be locked.
+  bool board_held(const Text& config);
+  bool target_held(const Text& path);
 
   // Closes f; a number with no open file is ignored.  Raises what the
   // system answers to the close (61 when a disk that writes late had no
@@ -180,9 +187,10 @@ class TextFiles {
     // Whether the run may read it; a target it may only write is opened for
     // writing alone.
     bool readable = true;
-    // A length at which the file is known to end in a line end without a
-    // look at it: where this run's last block left a file it may not read.
-    std::optional<std::uint64_t> known_end{};
+    // The length at which the open found the file ending in CR LF (or, for
+    // a file it may not read, where this run's last block left it), until
+    // something is written.
+    std::optional<std::uint64_t> lf_end{};
   };
 
   static bool acceptable_name(const Text& path);
