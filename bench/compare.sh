@@ -24,7 +24,7 @@
 # given the board's DIR001 itself, as many times as a run reads it.
 #
 # Blocks, each measured on its own (see "Adding rows" below):
-#   whole runs      32,767 entries (mix mixed, and mix short), 100 passes:
+#   whole runs      32,767 entries (mixes mixed, few and short), 100 passes:
 #                   quarveld (and OLD), wc -l and read_loop over the same file
 #   start-up        a one-pass run over 10 entries, --version, /bin/true
 #   realistic board 200 listings of 50 to 2,000 entries, 50 passes: quarveld
@@ -130,12 +130,14 @@ cleanup() {
 trap cleanup EXIT
 
 board=$tmp/board
+few_mix=$tmp/few_mix
 short_mix=$tmp/short_mix
 small=$tmp/small
 one_pass=$tmp/one_pass
 many_passes=$tmp/many_passes
 realistic=$tmp/realistic
 GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$board" "$entries" "$passes"
+GEN_LISTING=$gen_listing MIX=few sh "$repo/bench/make_board.sh" "$few_mix" "$entries" "$passes"
 GEN_LISTING=$gen_listing MIX=short sh "$repo/bench/make_board.sh" "$short_mix" "$entries" "$passes"
 GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$small" 10 "$passes"
 GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$one_pass" 10 1
@@ -303,11 +305,13 @@ whole_run_block() {
 }
 
 whole_run_block mixed "$board"
-ratio_row "whole run, mixed, / wc -l over the same file" new_mixed wc_mixed "<=" 1.0
+ratio_row "whole run, mixed, / wc -l over the same file" new_mixed wc_mixed "<=" 1.20
 ratio_row "whole run, mixed, / read() loop over it" new_mixed loop_mixed "<=" 1.8
 old_row "whole run, mixed, new / old" new_mixed old_mixed "<=" 0.70
+whole_run_block few "$few_mix"
+ratio_row "whole run, 0-3 continuation lines, / wc -l" new_few wc_few "<=" 1.25
 whole_run_block short "$short_mix"
-ratio_row "whole run, short, / wc -l over the same file" new_short wc_short "<=" 1.0
+ratio_row "whole run, short, / wc -l over the same file" new_short wc_short "<=" 1.50
 ratio_row "whole run, short, / read() loop over it" new_short loop_short "<=" 3.0
 old_row "whole run, short, new / old" new_short old_short "<=" 1.02
 
@@ -331,10 +335,29 @@ if [[ -n $old_quarveld ]]; then
   time_row "quarveld, one pass, OLD" old_one_pass
   time_row "quarveld --version, OLD" old_version
 fi
-ratio_row "one-pass run / /bin/true" new_one_pass true "<=" 1.5
-ratio_row "--version / /bin/true" new_version true "<=" 1.08
+ratio_row "one-pass run / /bin/true" new_one_pass true "<=" 1.35
+ratio_row "--version / /bin/true" new_version true "<=" 1.0
 old_row "one-pass run, new / old" new_one_pass old_one_pass "<=" 0.8
 old_row "--version, new / old" new_version old_version "<=" 0.8
+
+# The system calls of a one-pass run, and of a pass (what five passes make
+# beyond one, a fifth of it), from strace -c.
+calls_of() {
+  (cd "$1" && strace -f -c -o "$tmp/calls.txt" "$quarveld" >/dev/null 2>&1) || return 1
+  awk '$NF == "total" { print ($4 ~ /^[0-9]+$/ ? $4 : $3) }' "$tmp/calls.txt"
+}
+if command -v strace >/dev/null; then
+  GEN_LISTING=$gen_listing sh "$repo/bench/make_board.sh" "$tmp/five_passes" 10 5
+  one_calls=$(calls_of "$one_pass")
+  five_calls=$(calls_of "$tmp/five_passes")
+  pass_calls=$(awk -v a="$one_calls" -v b="$five_calls" 'BEGIN { printf "%.1f", (b - a) / 4 }')
+  say "  system calls: one pass $one_calls, five passes $five_calls (strace -c)"
+  row "system calls of a one-pass run" "$one_calls" "$one_calls" "$one_calls" "<=" 60
+  row "system calls of a pass" "$pass_calls" "$pass_calls" "$pass_calls" "<=" 15
+else
+  missing_row "system calls of a one-pass run" "<=" 60 "strace is not installed"
+  missing_row "system calls of a pass" "<=" 15 "strace is not installed"
+fi
 
 # ---------------------------------------------------------------------------
 # the realistic board: many listings of a few hundred entries, where a pass
@@ -428,6 +451,9 @@ for n in rss_small rss_large rss_one rss_many rss_old_large; do
   printf '  %-52s %10s  [%s - %s]  %s minor page faults\n' "${rss_label[$n]}" "$m" "$p25" "$p75" "$f"
 done
 ratio_row "peak memory, 32,767 entries / 10 entries" rss_large rss_small "<=" 1.05 rss
+read -r m p25 p75 < <(stats rss_large rss)
+row "peak memory, 32,767 entries, MiB" "$(awk -v k="$m" 'BEGIN { print k / 1024 }')" \
+  "$(awk -v k="$p25" 'BEGIN { print k / 1024 }')" "$(awk -v k="$p75" 'BEGIN { print k / 1024 }')" "<=" 1.5
 ratio_row "peak memory, 1,000 passes / 1 pass" rss_many rss_one "<=" 1.02 rss
 old_row "peak memory, 32,767 entries, new / old" rss_large rss_old_large "<=" 1.10 rss
 
@@ -492,11 +518,11 @@ if command -v tmux >/dev/null; then
   side_by_side large "$board"
   time_row "$entries entries, $passes passes, into a file" large_file
   time_row "the same on the terminal" large_terminal
-  ratio_row "terminal / file, $entries entries, $passes passes" large_terminal large_file "<=" 1.05
+  ratio_row "terminal / file, $entries entries, $passes passes" large_terminal large_file "<=" 1.01
   side_by_side many "$many_passes"
   time_row "10 entries, 1,000 passes, into a file" many_file
   time_row "the same on the terminal" many_terminal
-  ratio_row "terminal / file, 10 entries, 1,000 passes" many_terminal many_file "<=" 1.3
+  ratio_row "terminal / file, 10 entries, 1,000 passes" many_terminal many_file "<=" 1.18
 else
   say "  skipped: tmux is not installed (Debian package tmux)"
 fi

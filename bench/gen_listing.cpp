@@ -1,6 +1,6 @@
 // gen_listing: writes a synthetic PCBoard listing to standard output.
 //
-//   gen_listing --entries N --seed S [--mix short|mixed|long] [--ctrl-z] > FILE
+//   gen_listing --entries N --seed S [--mix short|mixed|few|long] [--ctrl-z] > FILE
 //
 // The listing starts with a few header lines (title, column heading, a short
 // dashed rule), then holds exactly N entries. Each entry line carries the file
@@ -19,6 +19,7 @@
 // Mixes:
 //   short  descriptions of 10..30 characters, mostly entries of one line
 //   mixed  0..6 continuation lines per entry, every line 35..78 characters
+//   few    the same lines, 0..3 continuation lines per entry
 //   long   lines of 35..200 characters, entries of up to 20 lines
 #include <array>
 #include <cerrno>
@@ -56,7 +57,7 @@ class SplitMix64 {
   std::uint64_t state_;
 };
 
-enum class Mix { kShort, kMixed, kLong };
+enum class Mix { kShort, kMixed, kFew, kLong };
 
 // How long the lines of one mix are and how many continuation lines an entry
 // gets.
@@ -80,6 +81,8 @@ MixShape shape_of(Mix mix) {
       return {10, 30, 10, 30, 80, 1, 2};
     case Mix::kMixed:
       return {35 - kLeadColumns, 78 - kLeadColumns, 35 - kLeadColumns, 78 - kLeadColumns, 0, 0, 6};
+    case Mix::kFew:
+      return {35 - kLeadColumns, 78 - kLeadColumns, 35 - kLeadColumns, 78 - kLeadColumns, 0, 0, 3};
     case Mix::kLong:
       return {
           35 - kLeadColumns, 200 - kLeadColumns, 35 - kLeadColumns, 200 - kLeadColumns, 0, 0, 19};
@@ -191,7 +194,7 @@ bool count_entry_lines(std::string_view listing, bool ctrl_z, std::uint64_t& cou
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "gen_listing: %s\n"
-               "usage: gen_listing --entries N --seed S [--mix short|mixed|long] [--ctrl-z]\n",
+               "usage: gen_listing --entries N --seed S [--mix short|mixed|few|long] [--ctrl-z]\n",
                why);
   std::exit(2);
 }
@@ -232,10 +235,12 @@ int main(int argc, char** argv) {
         mix = Mix::kShort;
       } else if (m == "mixed") {
         mix = Mix::kMixed;
+      } else if (m == "few") {
+        mix = Mix::kFew;
       } else if (m == "long") {
         mix = Mix::kLong;
       } else {
-        usage("--mix takes short, mixed or long");
+        usage("--mix takes short, mixed, few or long");
       }
       ++i;
     } else if (arg == "--ctrl-z") {

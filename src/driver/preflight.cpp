@@ -101,7 +101,8 @@ class Preflight {
   int check() {
     // Looked up first, so that each listing can be told from it.  The plan
     // is the one the first pass of a run makes before it opens the target.
-    target_plan_ = plan_target(s_.files, c_.target_listing, target_start(c_, Whole(1)));
+    target_plan_ =
+        plan_target(s_.files, c_.target_listing, target_start(c_, Whole(1)), run_.configuration_id);
     check_runs();
     check_numbers();
     check_folder();

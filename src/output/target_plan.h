@@ -8,6 +8,8 @@
 // 75: writing it would leave the next run without its configuration.
 #pragma once
 
+#include <optional>
+
 #include "base/run_config.h"
 #include "base/whole.h"
 #include "services/text_files.h"
@@ -24,6 +26,9 @@ struct TargetPlan {
 // always_append is 1, every other pass appends.
 TextFiles::WriteStart target_start(const RunConfig& config, Whole pass);
 
-TargetPlan plan_target(TextFiles& files, const Text& target, TextFiles::WriteStart start);
+// `configuration_id` holds QUARVELD.CFG's identity once it was looked up:
+// the caller keeps it for the run, so that it is looked up once.
+TargetPlan plan_target(TextFiles& files, const Text& target, TextFiles::WriteStart start,
+                       std::optional<FileId>& configuration_id);
 
 }  // namespace quarveld

@@ -16,7 +16,8 @@ void write_description(RunState& run) {
   run.current_path = run.config.target_listing;
   // What the open meets is decided by the same plan that the check
   // reports; a refusal it finds is raised before anything is opened.
-  TargetPlan plan = plan_target(files, run.current_path, target_start(run.config, run.pass_number));
+  TargetPlan plan = plan_target(files, run.current_path, target_start(run.config, run.pass_number),
+                                run.configuration_id);
   files.open_as_planned(run.current_path, f, plan.write);
   s.console.print_line({"Writing File Desc."});
   // A log shows which listing this pass drew from before its block lands.

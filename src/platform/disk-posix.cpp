@@ -390,7 +390,10 @@ std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode);
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(Descriptor fd) : descriptor_(std::move(fd)), fd_(descriptor_.get()) {}
+  // `id`: the file's identity when the open looked it up already (an open
+  // descriptor's never changes).
+  explicit PosixFile(Descriptor fd, std::optional<FileId> id = std::nullopt)
+      : descriptor_(std::move(fd)), fd_(descriptor_.get()), id_(id) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -485,7 +488,7 @@ class PosixFile : public File {
     return lock_descriptor(duplicate(fd_), LockMode::kOpenOnly);
   }
 
-  std::optional<FileId> id() override { return file_id(status_of(fd_)); }
+  std::optional<FileId> id() override { return id_ ? id_ : file_id(status_of(fd_)); }
 
   void close() override {
     if (int failure = descriptor_.close()) throw RunError(close_error_number(failure));
@@ -494,6 +497,7 @@ class PosixFile : public File {
  private:
   Descriptor descriptor_;
   int fd_;  // the descriptor's number, for the calls
+  std::optional<FileId> id_;
   int short_write_error_ = err::kDiskFull;
 };
 
@@ -759,7 +763,7 @@ class PosixFileSystem : public FileSystem {
       // A device: let it wait again, as files normally do.
       stop_not_waiting(fd.get(), kFlags);
     }
-    return std::make_unique<PosixFile>(std::move(fd));
+    return std::make_unique<PosixFile>(std::move(fd), file_id(st));
   }
 
   // Without O_APPEND, so that write_at writes where it is told.

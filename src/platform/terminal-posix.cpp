@@ -120,27 +120,37 @@ extern "C" void on_end_signal(int number, siginfo_t* info, void*) {
   g_ever_requested = 1;
 }
 
+// One sigaction installs the handler and gives what handled the signal
+// before; a signal that was ignored gets that back (the signals are blocked
+// meanwhile, and setting SIG_IGN discards one that came).
 void catch_end_signal(int number) {
   if (number <= 0 || number >= kMostSignals) return;
   struct sigaction& before = g_before[number];
-  if (::sigaction(number, nullptr, &before) != 0) return;
-  // Whoever started the run wants it to live through a signal it ignored.
-  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_sigaction = on_end_signal;
   sigemptyset(&action.sa_mask);
   // Reads and writes carry on: the run ends at its next console item.
   action.sa_flags = SA_SIGINFO | SA_RESTART;
-  if (::sigaction(number, &action, nullptr) == 0) sigaddset(&g_caught, number);
+  if (::sigaction(number, &action, &before) != 0) return;
+  // Whoever started the run wants it to live through a signal it ignored.
+  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) {
+    ::sigaction(number, &before, nullptr);
+    return;
+  }
+  sigaddset(&g_caught, number);
 }
 
 // Installs the handlers; once, before the run's first console item.
 void catch_end_signals() {
   sigemptyset(&g_caught);
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   for (int number : kEndingSignals) catch_end_signal(number);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) catch_end_signal(number);
 #endif
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // The number of the signal that asked for the end first and was not taken

@@ -193,10 +193,12 @@ constexpr Sweep kSweeps[] = {
 #endif
 };
 
-// How many of kSweeps this processor runs.
+// How many of kSweeps this processor runs; the processor is asked once a
+// process (each question traps to the hypervisor under one).
 std::size_t runnable_count() {
 #if QUARVELD_SWEEP_X86
-  return avx2_runs() ? 3 : 2;
+  static const std::size_t count = avx2_runs() ? 3 : 2;
+  return count;
 #else
   return 1;
 #endif

@@ -6,6 +6,8 @@
 // the error trap names when that fails.
 #pragma once
 
+#include <optional>
+
 #include "base/description_block.h"
 #include "base/run_config.h"
 #include "base/text.h"
@@ -26,6 +28,8 @@ struct RunState {
   Text current_path;
   // The preflight check, not a run: its reports need not point to itself.
   bool checking = false;
+  // QUARVELD.CFG's identity, looked up once a run (output/target_plan.h).
+  std::optional<FileId> configuration_id;
   // The journal of block writes (output/journal.h): whether the run writes
   // it, whether it has written a record already, and whether its record is
   // of a block not known to be whole yet.

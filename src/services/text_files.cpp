@@ -89,14 +89,23 @@ void TextFiles::open_input_shared(const Text& path, Whole f) {
 namespace {
 
 // The offset of the first Ctrl-Z among the file's last 256 bytes, where
-// appended lines go instead of its end; nothing when there is none.
-std::optional<std::uint64_t> closing_ctrl_z(File& file) {
+// appended lines go instead of its end; nothing when there is none.  When
+// there is none and the file ends in CR LF, `lf_end` becomes the length, so
+// that the last line need not be looked at again for its end.
+std::optional<std::uint64_t> closing_ctrl_z(File& file,
+                                            std::optional<std::uint64_t>* lf_end = nullptr) {
   std::uint64_t size = file.size();
   std::uint64_t from = size > kAppendWindow ? size - kAppendWindow : 0;
   char window[kAppendWindow];
   std::size_t got = file.read_at(from, window, static_cast<std::size_t>(size - from));
   const void* z = std::memchr(window, kCtrlZ, got);
-  if (z == nullptr) return std::nullopt;
+  if (z == nullptr) {
+    if (lf_end != nullptr && got >= 2 && got == size - from && window[got - 2] == '\r' &&
+        window[got - 1] == '\n') {
+      *lf_end = size;
+    }
+    return std::nullopt;
+  }
   return from + static_cast<std::uint64_t>(static_cast<const char*>(z) - window);
 }
 
@@ -134,7 +143,7 @@ void TextFiles::open_as_planned(const Text& path, Whole f, const WritePlan& plan
   try {
     if (plan.start == WriteStart::kRewrite) {
       file.truncate(0);
-    } else if (std::optional<std::uint64_t> z = closing_ctrl_z(file)) {
+    } else if (std::optional<std::uint64_t> z = closing_ctrl_z(file, &find(f)->lf_end)) {
       // New lines go where a Ctrl-Z was; whatever followed it is cut away,
       // so that no old text shows up behind them as listing lines.  Without
       // one nothing is cut: another program may be appending at this moment.
@@ -224,6 +233,7 @@ bool TextFiles::lf_line_ends(Whole f) {
 void TextFiles::hand_over(OpenFile& out, std::string_view bytes) {
   std::uint64_t from = out.marked_length ? *out.marked_length : out.file->size();
   out.marked_length.reset();
+  out.lf_end.reset();
   out.file->reserve(from, bytes.size());
   std::size_t taken = out.file->append(bytes.data(), bytes.size());
   out.written += taken;
@@ -259,7 +269,8 @@ std::string TextFiles::block_bytes(Whole f, std::span<const Text> lines) {
   // A block written right after mark() judges the last line at the length
   // the mark found, without looking it up again.
   std::uint64_t end = out.marked_length ? *out.marked_length : out.file->size();
-  std::string bytes(missing_line_end(*out.file, end));
+  // The open found the file ending in CR LF at this very length.
+  std::string bytes(out.lf_end == end ? std::string_view() : missing_line_end(*out.file, end));
   for (const Text& line : lines) bytes.append(line.view()).append("\r\n");
   return bytes;
 }

@@ -184,6 +184,9 @@ class TextFiles {
     std::optional<std::uint64_t> marked_length{};
     // Which file it is, once looked up.
     std::optional<FileId> id{};
+    // The length at which the open found the file ending in CR LF, until
+    // something is written.
+    std::optional<std::uint64_t> lf_end{};
   };
 
   static bool acceptable_name(const Text& path);
