@@ -140,12 +140,13 @@ struct Stop {
 
 class KillSignalTest : public ::testing::TestWithParam<Stop> {};
 
-// Whether this process can send `signal`: qemu-user maps a guest's
-// real-time signals onto the host's, of which the host's C library keeps
-// some for itself, so the guest's highest ones have none and kill() refuses
-// them with EINVAL.  The signal is sent to this process, blocked, and taken
-// off again.
-bool can_send(int signal) {
+// Whether this process can send the real-time signal `signal`: qemu-user
+// maps a guest's real-time signals onto the host's, of which the host's C
+// library keeps some for itself, so the guest's highest ones have none and
+// kill() refuses them with EINVAL.  The signal is sent to this process,
+// blocked, and taken off again (a fault's signal sent so would be taken by
+// qemu as a fault of its own).
+bool can_send_real_time(int signal) {
   sigset_t one, before;
   sigemptyset(&one);
   sigaddset(&one, signal);
@@ -163,7 +164,8 @@ bool can_send(int signal) {
 // moment drawn at random within a millisecond of its own.
 TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
   const Stop& stop = GetParam();
-  if (!std::string_view(QUARVELD_EMULATOR).empty() && !can_send(stop.number)) {
+  if (!std::string_view(QUARVELD_EMULATOR).empty() && stop.number >= SIGRTMIN &&
+      !can_send_real_time(stop.number)) {
     GTEST_SKIP() << "the emulator has no host signal for signal " << stop.number
                  << " (qemu-user maps real-time signals onto fewer host ones)";
   }
