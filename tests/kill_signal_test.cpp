@@ -140,10 +140,35 @@ struct Stop {
 
 class KillSignalTest : public ::testing::TestWithParam<Stop> {};
 
+// Whether this process can send the real-time signal `signal`: qemu-user
+// maps a guest's real-time signals onto the host's, of which the host's C
+// library keeps some for itself, so the guest's highest ones have none and
+// kill() refuses them with EINVAL.  The signal is sent to this process,
+// blocked, and taken off again (a fault's signal sent so would be taken by
+// qemu as a fault of its own).
+bool can_send_real_time(int signal) {
+  sigset_t one, before;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  if (::sigprocmask(SIG_BLOCK, &one, &before) != 0) return false;
+  bool sent = ::kill(::getpid(), signal) == 0;
+  if (sent) {
+    timespec now{};
+    ::sigtimedwait(&one, nullptr, &now);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
 // Several runs per signal, each stopped a little later into a block, at a
 // moment drawn at random within a millisecond of its own.
 TEST_P(KillSignalTest, EndsLikeTheBreakKeyAndLeavesWholeBlocks) {
   const Stop& stop = GetParam();
+  if (!std::string_view(QUARVELD_EMULATOR).empty() && stop.number >= SIGRTMIN &&
+      !can_send_real_time(stop.number)) {
+    GTEST_SKIP() << "the emulator has no host signal for signal " << stop.number
+                 << " (qemu-user maps real-time signals onto fewer host ones)";
+  }
   std::random_device seed;
   std::mt19937 draw(seed());
   const int steps_us[] = {0, 1000, 2000, 3000, 5000};

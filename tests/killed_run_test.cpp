@@ -20,6 +20,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -178,15 +179,23 @@ std::uintmax_t kill_until_cut(Board& b, std::mt19937& draw, Kills& kills, int tr
   return 0;
 }
 
-// Under the sanitizers a pass's reading takes so long beside its write that
-// a kill lands inside a block's write too rarely to be met in time (0 of
-// 600 kills were).
-constexpr bool kSanitized = QUARVELD_SANITIZED;
-constexpr const char* kWhySkipped =
-    "under the sanitizers a kill lands in a block's write too rarely to be met in time";
+// Under the sanitizers, or under an emulator (whose write is the host's, at
+// its full speed), a pass's reading takes so long beside its write that a
+// kill lands inside a block's write too rarely to be met in time: 0 of 600
+// kills did under the sanitizers, 1 of 600 under qemu-user.  Empty where
+// kills do land there.
+std::string why_kills_miss_the_writes() {
+  if (QUARVELD_SANITIZED) {
+    return "under the sanitizers a kill lands in a block's write too rarely to be met in time";
+  }
+  if (!std::string_view(QUARVELD_EMULATOR).empty()) {
+    return "under the emulator a kill lands in a block's write too rarely to be met in time";
+  }
+  return "";
+}
 
 TEST(KilledRun, EveryCutBlockIsTakenBackByTheNextRun) {
-  if (kSanitized) GTEST_SKIP() << kWhySkipped;
+  if (std::string why = why_kills_miss_the_writes(); !why.empty()) GTEST_SKIP() << why;
   Board b;
   std::random_device seed;
   std::mt19937 draw(seed());
@@ -249,7 +258,7 @@ class KilledRunChange : public ::testing::TestWithParam<Change> {};
 // (the same file, its bytes written back) and that journal.
 TEST_P(KilledRunChange, TakesBackOnlyWhatTheKilledRunLeft) {
   const Change& change = GetParam();
-  if (kSanitized) GTEST_SKIP() << kWhySkipped;
+  if (std::string why = why_kills_miss_the_writes(); !why.empty()) GTEST_SKIP() << why;
   Board b;
   std::mt19937 draw(std::random_device{}());
   Kills kills;

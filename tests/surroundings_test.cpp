@@ -135,6 +135,11 @@ std::string limit_descriptors(int files) {
          std::to_string(files) + " && ";
 }
 
+// The program as a command line for a shell.  Under an emulator it names
+// the emulator itself rather than the script that starts it, which /bin/sh
+// could not read with few descriptors.
+const std::string kCommand = QUARVELD_COMMAND;
+
 // Runs `script` with bash in the board's folder.
 ProcessResult run_script(const TestBoard& board, const std::string& script) {
   ProcessOptions options;
@@ -566,8 +571,7 @@ TEST(SecondRun, ALockWithoutADescriptorLeftEndsTheRunWith67) {
   board.write("DIRS/DIR001", listing());
   board.make_folder("UPLOADS");
   board.write_config(config_lines({.target = kTarget, .passes = 3}));
-  ProcessResult run =
-      run_bash(limit_descriptors(5) + "exec " + shell_quote(kBinary), in_folder(board.path()));
+  ProcessResult run = run_bash(limit_descriptors(5) + "exec " + kCommand, in_folder(board.path()));
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_EQ(tail(run.lines(), 3), general_message(67)) << describe(run);
   EXPECT_FALSE(board.exists(kTarget)) << "the run wrote its target without its lock";
@@ -725,7 +729,7 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
                                                           .always_append = 1,
                                                           .passes = 3,
                                                           .folder = "../DIRS"})));
-  ProcessResult shell = run_script(board, "(cd ONE && " + limit + "exec " + shell_quote(kBinary) +
+  ProcessResult shell = run_script(board, "(cd ONE && " + limit + "exec " + kCommand +
                                               " > ../first.transcript) & first=$!\n" +
                                               until_the_target_holds_more_than(1000) +
                                               "(cd TWO && exec " + shell_quote(kBinary) +
