@@ -53,8 +53,10 @@ std::string rules_note(long long rules) {
 // as one long line: a line too long (error 15, no count), no entry at all,
 // or one entry that is the whole listing, which a run that picks it copies
 // into the target, bare LFs and all.  A listing of mixed line ends (LF
-// alone beside CR LF) gets the same with its own words.
-std::string lf_listing_line(const std::string& path, std::optional<Whole> count, LineEndMix mix) {
+// alone beside CR LF) where a run finds no entry or a line too long gets
+// the same with its own words.
+std::string lf_listing_line(TextFiles& files, const std::string& path, std::optional<Whole> count,
+                            LineEndMix mix) {
   bool mixed = mix == LineEndMix::kMixed;
   std::string line = mixed ? "mixed line ends: a run reads each line that ends in LF alone as "
                              "one with the line after it"
@@ -67,7 +69,10 @@ std::string lf_listing_line(const std::string& path, std::optional<Whole> count,
   } else {
     line += " and copies whole into the target as one entry; ";
   }
-  return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
+  // The command names the file as the disk holds it: one saved as
+  // dir001 is not found by a command that says DIR001.
+  return line +
+         remedy_for(TextFault::kLfLineEnds, files.found_path(Text(path))).said(kCommandFollows);
 }
 
 // The lines of a listing with entries that end in LF alone, and whether a
@@ -292,13 +297,14 @@ class Preflight {
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      const std::string remedy = remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
+      const std::string remedy =
+          remedy_for(TextFault::kLfLineEnds, s_.files.found_path(Text(path))).said(kCommandFollows);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
         show(kHaltColour,
              line + (mix != LineEndMix::kCr
-                         ? lf_listing_line(path, Whole(0), mix)
+                         ? lf_listing_line(s_.files, path, Whole(0), mix)
                          : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
       } else if (mix == LineEndMix::kLfOnly) {
         // The one long line looks like an entry: a run that picks it
@@ -306,7 +312,7 @@ class Preflight {
         // entry.  The check fails such a board as it fails one that aborts.
         ++failing_;
         spoils_target_ = true;
-        show(kAbortColour, line + lf_listing_line(path, Whole(1), mix));
+        show(kAbortColour, line + lf_listing_line(s_.files, path, Whole(1), mix));
       } else if (counted.lone_lfs_in_blocks != 0) {
         // A run that picks an entry whose block holds a lone LF copies it
         // into the target as it is: failed as the LF-only listing is.
@@ -330,7 +336,7 @@ class Preflight {
       note(Outcome::kAborts);
       // The folder's line said it for every listing in it.
       if (folder_fails_ && e.number() == err::kPathNotFound) return;
-      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt, mix)
+      show(kAbortColour, line + (lf_only ? lf_listing_line(s_.files, path, std::nullopt, mix)
                                          : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }

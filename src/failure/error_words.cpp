@@ -34,7 +34,7 @@ constexpr ErrorWords kWords[] = {
     {err::kTooManyFiles, "Too many files", false, "no file handle left", "", ""},
     {err::kDeviceUnavailable, "Device unavailable", false, "the device is unavailable", "", ""},
     {err::kPermissionDenied, "Permission denied", false,
-     "held by another program, a read-only disk, or another run on this board",
+     "held by another run or another program, or on a read-only disk",
      "held by another program", "on a read-only disk"},
     {err::kDiskNotReady, "Disk not ready", false, "no medium in the drive", "",
      "on a drive that holds no medium"},
