@@ -135,14 +135,16 @@ bool is_kernel_type(const struct statfs& st) {
 
 }  // namespace
 
-bool on_kernel_file_system(int fd) {
+FileSystemKind file_system_kind(int fd) {
   struct statfs st {};
-  return ::fstatfs(fd, &st) == 0 && is_kernel_type(st);
+  if (::fstatfs(fd, &st) != 0) return FileSystemKind::kUnknown;
+  return is_kernel_type(st) ? FileSystemKind::kKernel : FileSystemKind::kOrdinary;
 }
 
-bool on_kernel_file_system(const std::string& path) {
+FileSystemKind file_system_kind(const std::string& path) {
   struct statfs st {};
-  return ::statfs(path.c_str(), &st) == 0 && is_kernel_type(st);
+  if (::statfs(path.c_str(), &st) != 0) return FileSystemKind::kUnknown;
+  return is_kernel_type(st) ? FileSystemKind::kKernel : FileSystemKind::kOrdinary;
 }
 
 }  // namespace quarveld::posix

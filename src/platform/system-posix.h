@@ -94,8 +94,11 @@ bool is_terminal_device(dev_t device);
 // followed), is on one of the kernel's own file systems (/proc, /sys,
 // devpts, ...), whose files are the kernel's settings and state, never a
 // listing or a target: writing one as the superuser changes the system.
-bool on_kernel_file_system(int fd);
-bool on_kernel_file_system(const std::string& path);
+// kUnknown where the system cannot tell (statfs failed), taken for an
+// ordinary file system but not remembered as one.
+enum class FileSystemKind { kOrdinary, kKernel, kUnknown };
+FileSystemKind file_system_kind(int fd);
+FileSystemKind file_system_kind(const std::string& path);
 
 }  // namespace posix
 
