@@ -704,13 +704,14 @@ PathFacts examine_path(std::string_view path, FileSystemKinds& kinds) {
   // only the names that are not there), so its stat is all that is needed.
   std::string real = written_path(path);
   struct stat st {};
-  int found = ::stat(real.c_str(), &st);
+  bool may_only_grow = false;
+  int found = posix::status_at(real, st, may_only_grow);
   if (found != 0) {
     int written_error = errno;
     std::string looked_up = resolve_path(path);
     if (looked_up != real) {
       real = std::move(looked_up);
-      found = ::stat(real.c_str(), &st);
+      found = posix::status_at(real, st, may_only_grow);
     } else {
       errno = written_error;  // the same path, asked again: the same answer
     }
@@ -764,7 +765,7 @@ PathFacts examine_path(std::string_view path, FileSystemKinds& kinds) {
       facts.readable = access_error(real, R_OK) == 0;
       facts.write_error = access_error(real, R_OK | W_OK);
     }
-    facts.may_only_grow = S_ISREG(st.st_mode) && posix::may_only_grow(real);
+    facts.may_only_grow = S_ISREG(st.st_mode) && may_only_grow;
   }
   return facts;
 }
