@@ -325,11 +325,17 @@ std::optional<std::string> dangling_link(const std::string& path) {
 // opened.  A link to a missing file has that file created; where the
 // link's folder is missing, that is 76.  A file that another program keeps
 // removing and making anew gets a few tries, never an endless loop.
-// Raises the open's error number.
-Descriptor open_or_create(const std::string& real, int flags, bool& created) {
+// `missing`: an open of `real` with `flags` has just found nothing there, so
+// the first try creates it at once.  Raises the open's error number.
+Descriptor open_or_create(const std::string& real, int flags, bool& created, bool missing = false) {
   constexpr int kTries = 8;
   for (int attempt = 1;; ++attempt) {
-    Descriptor fd = open_now(real, flags);
+    Descriptor fd;
+    if (attempt == 1 && missing) {
+      errno = ENOENT;
+    } else {
+      fd = open_now(real, flags);
+    }
     if (fd) return fd;
     if (errno == ENOENT && attempt <= kTries) {
       fd = open_now(real, flags | O_CREAT | O_EXCL);
@@ -608,6 +614,13 @@ std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode) {
   return std::make_unique<DescriptorLock>(std::move(fd), id);
 }
 
+// The same for a descriptor whose fstat `st` was made after its open: an
+// open descriptor's identity never changes, so it is not asked again.
+std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode, const struct stat& st) {
+  if (mode == LockMode::kExclusive && !take_flock(fd)) return nullptr;
+  return std::make_unique<DescriptorLock>(std::move(fd), file_id(st));
+}
+
 // The current directory opened for its lock: a folder is locked through a
 // descriptor of its own, opened for reading, so that the lock stays with the
 // folder when its files are renamed, replaced or removed.  None where the
@@ -650,9 +663,21 @@ bool short_of_resources(int system_error) {
 // ends the run with its error number: the lock is never skipped for it.
 std::unique_ptr<FileLock> lock_file_at(std::string_view path, LockMode mode) {
   if (!nameable(path)) return nullptr;
-  std::string real = resolve_path(path);
+  // A path that is there as written is what the lookup gives.
+  std::string real = written_path(path);
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0) {
+  int found = ::stat(real.c_str(), &st);
+  if (found != 0) {
+    int written_error = errno;
+    std::string looked_up = resolve_path(path);
+    if (looked_up != real) {
+      real = std::move(looked_up);
+      found = ::stat(real.c_str(), &st);
+    } else {
+      errno = written_error;  // the same path, asked again: the same answer
+    }
+  }
+  if (found != 0) {
     if (errno == ENOENT) return lock_to_come();
     if (short_of_resources(errno)) throw RunError(error_number(errno));
     return nullptr;  // whoever opens it meets the failure
@@ -666,7 +691,7 @@ std::unique_ptr<FileLock> lock_file_at(std::string_view path, LockMode mode) {
     return nullptr;
   }
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return lock_descriptor(std::move(fd), mode);
+  return lock_descriptor(std::move(fd), mode, st);
 }
 
 // ===========================================================================
@@ -841,12 +866,12 @@ class PosixFileSystem : public FileSystem {
     Descriptor fd = names_.open(path, kFlags, real);
     // A file its user may write but not read is opened for writing only.
     if (!fd && errno == EACCES) fd = names_.open(path, O_WRONLY | O_APPEND, real);
+    bool missing = !fd && errno == ENOENT;
     // Nothing on the kernel's own file systems is written, nor created.
-    if (!fd && errno == ENOENT &&
-        posix::file_system_kind(parent_folder(real)) == posix::FileSystemKind::kKernel) {
+    if (missing && posix::file_system_kind(parent_folder(real)) == posix::FileSystemKind::kKernel) {
       throw RunError(err::kPathFileAccessError);
     }
-    if (!fd) fd = open_or_create(real, kFlags, created);
+    if (!fd) fd = open_or_create(real, kFlags, created, missing);
     struct stat st = status_of(fd.get());
     if (kinds_.kernel(fd.get(), st.st_dev)) throw RunError(err::kPathFileAccessError);
     if (S_ISREG(st.st_mode)) {
@@ -874,7 +899,7 @@ class PosixFileSystem : public FileSystem {
     bool created = false;
     Descriptor fd = names_.open(path, kFlags, real);
     if (!fd && !create) throw RunError(open_error_number(errno, real));
-    if (!fd) fd = open_or_create(real, kFlags, created);
+    if (!fd) fd = open_or_create(real, kFlags, created, errno == ENOENT);
     struct stat st = status_of(fd.get());
     if (!S_ISREG(st.st_mode)) throw RunError(err::kPathFileAccessError);
     if (created) {
