@@ -160,6 +160,7 @@ class CountingDisk : public quarveld::FileSystem {
     return disk_.open_for_writing(path, sharing);
   }
   quarveld::PathFacts examine(std::string_view path) override { return disk_.examine(path); }
+  std::string found_path(std::string_view path) override { return disk_.found_path(path); }
   std::unique_ptr<quarveld::FolderIndex> index_folder(std::string_view path) override {
     return disk_.index_folder(path);
   }

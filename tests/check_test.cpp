@@ -614,6 +614,61 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
   }
 }
 
+// The command that a remedy gives: from "sed -i" to the end of the first
+// line that holds one; empty when none does.
+std::string sed_command(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (std::size_t at = line.find("sed -i"); at != std::string::npos) return line.substr(at);
+  }
+  return "";
+}
+
+// A file saved with LF-only line ends under a lower-case name, which the
+// program finds whatever the case: the check's remedy and the run's line on
+// standard error name it as the folder holds it, so that the command, run
+// as printed, finds the file and mends it, and check and run then succeed.
+TEST(Check, RemedyNamesTheFileAsTheFolderHoldsIt) {
+  if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
+  const struct {
+    const char* name;
+    const char* on_disk;  // the file with LF-only line ends
+  } cases[] = {
+      {"configuration", "quarveld.cfg"},
+      {"listing", "DIRS/dir001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard board;
+    std::vector<std::string> config = config_lines({.target = "NEWUPLDS", .highest = 1});
+    if (std::string(c.on_disk) == "quarveld.cfg") {
+      board.write(c.on_disk, ended(config, "\n"));
+      board.write("DIRS/DIR001", kTwoEntries);
+    } else {
+      board.write_config(config);
+      board.write(c.on_disk, lf_listing(2));
+    }
+    const std::string command = "sed -i 's/\\r*$/\\r/' " + std::string(c.on_disk);
+    ProcessResult checked = run_program(board, {"--check"});
+    EXPECT_NE(checked.status, 0) << checked.output;
+    EXPECT_EQ(sed_command(report_lines(checked)), command) << checked.output;
+    ProcessResult run = run_program(board);
+    EXPECT_NE(run.status, 0) << run.errors;
+    // The run names the configuration by its folder's absolute path.
+    std::string said = sed_command({run.errors.substr(0, run.errors.find('\n'))});
+    std::string file = said.substr(said.rfind(' ') + 1);
+    EXPECT_EQ(said.substr(0, said.rfind(' ')), command.substr(0, command.rfind(' '))) << run.errors;
+    EXPECT_TRUE(file == c.on_disk || file.ends_with("/" + std::string(c.on_disk))) << run.errors;
+
+    test::ProcessOptions in_board;
+    in_board.working_directory = board.path();
+    ProcessResult mend = test::run_process({"/bin/sh", "-c", said}, in_board);
+    ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
+    ProcessResult mended = check_untouched(board);
+    EXPECT_EQ(mended.status, 0) << mended.output;
+    EXPECT_EQ(run_program(board).status, 0);
+  }
+}
+
 // entries_per_run of 0, below 0 or a word: a run copies nothing, and the
 // check says so and why, and leaves the status at what such a run ends with.
 // A listing whose lines end some in LF alone, some in CR LF, is named as

@@ -1,7 +1,7 @@
 // The scheduling examples: the systemd service and timer pass systemd's own
 // checks, and the crontab line, run as cron runs it, writes the run's
 // transcript to the log and says something only when a run did not
-// complete.
+// complete: its status and why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ std::string crontab_command(const std::string& folder) {
   return replaced(command, kBoardFolder, folder);
 }
 
-TEST(Crontab, QuietWhenTheRunCompletesAndOneLineWhenItDoesNot) {
+TEST(Crontab, QuietWhenTheRunCompletesAndSaysWhyWhenItDoesNot) {
   TestBoard board;
   std::filesystem::copy(std::string(QUARVELD_EXAMPLES) + "/board", board.path(),
                         std::filesystem::copy_options::recursive);
@@ -105,20 +105,46 @@ TEST(Crontab, QuietWhenTheRunCompletesAndOneLineWhenItDoesNot) {
                       "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] [-+][0-9]{4}\n\nQUARVELD\\.EXE v")))
       << log;
 
-  // A missing listing: the run aborts, and the one line tells the status.
-  for (int n = 1; n <= 6; ++n) std::filesystem::remove(board.at("DIRS/DIR00" + std::to_string(n)));
-  ProcessResult aborted = run_process({"/bin/sh", "-c", command});
-  ASSERT_TRUE(aborted.exited) << aborted.describe();
-  EXPECT_EQ(aborted.output,
-            "quarveld ended with status 1 in " + board.path() + "; see quarveld.log\n");
-  std::string both = board.read("quarveld.log");
-  EXPECT_NE(both.find("Program Aborted!"), std::string::npos);
-  std::size_t dated = 0;
-  for (std::size_t at = both.find("----- quarveld run of "); at != std::string::npos;
-       at = both.find("----- quarveld run of ", at + 1)) {
-    ++dated;
+  // A run that does not complete: the mail holds a line with its status and
+  // the log's last line, the program's line on standard error saying why.
+  const struct {
+    const char* name;
+    bool emptied;  // each listing emptied; otherwise removed
+    int status;
+    const char* reason;  // in the line on standard error
+  } failures[] = {
+      {"a missing listing aborts the run", false, 1, " not found! -- error 53, "},
+      {"an empty listing halts the run", true, 2, "Program Halted! -- DIRS/DIR00"},
+  };
+  int runs = 1;
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    for (int n = 1; n <= 6; ++n) {
+      std::string listing = "DIRS/DIR00" + std::to_string(n);
+      std::filesystem::remove(board.at(listing));
+      if (f.emptied) board.write(listing, "");
+    }
+    ProcessResult failed = run_process({"/bin/sh", "-c", command});
+    ++runs;
+    ASSERT_TRUE(failed.exited) << failed.describe();
+    EXPECT_EQ(failed.errors, "");
+    std::string status_line = "quarveld ended with status " + std::to_string(f.status) + " in " +
+                              board.path() + "; see quarveld.log\n";
+    ASSERT_EQ(failed.output.substr(0, status_line.size()), status_line) << failed.output;
+    std::string reason = failed.output.substr(status_line.size());
+    EXPECT_EQ(reason.rfind("quarveld: ", 0), 0u) << reason;
+    EXPECT_NE(reason.find(f.reason), std::string::npos) << reason;
+    EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << reason;
+    std::string logged = board.read("quarveld.log");
+    EXPECT_EQ(logged.substr(logged.size() - std::min(logged.size(), reason.size())), reason)
+        << logged;
+    std::size_t dated = 0;
+    for (std::size_t at = logged.find("----- quarveld run of "); at != std::string::npos;
+         at = logged.find("----- quarveld run of ", at + 1)) {
+      ++dated;
+    }
+    EXPECT_EQ(dated, static_cast<std::size_t>(runs)) << logged;
   }
-  EXPECT_EQ(dated, 2u) << both;
 }
 
 // When the board's folder cannot be entered or its log cannot be written,
@@ -174,7 +200,7 @@ TEST(Install, ExamplesAndManualPageNameTheInstallPrefix) {
   EXPECT_NE(service.find("\nExecStartPre=" + program + " --check\n"), std::string::npos);
   EXPECT_EQ(service.find("/usr/"), std::string::npos) << service;
   std::string crontab = prefix.read("share/doc/quarveld/examples/crontab");
-  EXPECT_NE(crontab.find(" " + program + " || echo "), std::string::npos) << crontab;
+  EXPECT_NE(crontab.find(" " + program + " || { echo "), std::string::npos) << crontab;
 
   if (program_available("gzip")) {
     ProcessResult page = run_process({"gzip", "-dc", prefix.at("share/man/man1/quarveld.1.gz")});

@@ -88,6 +88,11 @@ constexpr std::size_t kDoubledLookBytes = 10 * (Text::kMaxLength + 2) + 16;
 
 std::vector<std::string> configuration_warnings(TextFiles& files) {
   std::vector<std::string> warnings;
+  // The command names the file as the disk holds it (quarveld.cfg, say),
+  // looked up only for a warning that has one.
+  auto remedy = [&files](TextFault fault) {
+    return remedy_for(fault, files.found_path(Text(kConfigFileName))).said(kCommandFollows);
+  };
   Whole f = files.free_file_number();
   try {
     files.open_input(Text(kConfigFileName), f);
@@ -104,7 +109,7 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
         warnings.push_back(
             "Warning: QUARVELD.CFG starts with a UTF-8 byte-order mark; a run skips it, other "
             "programs may not: " +
-            remedy_for(TextFault::kUtf8Mark, kConfigFileName).said(kCommandFollows));
+            remedy(TextFault::kUtf8Mark));
       }
       if (text.find('\n') != std::string_view::npos) lone_lf = true;
       if (is_text_line(line) || lone_lf) continue;
@@ -125,7 +130,7 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
       warnings.insert(warnings.begin() + (marked ? 1 : 0),
                       "Warning: QUARVELD.CFG has CR CR LF line ends, which a run reads as a line "
                       "end and an empty line, so settings are read from the wrong lines; " +
-                          remedy_for(TextFault::kDoubledCr, kConfigFileName).said(kCommandFollows));
+                          remedy(TextFault::kDoubledCr));
     }
     if (lone_lf && line_end_mix(start) == LineEndMix::kMixed) {
       // Some lines end with CR LF, some with LF alone.
@@ -133,12 +138,12 @@ std::vector<std::string> configuration_warnings(TextFiles& files) {
           "Warning: QUARVELD.CFG has mixed line ends: a run reads each line that ends in LF "
           "alone as one with the line after it" +
           std::string(lines < 11 ? " (error 62)" : ", so settings are read from the wrong lines") +
-          "; " + remedy_for(TextFault::kLfLineEnds, kConfigFileName).said(kCommandFollows));
+          "; " + remedy(TextFault::kLfLineEnds));
     } else if (lone_lf) {
       warnings.push_back(
           "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error "
           "62); " +
-          remedy_for(TextFault::kLfLineEnds, kConfigFileName).said(kCommandFollows));
+          remedy(TextFault::kLfLineEnds));
     } else if (lines < 11) {
       // Each setting is on its own line, and a run reads all eleven.
       std::string had = lines == 1 ? "1 line" : std::to_string(lines) + " lines";

@@ -54,7 +54,8 @@ std::string rules_note(long long rules) {
 // or one entry that is the whole listing, which a run that picks it copies
 // into the target, bare LFs and all.  A listing of mixed line ends (LF
 // alone beside CR LF) gets the same with its own words.
-std::string lf_listing_line(const std::string& path, std::optional<Whole> count, LineEndMix mix) {
+std::string lf_listing_line(TextFiles& files, const std::string& path, std::optional<Whole> count,
+                            LineEndMix mix) {
   bool mixed = mix == LineEndMix::kMixed;
   std::string line = mixed ? "mixed line ends: a run reads each line that ends in LF alone as "
                              "one with the line after it"
@@ -68,7 +69,10 @@ std::string lf_listing_line(const std::string& path, std::optional<Whole> count,
     line += mixed ? ", and copies the one entry it finds whole into the target; "
                   : " and copies whole into the target as one entry; ";
   }
-  return line + remedy_for(TextFault::kLfLineEnds, path).said(kCommandFollows);
+  // The command names the file as the disk holds it: one saved as
+  // dir001 is not found by a command that says DIR001.
+  return line +
+         remedy_for(TextFault::kLfLineEnds, files.found_path(Text(path))).said(kCommandFollows);
 }
 
 // Why the target cannot be written, by the error number the run would end
@@ -273,7 +277,7 @@ class Preflight {
         ++empty_;
         note(Outcome::kHalts);
         show(kHaltColour,
-             line + (lf_only ? lf_listing_line(path, Whole(0), mix)
+             line + (lf_only ? lf_listing_line(s_.files, path, Whole(0), mix)
                              : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
       } else if (lf_only) {
         // The one long line looks like an entry: a run that picks it
@@ -281,7 +285,7 @@ class Preflight {
         // entry.  The check fails such a board as it fails one that aborts.
         ++failing_;
         spoils_target_ = true;
-        show(kAbortColour, line + lf_listing_line(path, Whole(1), mix));
+        show(kAbortColour, line + lf_listing_line(s_.files, path, Whole(1), mix));
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
@@ -294,7 +298,7 @@ class Preflight {
       note(Outcome::kAborts);
       // The folder's line said it for every listing in it.
       if (folder_fails_ && e.number() == err::kPathNotFound) return;
-      show(kAbortColour, line + (lf_only ? lf_listing_line(path, std::nullopt, mix)
+      show(kAbortColour, line + (lf_only ? lf_listing_line(s_.files, path, std::nullopt, mix)
                                          : with_error(listing_words(e.number()),
                                                       "a run that picks it", e.number())));
     }

@@ -119,6 +119,7 @@ class UnreadableCurrentDirectory : public FileSystem {
     ++opens;
     return real_->examine(path);
   }
+  std::string found_path(std::string_view path) override { return real_->found_path(path); }
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     ++opens;
     return real_->index_folder(path);
@@ -496,8 +497,7 @@ TEST_P(BreakRun, EndsSilentlyAtTheItem) {
   EXPECT_EQ(board.read("OUT"), c.target_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, BreakRun, ::testing::ValuesIn(break_cases()),
-                         test::case_name);
+INSTANTIATE_TEST_SUITE_P(Items, BreakRun, ::testing::ValuesIn(break_cases()), test::case_name);
 
 struct HaltCase {
   const char* name;

@@ -51,11 +51,12 @@ bool has_lf_line_ends(Services& s, const Text& path) {
 }
 
 // What goes after the message on standard error for the file at `path`,
-// when its line ends are the cause: they, the pointer and the remedy.
-std::string lf_words(const RunState& run, const Text& path) {
+// when its line ends are the cause: they, the pointer and the remedy, whose
+// command names the file as the disk holds it.
+std::string lf_words(RunState& run, const Text& path) {
   std::string pointer = run.checking ? "" : " (" + std::string(kPointer) + ")";
   return "LF-only line ends, which a run reads as one line" + pointer + "; " +
-         remedy_for(TextFault::kLfLineEnds, path.view()).said();
+         remedy_for(TextFault::kLfLineEnds, run.services.files.found_path(path)).said();
 }
 
 // The pointer to the check after the words, unless this is the check.

@@ -34,7 +34,8 @@ struct Remedy {
   }
 };
 
-// The remedy for `fault` in the file `path` (as the configuration names it),
+// The remedy for `fault` in the file `path` (as the disk holds it, so that
+// the command finds the file: TextFiles::found_path),
 // in the words of `shell`.
 Remedy remedy_for(TextFault fault, std::string_view path, CommandShell shell);
 // The same in the words of this system's shell.

@@ -912,6 +912,13 @@ class PosixFileSystem : public FileSystem {
 
   PathFacts examine(std::string_view path) override { return examine_path(path, kinds_); }
 
+  std::string found_path(std::string_view path) override {
+    if (path.empty() || !nameable(path)) return std::string(path);
+    std::string real = resolve_path(path);
+    struct stat st {};
+    return ::lstat(real.c_str(), &st) == 0 ? real : std::string(path);
+  }
+
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     return index_folder_at(path);
   }

@@ -97,6 +97,39 @@ TEST(PosixFileSystem, PathsFromAPcReachTheFileTheyName) {
   EXPECT_EQ(disk->examine("\\").kind, PathFacts::Kind::kFolder);
 }
 
+// The path a command should name: each name as its folder holds it, with
+// "/" between; the path as given when no file is there.
+TEST(PosixFileSystem, FoundPathNamesTheFileAsItsFolderHoldsIt) {
+  TestBoard board;
+  board.write("quarveld.cfg", "cfg");
+  board.write("dirs/dir001", "one");
+  board.write("dirs/DIR002", "two");
+  board.write("BOTH.TXT", "upper");
+  board.write("both.txt", "lower");
+  test::CurrentDirectory here{board};
+  auto disk = make_system_file_system();
+  const struct {
+    std::string path;
+    std::string found;
+  } cases[] = {
+      {"QUARVELD.CFG", "quarveld.cfg"},
+      {"DIRS\\DIR001", "dirs/dir001"},
+      {"DIRS/Dir002", "dirs/DIR002"},
+      {"dirs/dir001", "dirs/dir001"},
+      {"Both.Txt", "BOTH.TXT"},
+      {"both.txt", "both.txt"},
+      {".\\DIRS\\..\\Quarveld.Cfg", "./dirs/../quarveld.cfg"},
+      {board.at("DIRS/DIR001"), board.at("dirs/dir001")},
+      {"DIRS\\NEWFILE", "DIRS\\NEWFILE"},
+      {"MISSING/DIR001", "MISSING/DIR001"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(disk->found_path(c.path), c.found);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Whole runs on this disk.
 

@@ -646,6 +646,10 @@ class Win32FileSystem : public FileSystem {
     return std::make_unique<Win32File>(std::move(file), true);
   }
 
+  // Names here match whatever their case, so the path as given opens
+  // the file a command names with it.
+  std::string found_path(std::string_view path) override { return std::string(path); }
+
   PathFacts examine(std::string_view path) override {
     PathFacts facts;
     std::wstring given;

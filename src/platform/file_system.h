@@ -211,6 +211,13 @@ class FileSystem {
   // Looks the path up as the opens do, and touches nothing: no file is
   // opened, created, cut or locked, and no time stamp changes.
   virtual PathFacts examine(std::string_view path) = 0;
+  // The path of the file that `path` opens, as the file system holds it,
+  // for a command the user is told to type: looked up as the opens do, each
+  // name as its folder holds it, between the separators the opens take
+  // (on a system whose names differ only in case there, the path as
+  // given).  `path` itself when nothing is there.  Touches nothing, as
+  // examine.
+  virtual std::string found_path(std::string_view path) = 0;
   // Reads the entries of the folder `path` once (looked up as the opens
   // do); null when it is not a folder that can be read.
   virtual std::unique_ptr<FolderIndex> index_folder(std::string_view path) = 0;

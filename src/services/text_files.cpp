@@ -216,6 +216,11 @@ PathFacts TextFiles::examine(const Text& path) {
   return disk_.examine(path.view());
 }
 
+std::string TextFiles::found_path(const Text& path) {
+  if (!acceptable_name(path)) return path.str();
+  return disk_.found_path(path.view());
+}
+
 Text TextFiles::read_line(Whole f) {
   return Text(read_line_view(f));
 }

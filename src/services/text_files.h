@@ -82,6 +82,10 @@ class TextFiles {
   // found without opening it: write_error is 64 for a name the opens refuse,
   // else the disk's answer.
   PathFacts examine(const Text& path);
+  // The path of the file `path` opens, as the disk holds it, for a command
+  // the sysop is told to type (FileSystem::found_path); `path` itself for a
+  // name the opens refuse, or where nothing is there.
+  std::string found_path(const Text& path);
   // One reading of the folder `path`, for looking up many names in it; null
   // when it is not a folder that can be read.
   std::unique_ptr<FolderIndex> index_folder(const Text& path) {

@@ -76,6 +76,7 @@ class FaultDisk : public FileSystem {
     return real_->open_for_update(path, create);
   }
   PathFacts examine(std::string_view path) override { return real_->examine(path); }
+  std::string found_path(std::string_view path) override { return real_->found_path(path); }
   std::unique_ptr<FolderIndex> index_folder(std::string_view path) override {
     return real_->index_folder(path);
   }

@@ -255,7 +255,9 @@ std::string cannot_run_as_nobody(const std::vector<std::string>& needed) {
   options.time_limit = std::chrono::milliseconds(10000);
   for (const std::string& path : needed) {
     if (run_bash(as_nobody("test -x " + shell_quote(path)), options).status != 0) {
-      return "the user nobody cannot reach " + path;
+      return "the user nobody cannot reach " + path +
+             " (a folder above it is closed to others: build, and point TMPDIR, in folders "
+             "others may enter)";
     }
   }
   return "";
