@@ -505,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(Surroundings, CreatedUnderUmaskTest,
 // exactly its blocks.
 
 TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
-  constexpr int kPasses = 5000;
+  // Long enough that the first run outlasts the second's wait for the lock.
+  constexpr int kPasses = 30000;
   TestBoard board;
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
@@ -591,7 +592,8 @@ TEST(SecondRun, ALockWithoutADescriptorLeftEndsTheRunWith67) {
 // QUARVELD.CFG instead, as on a file system without folder locks, and a
 // second run meanwhile is still refused.
 TEST(SecondRun, BoardFolderThatCannotBeListedIsLockedByItsConfiguration) {
-  constexpr int kPasses = 5000;
+  // Long enough that the first run outlasts the second's wait for the lock.
+  constexpr int kPasses = 30000;
   TestBoard board;
   std::string why = cannot_run_as_nobody(board);
   if (!why.empty()) GTEST_SKIP() << why;
@@ -675,7 +677,8 @@ TEST(SecondRun, RunsOneAfterTheOtherBothComplete) {
 // over the old one (sed -i, vim) leaves the board locked: the lock is on the
 // board's folder, not on the file.
 TEST(SecondRun, RefusedAfterTheConfigurationIsSavedByRenaming) {
-  constexpr int kPasses = 5000;
+  // Long enough that the first run outlasts the second's wait for the lock.
+  constexpr int kPasses = 30000;
   TestBoard board;
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .passes = kPasses}));
@@ -718,7 +721,8 @@ struct SharedTarget {
 class SharedTargetTest : public ::testing::TestWithParam<SharedTarget> {};
 
 TEST_P(SharedTargetTest, TheSecondRunGets70) {
-  constexpr int kPasses = 5000;
+  // Long enough that the first run outlasts the second's wait for the lock.
+  constexpr int kPasses = 30000;
   if (const char* why = why_no_descriptor_limit(); why != nullptr && GetParam().descriptors != 0) {
     GTEST_SKIP() << why;
   }

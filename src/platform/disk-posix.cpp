@@ -325,11 +325,17 @@ std::optional<std::string> dangling_link(const std::string& path) {
 // opened.  A link to a missing file has that file created; where the
 // link's folder is missing, that is 76.  A file that another program keeps
 // removing and making anew gets a few tries, never an endless loop.
-// Raises the open's error number.
-Descriptor open_or_create(const std::string& real, int flags, bool& created) {
+// `missing`: an open of `real` with `flags` has just found nothing there, so
+// the first try creates it at once.  Raises the open's error number.
+Descriptor open_or_create(const std::string& real, int flags, bool& created, bool missing = false) {
   constexpr int kTries = 8;
   for (int attempt = 1;; ++attempt) {
-    Descriptor fd = open_now(real, flags);
+    Descriptor fd;
+    if (attempt == 1 && missing) {
+      errno = ENOENT;
+    } else {
+      fd = open_now(real, flags);
+    }
     if (fd) return fd;
     if (errno == ENOENT && attempt <= kTries) {
       fd = open_now(real, flags | O_CREAT | O_EXCL);
@@ -394,8 +400,20 @@ class PosixFile : public File {
   // descriptor's never changes).
   explicit PosixFile(Descriptor fd, std::optional<FileId> id = std::nullopt)
       : descriptor_(std::move(fd)), fd_(descriptor_.get()), id_(id) {}
+  // `st`: the fstat the open made of `fd`.  An open descriptor's identity
+  // and file type never change; its length is handed to the first size()
+  // asked before anything else is done with the file (an fstat again, with
+  // no call of this file's in between, asks the same question of the same
+  // moment).
+  PosixFile(Descriptor fd, const struct stat& st)
+      : descriptor_(std::move(fd)),
+        fd_(descriptor_.get()),
+        id_(file_id(st)),
+        regular_(S_ISREG(st.st_mode)),
+        opened_size_(static_cast<std::uint64_t>(st.st_size)) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
+    opened_size_.reset();
     for (;;) {
       ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
@@ -404,6 +422,7 @@ class PosixFile : public File {
   }
 
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+    opened_size_.reset();
     for (;;) {
       ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
       if (n >= 0) return static_cast<std::size_t>(n);
@@ -412,6 +431,7 @@ class PosixFile : public File {
   }
 
   std::size_t append(const char* buffer, std::size_t size) override {
+    opened_size_.reset();
     std::size_t taken = 0;
     short_write_error_ = err::kDiskFull;
     while (taken < size) {
@@ -431,6 +451,7 @@ class PosixFile : public File {
   int short_write_error() const override { return short_write_error_; }
 
   std::size_t write_at(std::uint64_t offset, const char* buffer, std::size_t size) override {
+    opened_size_.reset();
     std::size_t taken = 0;
     while (taken < size) {
       ssize_t n = ::pwrite(fd_, buffer + taken, size - taken, static_cast<off_t>(offset + taken));
@@ -445,13 +466,19 @@ class PosixFile : public File {
     return taken;
   }
 
-  std::uint64_t size() override { return static_cast<std::uint64_t>(status_of(fd_).st_size); }
+  std::uint64_t size() override {
+    if (std::optional<std::uint64_t> opened = std::exchange(opened_size_, std::nullopt)) {
+      return *opened;
+    }
+    return static_cast<std::uint64_t>(status_of(fd_).st_size);
+  }
 
   // The kernel shows another program's append page by page: a file that
   // ends in the middle of a line right on a page boundary may be one whose
   // append is half done.  Such an end is looked at again, 1 ms apart and 20
   // times at most, at the length as it then stands.
   int last_byte(std::uint64_t end) override {
+    opened_size_.reset();
     static const std::uint64_t page = [] {
       long p = ::sysconf(_SC_PAGESIZE);
       return p > 0 ? static_cast<std::uint64_t>(p) : std::uint64_t{4096};
@@ -469,14 +496,16 @@ class PosixFile : public File {
   }
 
   void truncate(std::uint64_t length) override {
+    opened_size_.reset();
     // A device such as /dev/full has no length to cut.
-    if (!S_ISREG(status_of(fd_).st_mode)) return;
+    if (!(regular_ ? *regular_ : S_ISREG(status_of(fd_).st_mode))) return;
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) throw RunError(error_number(errno));
     }
   }
 
   void reserve(std::uint64_t from, std::size_t size) override {
+    opened_size_.reset();
     posix::reserve_room(fd_, from, size);
   }
 
@@ -484,6 +513,7 @@ class PosixFile : public File {
   // this File.  flock's lock belongs to the open file description, which
   // both descriptors share, so it is taken here and kept by the copy.
   std::unique_ptr<FileLock> lock(LockMode mode) override {
+    opened_size_.reset();
     if (mode == LockMode::kExclusive && !take_flock(descriptor_)) return nullptr;
     return lock_descriptor(duplicate(fd_), LockMode::kOpenOnly);
   }
@@ -491,6 +521,7 @@ class PosixFile : public File {
   std::optional<FileId> id() override { return id_ ? id_ : file_id(status_of(fd_)); }
 
   void close() override {
+    opened_size_.reset();
     if (int failure = descriptor_.close()) throw RunError(close_error_number(failure));
   }
 
@@ -498,7 +529,42 @@ class PosixFile : public File {
   Descriptor descriptor_;
   int fd_;  // the descriptor's number, for the calls
   std::optional<FileId> id_;
+  std::optional<bool> regular_;  // whether it is a regular file, when known
+  std::optional<std::uint64_t> opened_size_;
   int short_write_error_ = err::kDiskFull;
+};
+
+// The kernel's own file systems are refused (system-posix.h).  Whether a
+// file is on one is a property of its file system, which the file's st_dev
+// names: the st_dev values found to be ordinary file systems are kept, so
+// that a file on one of them, whose st_dev its stat or fstat gave already,
+// needs no statfs of its own.
+class FileSystemKinds {
+ public:
+  // Whether the file open as `fd`, or at `path`, whose st_dev is `device`,
+  // is on one of the kernel's own file systems.
+  bool kernel(int fd, dev_t device) {
+    return !ordinary(device) && remember(device, posix::file_system_kind(fd));
+  }
+  bool kernel(const std::string& path, dev_t device) {
+    return !ordinary(device) && remember(device, posix::file_system_kind(path));
+  }
+
+ private:
+  bool ordinary(dev_t device) const {
+    return std::find(ordinary_.begin(), ordinary_.end(), device) != ordinary_.end();
+  }
+  // Keeps `device` when statfs found it ordinary; true for a kernel's own.
+  bool remember(dev_t device, posix::FileSystemKind kind) {
+    if (kind == posix::FileSystemKind::kOrdinary && ordinary_.size() < kKept) {
+      ordinary_.push_back(device);
+    }
+    return kind == posix::FileSystemKind::kKernel;
+  }
+
+  // A run's files are on a few file systems; a few more are never kept.
+  static constexpr std::size_t kKept = 16;
+  std::vector<dev_t> ordinary_;
 };
 
 // ===========================================================================
@@ -548,6 +614,13 @@ std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode) {
   return std::make_unique<DescriptorLock>(std::move(fd), id);
 }
 
+// The same for a descriptor whose fstat `st` was made after its open: an
+// open descriptor's identity never changes, so it is not asked again.
+std::unique_ptr<FileLock> lock_descriptor(Descriptor fd, LockMode mode, const struct stat& st) {
+  if (mode == LockMode::kExclusive && !take_flock(fd)) return nullptr;
+  return std::make_unique<DescriptorLock>(std::move(fd), file_id(st));
+}
+
 // The current directory opened for its lock: a folder is locked through a
 // descriptor of its own, opened for reading, so that the lock stays with the
 // folder when its files are renamed, replaced or removed.  None where the
@@ -590,9 +663,21 @@ bool short_of_resources(int system_error) {
 // ends the run with its error number: the lock is never skipped for it.
 std::unique_ptr<FileLock> lock_file_at(std::string_view path, LockMode mode) {
   if (!nameable(path)) return nullptr;
-  std::string real = resolve_path(path);
+  // A path that is there as written is what the lookup gives.
+  std::string real = written_path(path);
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0) {
+  int found = ::stat(real.c_str(), &st);
+  if (found != 0) {
+    int written_error = errno;
+    std::string looked_up = resolve_path(path);
+    if (looked_up != real) {
+      real = std::move(looked_up);
+      found = ::stat(real.c_str(), &st);
+    } else {
+      errno = written_error;  // the same path, asked again: the same answer
+    }
+  }
+  if (found != 0) {
     if (errno == ENOENT) return lock_to_come();
     if (short_of_resources(errno)) throw RunError(error_number(errno));
     return nullptr;  // whoever opens it meets the failure
@@ -606,7 +691,7 @@ std::unique_ptr<FileLock> lock_file_at(std::string_view path, LockMode mode) {
     return nullptr;
   }
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return lock_descriptor(std::move(fd), mode);
+  return lock_descriptor(std::move(fd), mode, st);
 }
 
 // ===========================================================================
@@ -621,15 +706,42 @@ int access_error(const std::string& path, int mode) {
   return error_number(errno);
 }
 
-PathFacts examine_path(std::string_view path) {
+// Whether this process may both read and write `path`: one call where
+// both are granted, the common answer, and the two refusals told apart
+// otherwise.
+void access_read_write(const std::string& path, bool& readable, int& write_error) {
+  if (access_error(path, R_OK | W_OK) == 0) {
+    readable = true;
+    write_error = 0;
+    return;
+  }
+  readable = access_error(path, R_OK) == 0;
+  write_error = access_error(path, W_OK);
+}
+
+PathFacts examine_path(std::string_view path, FileSystemKinds& kinds) {
   PathFacts facts;
   if (!nameable(path)) {
     facts.write_error = err::kBadFileName;
     return facts;
   }
-  std::string real = resolve_path(path);
+  // A path that is there as written is what the lookup gives (it looks up
+  // only the names that are not there), so its stat is all that is needed.
+  std::string real = written_path(path);
   struct stat st {};
-  if (::stat(real.c_str(), &st) != 0) {
+  bool may_only_grow = false;
+  int found = posix::status_at(real, st, may_only_grow);
+  if (found != 0) {
+    int written_error = errno;
+    std::string looked_up = resolve_path(path);
+    if (looked_up != real) {
+      real = std::move(looked_up);
+      found = posix::status_at(real, st, may_only_grow);
+    } else {
+      errno = written_error;  // the same path, asked again: the same answer
+    }
+  }
+  if (found != 0) {
     int saved = errno;
     facts.write_error = open_error_number(saved, real);
     // A missing file in a folder that exists is created by the open; so is
@@ -637,7 +749,7 @@ PathFacts examine_path(std::string_view path) {
     // file's folder exists.
     if (facts.write_error == err::kFileNotFound) {
       std::string folder = parent_folder(real);
-      if (posix::on_kernel_file_system(folder)) {
+      if (posix::file_system_kind(folder) == posix::FileSystemKind::kKernel) {
         facts.write_error = err::kPathFileAccessError;
         return facts;
       }
@@ -658,7 +770,7 @@ PathFacts examine_path(std::string_view path) {
   if (S_ISDIR(st.st_mode)) {
     facts.kind = PathFacts::Kind::kFolder;
     facts.write_error = err::kPathFileAccessError;
-  } else if (posix::on_kernel_file_system(real)) {
+  } else if (kinds.kernel(real, st.st_dev)) {
     facts.kind = PathFacts::Kind::kOther;
     facts.write_error = err::kPathFileAccessError;
   } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
@@ -669,11 +781,16 @@ PathFacts examine_path(std::string_view path) {
     facts.kind = S_ISREG(st.st_mode) ? PathFacts::Kind::kFile : PathFacts::Kind::kOther;
     // A file is written through a descriptor for writing only where it may
     // not be read; anything else is opened for reading and writing.
-    facts.readable = access_error(real, R_OK) == 0;
-    facts.write_error = read_only(st)         ? err::kPathFileAccessError
-                        : S_ISREG(st.st_mode) ? access_error(real, W_OK)
-                                              : access_error(real, R_OK | W_OK);
-    facts.may_only_grow = S_ISREG(st.st_mode) && posix::may_only_grow(real);
+    if (read_only(st)) {
+      facts.readable = access_error(real, R_OK) == 0;
+      facts.write_error = err::kPathFileAccessError;
+    } else if (S_ISREG(st.st_mode)) {
+      access_read_write(real, facts.readable, facts.write_error);
+    } else {
+      facts.readable = access_error(real, R_OK) == 0;
+      facts.write_error = access_error(real, R_OK | W_OK);
+    }
+    facts.may_only_grow = S_ISREG(st.st_mode) && may_only_grow;
   }
   return facts;
 }
@@ -734,10 +851,11 @@ class PosixFileSystem : public FileSystem {
     // Only a regular file is read: a pipe, a terminal or a device would
     // make the run wait for input, or read the keyboard.  A regular file
     // never waits, so it keeps the flag it was opened with.
-    if (!S_ISREG(status_of(fd.get()).st_mode) || posix::on_kernel_file_system(fd.get())) {
+    struct stat st = status_of(fd.get());
+    if (!S_ISREG(st.st_mode) || kinds_.kernel(fd.get(), st.st_dev)) {
       throw RunError(err::kPathFileAccessError);
     }
-    return std::make_unique<PosixFile>(std::move(fd));
+    return std::make_unique<PosixFile>(std::move(fd), st);
   }
 
   std::unique_ptr<File> open_for_writing(std::string_view path, Sharing) override {
@@ -748,13 +866,14 @@ class PosixFileSystem : public FileSystem {
     Descriptor fd = names_.open(path, kFlags, real);
     // A file its user may write but not read is opened for writing only.
     if (!fd && errno == EACCES) fd = names_.open(path, O_WRONLY | O_APPEND, real);
+    bool missing = !fd && errno == ENOENT;
     // Nothing on the kernel's own file systems is written, nor created.
-    if (!fd && errno == ENOENT && posix::on_kernel_file_system(parent_folder(real))) {
+    if (missing && posix::file_system_kind(parent_folder(real)) == posix::FileSystemKind::kKernel) {
       throw RunError(err::kPathFileAccessError);
     }
-    if (!fd) fd = open_or_create(real, kFlags, created);
-    if (posix::on_kernel_file_system(fd.get())) throw RunError(err::kPathFileAccessError);
+    if (!fd) fd = open_or_create(real, kFlags, created, missing);
     struct stat st = status_of(fd.get());
+    if (kinds_.kernel(fd.get(), st.st_dev)) throw RunError(err::kPathFileAccessError);
     if (S_ISREG(st.st_mode)) {
       if (created) {
         give_owner_write(fd, st);
@@ -770,7 +889,7 @@ class PosixFileSystem : public FileSystem {
       // A device: let it wait again, as files normally do.
       stop_not_waiting(fd.get(), kFlags);
     }
-    return std::make_unique<PosixFile>(std::move(fd), file_id(st));
+    return std::make_unique<PosixFile>(std::move(fd), st);
   }
 
   // Without O_APPEND, so that write_at writes where it is told.
@@ -780,7 +899,7 @@ class PosixFileSystem : public FileSystem {
     bool created = false;
     Descriptor fd = names_.open(path, kFlags, real);
     if (!fd && !create) throw RunError(open_error_number(errno, real));
-    if (!fd) fd = open_or_create(real, kFlags, created);
+    if (!fd) fd = open_or_create(real, kFlags, created, errno == ENOENT);
     struct stat st = status_of(fd.get());
     if (!S_ISREG(st.st_mode)) throw RunError(err::kPathFileAccessError);
     if (created) {
@@ -788,10 +907,10 @@ class PosixFileSystem : public FileSystem {
     } else if (read_only(st)) {
       throw RunError(err::kPathFileAccessError);
     }
-    return std::make_unique<PosixFile>(std::move(fd));
+    return std::make_unique<PosixFile>(std::move(fd), st);
   }
 
-  PathFacts examine(std::string_view path) override { return examine_path(path); }
+  PathFacts examine(std::string_view path) override { return examine_path(path, kinds_); }
 
   std::string found_path(std::string_view path) override {
     if (path.empty() || !nameable(path)) return std::string(path);
@@ -815,6 +934,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   NameCache names_;
+  FileSystemKinds kinds_;
 };
 
 }  // namespace

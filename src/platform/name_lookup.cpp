@@ -31,7 +31,10 @@ std::string dos_lookup(const std::string& path, std::size_t start, const FolderL
     std::size_t end = start;
     while (end < path.size() && !disk.is_separator(path[end])) ++end;
     std::string name = path.substr(start, end - start);
-    if (!name.empty() && name != "." && name != ".." && !disk.exists(result + name)) {
+    std::string candidate = result + name;
+    if (!name.empty() && name != "." && name != ".." &&
+        // The whole path as written was found missing above: not asked again.
+        (candidate == path || !disk.exists(candidate))) {
       std::string match;
       if (disk.list(result, entries)) match = dos_match(entries, name);
       if (match.empty()) return result + path.substr(start);

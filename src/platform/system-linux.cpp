@@ -3,7 +3,7 @@
 //
 // Its divisions, in this order:
 //   1. Error codes only Linux has: ENOMEDIUM, EUCLEAN.
-//   2. Append-only files: the attribute as statx tells it.
+//   2. Append-only files: the attribute as statx tells it, with stat's answer.
 //   3. Room set aside: fallocate, keeping the file's length.
 //   4. Terminals among the character devices: /proc/devices.
 //   5. The kernel's own file systems: statfs's file system type.
@@ -41,13 +41,29 @@ int own_error_number(int system_error) {
 }
 
 // ===========================================================================
-// 2. Append-only files, told by statx without opening them.
+// 2. Append-only files, told by statx without opening them, in the same
+// look as the rest of stat's answer.
 
-bool may_only_grow(const std::string& real) {
-  struct statx st {};
-  if (::statx(AT_FDCWD, real.c_str(), 0, STATX_BASIC_STATS, &st) != 0) return false;
-  return (st.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
-         (st.stx_attributes & STATX_ATTR_APPEND) != 0;
+int status_at(const std::string& real, struct stat& st, bool& may_only_grow) {
+  may_only_grow = false;
+  struct statx sx {};
+  if (::statx(AT_FDCWD, real.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &sx) != 0) {
+    // A kernel before statx, or a sandbox that refuses it: stat alone.
+    if (errno == ENOSYS || errno == EPERM) return ::stat(real.c_str(), &st);
+    return -1;
+  }
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  may_only_grow = S_ISREG(sx.stx_mode) && (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+                  (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+  return 0;
 }
 
 // ===========================================================================
@@ -135,14 +151,16 @@ bool is_kernel_type(const struct statfs& st) {
 
 }  // namespace
 
-bool on_kernel_file_system(int fd) {
+FileSystemKind file_system_kind(int fd) {
   struct statfs st {};
-  return ::fstatfs(fd, &st) == 0 && is_kernel_type(st);
+  if (::fstatfs(fd, &st) != 0) return FileSystemKind::kUnknown;
+  return is_kernel_type(st) ? FileSystemKind::kKernel : FileSystemKind::kOrdinary;
 }
 
-bool on_kernel_file_system(const std::string& path) {
+FileSystemKind file_system_kind(const std::string& path) {
   struct statfs st {};
-  return ::statfs(path.c_str(), &st) == 0 && is_kernel_type(st);
+  if (::statfs(path.c_str(), &st) != 0) return FileSystemKind::kUnknown;
+  return is_kernel_type(st) ? FileSystemKind::kKernel : FileSystemKind::kOrdinary;
 }
 
 }  // namespace quarveld::posix

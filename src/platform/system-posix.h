@@ -9,6 +9,7 @@
 #pragma once
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -75,10 +76,12 @@ namespace posix {
 // a medium, a file system found damaged), 0 for any other.
 int own_error_number(int system_error);
 
-// Whether the regular file at `real` may only grow (an append-only file,
-// chattr +a): the system refuses to cut it, even to the superuser.  Found
-// without opening the file; false where the system cannot tell.
-bool may_only_grow(const std::string& real);
+// stat of `real` (links followed) that also tells whether the file there
+// may only grow (an append-only file, chattr +a: the system refuses to cut
+// it, even to the superuser), in one look, without opening the file;
+// `may_only_grow` is false where the system cannot tell.  0, or -1 with
+// errno set as stat sets it.
+int status_at(const std::string& real, struct stat& st, bool& may_only_grow);
 
 // Has the file system set room aside for `size` bytes of the file open as
 // `fd` from offset `from` on, without changing its length: raises 61 when
@@ -94,8 +97,11 @@ bool is_terminal_device(dev_t device);
 // followed), is on one of the kernel's own file systems (/proc, /sys,
 // devpts, ...), whose files are the kernel's settings and state, never a
 // listing or a target: writing one as the superuser changes the system.
-bool on_kernel_file_system(int fd);
-bool on_kernel_file_system(const std::string& path);
+// kUnknown where the system cannot tell (statfs failed), taken for an
+// ordinary file system but not remembered as one.
+enum class FileSystemKind { kOrdinary, kKernel, kUnknown };
+FileSystemKind file_system_kind(int fd);
+FileSystemKind file_system_kind(const std::string& path);
 
 }  // namespace posix
 
