@@ -34,8 +34,8 @@ constexpr ErrorWords kWords[] = {
     {err::kTooManyFiles, "Too many files", false, "no file handle left", "", ""},
     {err::kDeviceUnavailable, "Device unavailable", false, "the device is unavailable", "", ""},
     {err::kPermissionDenied, "Permission denied", false,
-     "held by another run or another program, or on a read-only disk",
-     "held by another program", "on a read-only disk"},
+     "held by another run or another program, or on a read-only disk", "held by another program",
+     "on a read-only disk"},
     {err::kDiskNotReady, "Disk not ready", false, "no medium in the drive", "",
      "on a drive that holds no medium"},
     {err::kDiskMediaError, "Disk media error", false, "the disk cannot be read", "", ""},
@@ -84,6 +84,7 @@ std::string target_words(int number, const PathFacts& facts) {
   if (number == err::kPathNotFound && facts.dangling_link) {
     return "a link to a file whose folder is not found";
   }
+  if (number == err::kPermissionDenied && facts.held_elsewhere) return "held by another program";
   if (number == err::kPathFileAccessError) {
     switch (facts.kind) {
       case PathFacts::Kind::kFolder:

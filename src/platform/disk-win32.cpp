@@ -684,7 +684,12 @@ class Win32FileSystem : public FileSystem {
       facts.write_error = err::kPathFileAccessError;
     } else {
       facts.kind = PathFacts::Kind::kFile;
-      if (attributes & FILE_ATTRIBUTE_READONLY) facts.write_error = err::kPathFileAccessError;
+      if (attributes & FILE_ATTRIBUTE_READONLY) {
+        facts.write_error = err::kPathFileAccessError;
+      } else if (held_without_sharing(wide)) {
+        facts.write_error = err::kPermissionDenied;
+        facts.held_elsewhere = true;
+      }
     }
     if (attributes != INVALID_FILE_ATTRIBUTES) facts.id = id_of(wide);
     return facts;
@@ -736,6 +741,19 @@ class Win32FileSystem : public FileSystem {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) raise_last_error();
     return handle;
+  }
+
+  // Whether another program holds the file open with a share mode that
+  // refuses the writing open: asked by that very open (same access and
+  // share mode), which never creates or cuts the file and is closed at
+  // once, unwritten.  Windows tells a share mode in no other way.
+  static bool held_without_sharing(const std::wstring& wide) {
+    Handle handle(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                share_mode(Sharing::kReadWrite), nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle) return false;
+    DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
   }
 
   // The volume's serial number and the file's index on it, asked through a

@@ -224,6 +224,60 @@ TEST(Win32FileSystem, SharingWithAnotherProgram) {
   }
 }
 
+// What examine says of a file another program holds is what the writing
+// open then meets, and looking changes nothing in it.
+TEST(Win32FileSystem, ExamineSeesAShareModeThatRefusesTheWritingOpen) {
+  TestBoard board;
+  test::CurrentDirectory here{board};
+  board.write("F", "KEEP");
+  std::wstring path = std::filesystem::path(board.at("F")).wstring();
+  auto disk = make_system_file_system();
+  struct Case {
+    const char* holder;
+    DWORD access;
+    DWORD share;
+    int error;  // of the writing open, and examine's write_error
+  };
+  const Case cases[] = {
+      {"nobody", 0, 0, 0},
+      {"a writer that shares reading and writing", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, 0},
+      {"a reader that shares everything", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
+      {"a reader that shares reading only", GENERIC_READ, FILE_SHARE_READ, 70},
+      {"a reader that shares nothing", GENERIC_READ, 0, 70},
+      {"a writer that shares nothing", GENERIC_WRITE, 0, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.access != 0) {
+      held = ::CreateFileW(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    FILETIME before{};
+    FILETIME after{};
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    before = data.ftLastWriteTime;
+    PathFacts facts = disk->examine("F");
+    EXPECT_EQ(facts.kind, PathFacts::Kind::kFile);
+    EXPECT_EQ(facts.write_error, c.error);
+    EXPECT_EQ(facts.held_elsewhere, c.error != 0);
+    ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    after = data.ftLastWriteTime;
+    EXPECT_EQ(::CompareFileTime(&before, &after), 0);
+    EXPECT_EQ(error_of([&] { disk->open_for_writing("F", Sharing::kReadWrite); }), c.error);
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    EXPECT_EQ(board.read("F"), "KEEP");
+  }
+  // The run's own writing open shares with the look that the next pass
+  // takes.
+  auto target = disk->open_for_writing("F", Sharing::kReadWrite);
+  EXPECT_EQ(disk->examine("F").write_error, 0);
+}
+
 // NUL takes every byte and has no length; the console is never a target.
 TEST(Win32FileSystem, DevicesAsTheTarget) {
   auto disk = make_system_file_system();

@@ -144,6 +144,10 @@ struct PathFacts {
   int write_error = 0;
   // A file that may only grow (an append-only file): cutting it is refused.
   bool may_only_grow = false;
+  // The write_error is another program's: it holds the file open and
+  // shares it with no writer (a system where a file's share mode refuses
+  // other opens).
+  bool held_elsewhere = false;
   // Whether this process may read the file.  One it may write but not read
   // is opened for writing only: emptying it and writing needs nothing more,
   // appending to it needs to see how it ends.
@@ -209,7 +213,9 @@ class FileSystem {
     return nullptr;
   }
   // Looks the path up as the opens do, and touches nothing: no file is
-  // opened, created, cut or locked, and no time stamp changes.
+  // created, cut or locked, and no time stamp changes.  A file is opened
+  // only where the system tells another program's share mode in no other
+  // way, as the writing open opens it, and closed at once, unwritten.
   virtual PathFacts examine(std::string_view path) = 0;
   // The path of the file that `path` opens, as the file system holds it,
   // for a command the user is told to type: looked up as the opens do, each
