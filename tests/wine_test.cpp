@@ -351,6 +351,51 @@ TEST_F(WineRun, ADeviceAsTheTargetIsJudgedByItsName) {
   }
 }
 
+// A target another program holds open sharing it with nobody: the check
+// says so on its target line with status 1, the run ends with 70 as the
+// check foretold, and neither touches the target.
+TEST_F(WineRun, ATargetAnotherProgramHoldsWithoutSharingIsFoundByTheCheck) {
+  std::filesystem::path holder =
+      std::filesystem::path(QUARVELD_WINDOWS_BINARY).parent_path() / "tests" / "hold_file.exe";
+  if (!std::filesystem::exists(holder)) {
+    GTEST_SKIP() << holder << " is not there; build it with cmake --workflow --preset windows";
+  }
+  TestBoard board;
+  copy_sample_board(board, "2");
+  std::string listing_before = board.read("UPLOADS/NEWUPLDS");
+  ProcessOptions options;
+  options.time_limit = kRunTimeLimit;
+  options.working_directory = board.path();
+  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  // The holder keeps the target until RELEASE is there; each program's
+  // status follows its output, after a line of its own.
+  std::string script = environment_ + "wine " + shell_quote(holder.string()) +
+                       " 'UPLOADS\\NEWUPLDS' RELEASE > held.txt & "
+                       "for i in $(seq 600); do grep -q holding held.txt && break; sleep 0.1; "
+                       "done; cat held.txt; " +
+                       program + " --check; s=$?; echo; echo \"check-status:$s\"; " + program +
+                       "; s=$?; echo; echo \"run-status:$s\"; : > RELEASE; wait";
+  auto held = test::run_bash(script, options);
+  ASSERT_TRUE(held.exited) << held.describe();
+  ASSERT_NE(held.output.find("holding"), std::string::npos) << visible(held.output);
+  std::string unwrapped = std::regex_replace(held.output, std::regex("\r?\n {6,}"), " ");
+  EXPECT_NE(unwrapped.find("Target UPLOADS\\NEWUPLDS: held by another program: a run aborts "
+                           "(error 70) at its first write"),
+            std::string::npos)
+      << visible(held.output);
+  EXPECT_NE(held.output.find("check-status:1"), std::string::npos) << visible(held.output);
+  EXPECT_NE(held.output.find("Zorvatex Runtime error # 70 "), std::string::npos)
+      << visible(held.output);
+  EXPECT_NE(held.output.find("run-status:1"), std::string::npos) << visible(held.output);
+  EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), listing_before);
+
+  // Let go of, the target is fine again.
+  auto check = test::run_bash(program + " --check", options);
+  ASSERT_TRUE(check.exited) << check.describe();
+  EXPECT_EQ(check.status, 0) << visible(check.output);
+  EXPECT_EQ(board.read("UPLOADS/NEWUPLDS"), listing_before);
+}
+
 // A name that Windows refuses gives 64, before anything is opened, and the
 // check's line and the run's line on standard error name what made it so:
 // each character that gives 64 is among the words of both.
