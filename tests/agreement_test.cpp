@@ -2,6 +2,8 @@
 // made first and a real run after it, started the same way: the check's
 // status must be the run's (0 exactly when the run completes), and where the
 // check names an error number a run aborts with, the run must abort with it.
+// A run that completes but copies LFs without a CR before them into the
+// target is failed by the check (status 1), and must have copied one.
 //
 // The boards are those of the fault, surroundings and check tests whose
 // outcome does not hang on the draw (a board with one trouble among fine
@@ -139,10 +141,25 @@ TEST_P(CheckAndRun, Agree) {
   ASSERT_TRUE(run.result.exited) << "run: " << describe(run.result);
   std::string both = "check: " + describe(check.result) + "\nrun: " + describe(run.result);
 
-  EXPECT_EQ(check.result.status, run.result.status) << both;
   bool completed =
       run.result.status == 0 &&
       run.result.output.find("QUARVELD.EXE Completed Successfully!") != std::string::npos;
+  // A run that copies LFs without a CR before them into the target
+  // completes, and spoils the target: the check fails it with status 1.
+  const std::vector<std::string> checked = joined_lines(check.result);
+  if (!checked.empty() &&
+      checked.back().ends_with("a run could copy lines that end in LF alone into the target.")) {
+    EXPECT_EQ(check.result.status, 1) << both;
+    EXPECT_TRUE(completed) << both;
+    std::string target = board.read(kTarget);
+    bool lone_lf = false;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+      lone_lf |= target[i] == '\n' && (i == 0 || target[i - 1] != '\r');
+    }
+    EXPECT_TRUE(lone_lf) << "the run copied no LF without a CR before it\n" << both;
+    return;
+  }
+  EXPECT_EQ(check.result.status, run.result.status) << both;
   EXPECT_EQ(check.result.status == 0, completed) << both;
   if (run.result.status != 1) return;
   EXPECT_FALSE(check.numbers.empty() && !check.not_found) << "the check names no error\n" << both;

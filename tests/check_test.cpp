@@ -576,8 +576,8 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
        "    2  DIRS/DIR002  LF-only line ends, which a run reads as one line and copies whole "
        "into the target as one entry; make them CR LF with sed -i 's/\\r*$/\\r/' DIRS/DIR002",
        1,
-       "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could copy a "
-       "listing whole into the target.",
+       "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could copy lines "
+       "that end in LF alone into the target.",
        false},
   };
   for (const auto& c : cases) {
@@ -672,20 +672,82 @@ TEST(Check, RemedyNamesTheFileAsTheFolderHoldsIt) {
 // entries_per_run of 0, below 0 or a word: a run copies nothing, and the
 // check says so and why, and leaves the status at what such a run ends with.
 // A listing whose lines end some in LF alone, some in CR LF, is named as
-// mixed, not as LF-only, with the same remedy.
+// mixed, with how many lines end so and the one remedy.  A run reads such a
+// line as one with the line after it and copies it as it is: where a lone
+// LF lies in what a run copies with an entry (its line and the continuation
+// lines of its block, up to 15 lines, ended by the next entry line or a
+// rule), the listing fails the check as an LF-only one does; a lone LF in a
+// header or a section's title is named, and the listing is still fine.
 TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
   const std::string entry = entry_line("F1.ZIP", 10, "01-02-94", "An entry");
+  const std::string more = continuation_line("more");
+  const std::string rule(79, '-');
+  const std::string header_lf = "Heron Point BBS\nFile Area #1\r\n";
+  const std::vector<std::string> thirteen_more(13, more);
+  const std::string block_of_14 = dos_lines({entry}) + dos_lines(thirteen_more);
+  const std::string shown = "    2  DIRS/DIR002  ";
+  const std::string remedy = remedy_for(TextFault::kLfLineEnds, "DIRS/DIR002").said();
+  const std::string copied =
+      ": a run reads it as one with the line after it, and copies an "
+      "entry's block into the target with its LFs; " +
+      remedy;
+  const std::string not_copied =
+      ", outside every entry's block: a run reads it as one with the line after it, but "
+      "never copies it; " +
+      remedy;
   const struct {
     const char* name;
     std::string bytes;
-    std::string says;
+    std::string line;
     int status;
+    int mended_entries;  // after the remedy; 0: there is nothing to mend
   } cases[] = {
       {"no entry", "Heron Point BBS   File Area #1\n" + entry + "\n" + entry + "\r\n",
-       ", and finds no entry (a run that picks it halts); ", 2},
-      {"one entry", "Heron Point BBS\r\n" + entry + "\n" + entry + "\n",
-       ", and copies the one entry it finds whole into the target; ", 1},
+       shown +
+           "mixed line ends: a run reads each line that ends in LF alone as one with the line "
+           "after it, and finds no entry (a run that picks it halts); " +
+           remedy,
+       2, 2},
+      {"the one entry holds the rest", "Heron Point BBS\r\n" + entry + "\n" + entry + "\n",
+       shown +
+           "    1 entries  mixed line ends; 2 lines end in LF alone: a run reads each as one "
+           "with the line after it, and copies an entry's block into the target with its LFs; " +
+           remedy,
+       1, 2},
+      {"in an entry line", entry + "\n" + dos_lines({entry, entry, entry}),
+       shown + "    3 entries  mixed line ends; 1 line ends in LF alone" + copied, 1, 4},
+      {"in a block's 15th line", block_of_14 + more + "\n" + dos_lines({more, entry, entry}),
+       shown + "    3 entries  mixed line ends; 1 line ends in LF alone" + copied, 1, 3},
+      {"past a block's 15 lines",
+       block_of_14 + dos_lines({more}) + more + "\n" + dos_lines({more, entry, entry}),
+       shown + "    3 entries  fine; mixed line ends: 1 line ends in LF alone" + not_copied, 0, 3},
+      {"in the header", header_lf + dos_lines({entry, more, entry, entry}),
+       shown + "    3 entries  fine; mixed line ends: 1 line ends in LF alone" + not_copied, 0, 3},
+      {"in a section's title after a rule",
+       dos_lines({entry, entry, rule}) + "Section two\nnew uploads\r\n" + dos_lines({entry, entry}),
+       shown +
+           "    4 entries  fine; 1 rule line not counted; mixed line ends: 1 line ends in LF "
+           "alone" +
+           not_copied,
+       0, 4},
+      {"in the header and a block", header_lf + entry + "\n" + dos_lines({more, entry, entry}),
+       shown +
+           "    3 entries  mixed line ends; 2 lines end in LF alone, 1 in entries' blocks: a run "
+           "reads each as one with the line after it, and copies an entry's block into the "
+           "target with its LFs; " +
+           remedy,
+       1, 3},
+      // An LF after two CRs is no lone LF: an empty line a run copies.
+      {"CR CR LF", entry + "\r\r\n" + more + "\r\r\n" + entry + "\r\r\n" + entry + "\r\r\n",
+       shown + "    3 entries  fine", 0, 0},
+      {"CR LF", dos_lines({entry, more, entry, entry}), shown + "    3 entries  fine", 0, 0},
   };
+  const std::string verdict[] = {
+      "Listings: 3 fine, 0 empty, 0 failing, 0 excluded; target fine: a run would complete.",
+      "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: a run could copy lines "
+      "that end in LF alone into the target.",
+      "Listings: 2 fine, 1 empty, 0 failing, 0 excluded; target fine: a run could halt."};
+  const bool sed = test::program_available("sed");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
@@ -694,12 +756,27 @@ TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
     ProcessResult r = check_untouched(board);
     EXPECT_EQ(r.status, c.status) << r.output;
     std::vector<std::string> lines = report_lines(r);
-    const std::string line =
-        "    2  DIRS/DIR002  mixed line ends: a run reads each line that ends in LF alone as one "
-        "with the line after it" +
-        c.says + remedy_for(TextFault::kLfLineEnds, "DIRS/DIR002").said();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.output;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), verdict[c.status]);
+    if (c.mended_entries == 0 || !sed) continue;
+
+    test::ProcessOptions in_board;
+    in_board.working_directory = board.path();
+    ProcessResult mend = test::run_bash(c.line.substr(c.line.find("sed -i")), in_board);
+    ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
+    ProcessResult mended = check_untouched(board);
+    EXPECT_EQ(mended.status, 0) << mended.output;
+    std::string fine = shown + "    " + std::to_string(c.mended_entries) + " entries  fine";
+    std::vector<std::string> after = report_lines(mended);
+    EXPECT_NE(std::find_if(after.begin(), after.end(),
+                           [&](const std::string& l) {
+                             return l.starts_with(fine) && l.find("LF") == std::string::npos;
+                           }),
+              after.end())
+        << mended.output;
   }
+  if (!sed) GTEST_SKIP() << "sed is not installed: the remedy was not run";
 }
 
 // A Ctrl-Z ends a listing's text: what follows it a run never reads, and

@@ -140,6 +140,13 @@ std::string limit_descriptors(int files) {
 // could not read with few descriptors.
 const std::string kCommand = QUARVELD_COMMAND;
 
+// Lines of shell that run `commands` while the run whose process id is in
+// $`pid` is stopped (SIGSTOP leaves its locks held), so that it cannot end
+// before them however loaded the machine, and then let it go on.
+std::string while_stopped(const std::string& pid, const std::string& commands) {
+  return "kill -STOP $" + pid + "\n" + commands + "\nkill -CONT $" + pid + "\n";
+}
+
 // Runs `script` with bash in the board's folder.
 ProcessResult run_script(const TestBoard& board, const std::string& script) {
   ProcessOptions options;
@@ -506,8 +513,9 @@ TEST(SecondRun, EndsAtOnceWithSeventyAndTheFirstCompletes) {
   // More than the old target's bytes: the first run has rewritten it.
   ProcessResult shell =
       run_script(board, shell_quote(kBinary) + " > first.transcript & first=$!\n" +
-                            until_the_target_holds_more_than(1000) + shell_quote(kBinary) +
-                            " > second.transcript; echo \"second $?\"\n"
+                            until_the_target_holds_more_than(1000) +
+                            while_stopped("first", shell_quote(kBinary) +
+                                                       " > second.transcript; echo \"second $?\"") +
                             "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
 
@@ -530,11 +538,12 @@ TEST(SecondRun, CheckBesideARunSaysSoAndKeepsNoLock) {
   TestBoard board;
   lay_out(board);
   board.write_config(config_lines({.target = kTarget, .always_append = 1, .passes = kPasses}));
-  ProcessResult shell =
-      run_script(board, shell_quote(kBinary) + " > run.transcript & run=$!\n" +
-                            until_the_target_holds_more_than(1000) + shell_quote(kBinary) +
-                            " --check > check.transcript; echo \"check $?\"\n"
-                            "wait $run; echo \"run $?\"");
+  ProcessResult shell = run_script(
+      board, shell_quote(kBinary) + " > run.transcript & run=$!\n" +
+                 until_the_target_holds_more_than(1000) +
+                 while_stopped("run", shell_quote(kBinary) +
+                                          " --check > check.transcript; echo \"check $?\"") +
+                 "wait $run; echo \"run $?\"");
   EXPECT_EQ(shell.output, "check 1\nrun 0\n") << shell.errors << board.read("check.transcript");
   ProcessResult check;
   check.output = board.read("check.transcript");
@@ -601,8 +610,9 @@ TEST(SecondRun, BoardFolderThatCannotBeListedIsLockedByItsConfiguration) {
       board, "(" + program + " > /dev/null) & first=$!\n" +
                  // Not for ever where the first run ends at once.
                  "until [ \"$(wc -c < " + kTarget +
-                 " 2>/dev/null)\" -gt 1000 ] || ! kill -0 $first; do sleep 0.002; done\n" + "(" +
-                 program + " > /dev/null); echo \"second $?\"\nwait $first; echo \"first $?\"");
+                 " 2>/dev/null)\" -gt 1000 ] || ! kill -0 $first; do sleep 0.002; done\n" +
+                 while_stopped("first", "(" + program + " > /dev/null); echo \"second $?\"") +
+                 "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
   EXPECT_TRUE(board.read(kTarget) == blocks(kPasses))
       << "the target holds " << board.read(kTarget).size() << " bytes, not the first run's "
@@ -675,12 +685,12 @@ TEST(SecondRun, RefusedAfterTheConfigurationIsSavedByRenaming) {
   const std::string config = board.read("QUARVELD.CFG");
   struct stat before {};
   ASSERT_EQ(::stat(board.at("QUARVELD.CFG").c_str(), &before), 0);
-  ProcessResult shell =
-      run_script(board, shell_quote(kBinary) + " > first.transcript & first=$!\n" +
-                            until_the_target_holds_more_than(1000) +
-                            "sed -i -e 's/^//' QUARVELD.CFG\n" + shell_quote(kBinary) +
-                            " > second.transcript; echo \"second $?\"\n"
-                            "wait $first; echo \"first $?\"");
+  ProcessResult shell = run_script(
+      board, shell_quote(kBinary) + " > first.transcript & first=$!\n" +
+                 until_the_target_holds_more_than(1000) +
+                 while_stopped("first", "sed -i -e 's/^//' QUARVELD.CFG\n" + shell_quote(kBinary) +
+                                            " > second.transcript; echo \"second $?\"") +
+                 "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
   struct stat after {};
   ASSERT_EQ(::stat(board.at("QUARVELD.CFG").c_str(), &after), 0);
@@ -733,12 +743,13 @@ TEST_P(SharedTargetTest, TheSecondRunGets70) {
                                                           .always_append = 1,
                                                           .passes = 3,
                                                           .folder = "../DIRS"})));
-  ProcessResult shell = run_script(board, "(cd ONE && " + limit + "exec " + kCommand +
-                                              " > ../first.transcript) & first=$!\n" +
-                                              until_the_target_holds_more_than(1000) +
-                                              "(cd TWO && exec " + shell_quote(kBinary) +
-                                              " > ../second.transcript); echo \"second $?\"\n"
-                                              "wait $first; echo \"first $?\"");
+  ProcessResult shell = run_script(
+      board, "(cd ONE && " + limit + "exec " + kCommand + " > ../first.transcript) & first=$!\n" +
+                 until_the_target_holds_more_than(1000) +
+                 while_stopped("first", "(cd TWO && exec " + shell_quote(kBinary) +
+                                            " > ../second.transcript); echo "
+                                            "\"second $?\"") +
+                 "wait $first; echo \"first $?\"");
   EXPECT_EQ(shell.output, "second 1\nfirst 0\n") << shell.errors;
   // Standard error names what is held: the target, not the board's file.
   EXPECT_NE(shell.errors.find("error # 70 on " + GetParam().second_target + " -- "),

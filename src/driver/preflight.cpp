@@ -53,7 +53,8 @@ std::string rules_note(long long rules) {
 // as one long line: a line too long (error 15, no count), no entry at all,
 // or one entry that is the whole listing, which a run that picks it copies
 // into the target, bare LFs and all.  A listing of mixed line ends (LF
-// alone beside CR LF) gets the same with its own words.
+// alone beside CR LF) where a run finds no entry or a line too long gets
+// the same with its own words.
 std::string lf_listing_line(TextFiles& files, const std::string& path, std::optional<Whole> count,
                             LineEndMix mix) {
   bool mixed = mix == LineEndMix::kMixed;
@@ -66,13 +67,32 @@ std::string lf_listing_line(TextFiles& files, const std::string& path, std::opti
     line += mixed ? ", and finds no entry (a run that picks it halts); "
                   : " with no entry (a run that picks it halts); ";
   } else {
-    line += mixed ? ", and copies the one entry it finds whole into the target; "
-                  : " and copies whole into the target as one entry; ";
+    line += " and copies whole into the target as one entry; ";
   }
   // The command names the file as the disk holds it: one saved as
   // dir001 is not found by a command that says DIR001.
   return line +
          remedy_for(TextFault::kLfLineEnds, files.found_path(Text(path))).said(kCommandFollows);
+}
+
+// The lines of a listing with entries that end in LF alone, and whether a
+// run copies them: those in an entry's block go into the target with it,
+// LFs and all; the others (a header, the title after a rule) it never
+// copies.
+std::string lone_lfs_words(const EntryCount& counted) {
+  long long all = counted.lone_lfs;
+  long long copied = counted.lone_lfs_in_blocks;
+  std::string words =
+      std::to_string(all) + (all == 1 ? " line ends" : " lines end") + " in LF alone";
+  std::string each = all == 1 ? "it" : "each";
+  if (copied == 0) {
+    return words + ", outside every entry's block: a run reads " + each +
+           " as one with the line after it, but never copies " + (all == 1 ? "it" : "them");
+  }
+  if (copied < all) words += ", " + std::to_string(copied) + " in entries' blocks";
+  return words + ": a run reads " + each +
+         " as one with the line after it, and copies an entry's block into the target with its "
+         "LFs";
 }
 
 // Why the target cannot be written, by the error number the run would end
@@ -264,28 +284,46 @@ class Preflight {
         throw RunError(err::kFileNotFound);
       }
       s_.files.open_input_shared(run_.current_path, f);
-      EntryCount counted = count_entries(s_.files.reading(f));
+      EntryCount counted = count_entries(s_.files.reading(f), CountWalk::kLoneLfs);
       Whole count = counted.entries;
-      LineEndMix mix = count <= Whole(1) ? line_ends_of(f) : LineEndMix::kCr;
-      bool lf_only = mix != LineEndMix::kCr;
+      // Lines are parted at CR alone: a listing of more than one line has a
+      // CR, and one line is looked at again for it.
+      LineEndMix mix = counted.lone_lfs == 0 ? LineEndMix::kCr
+                       : counted.lines > 1   ? LineEndMix::kMixed
+                                             : line_ends_of(f);
+      if (counted.lone_lfs != 0 && mix == LineEndMix::kCr) mix = LineEndMix::kMixed;
       std::string note_of_rules = rules_note(counted.rules);
       if (counted.ctrl_z) note_of_rules += ctrl_z_note(f);
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
+      const std::string remedy =
+          remedy_for(TextFault::kLfLineEnds, s_.files.found_path(Text(path))).said(kCommandFollows);
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
         show(kHaltColour,
-             line + (lf_only ? lf_listing_line(s_.files, path, Whole(0), mix)
-                             : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
-      } else if (lf_only) {
+             line + (mix != LineEndMix::kCr
+                         ? lf_listing_line(s_.files, path, Whole(0), mix)
+                         : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
+      } else if (mix == LineEndMix::kLfOnly) {
         // The one long line looks like an entry: a run that picks it
         // completes, but puts the whole listing into the target as one
         // entry.  The check fails such a board as it fails one that aborts.
         ++failing_;
         spoils_target_ = true;
         show(kAbortColour, line + lf_listing_line(s_.files, path, Whole(1), mix));
+      } else if (counted.lone_lfs_in_blocks != 0) {
+        // A run that picks an entry whose block holds a lone LF copies it
+        // into the target as it is: failed as the LF-only listing is.
+        ++failing_;
+        spoils_target_ = true;
+        show(kAbortColour, line + shown_count + "mixed line ends" + note_of_rules + "; " +
+                               lone_lfs_words(counted) + "; " + remedy);
+      } else if (mix == LineEndMix::kMixed) {
+        ++fine_;
+        show(kWarningColour, line + shown_count + "fine" + note_of_rules +
+                                 "; mixed line ends: " + lone_lfs_words(counted) + "; " + remedy);
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);
@@ -487,7 +525,7 @@ class Preflight {
       line += "a run could abort.";
       status = exit_status::kAborted;
     } else if (spoils_target_) {
-      line += "a run could copy a listing whole into the target.";
+      line += "a run could copy lines that end in LF alone into the target.";
       status = exit_status::kAborted;
     } else if (halts_) {
       line += "a run could halt.";
@@ -504,7 +542,8 @@ class Preflight {
   const RunConfig& c_;
   bool aborts_ = false;
   bool halts_ = false;
-  // A listing that a run would copy whole into the target as one entry.
+  // A listing that a run could copy lines of into the target with their
+  // lone LFs: an LF-only one, whole, as one entry, or one of mixed line ends.
   bool spoils_target_ = false;
   // The listing folder is not there: every listing's open raises 76.
   bool folder_fails_ = false;

@@ -1,10 +1,12 @@
-// The two readings of a listing, counting by the dash sweep, against the
+// The two readings of a listing, counting by the dash sweep (and the count
+// that walks every line, with the lone LFs it finds), against the
 // line-by-line readings they stand for: over every sweep this processor
 // runs, every buffer size and way of splitting the reads that the reader's
 // tests use, the same count, the same block, the same error (6, 15, 62) and
 // the same reads of the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +160,47 @@ Outcome count_by_sweep(test::MemoryFile& file, std::size_t buffer) {
   return o;
 }
 
+// The count that walks every line for the check, which also finds the lone
+// LFs: `found` gets what it found.
+Outcome count_by_walk(test::MemoryFile& file, std::size_t buffer, EntryCount& found) {
+  LineReader reader(file, buffer);
+  Outcome o;
+  try {
+    found = count_entries(reader, CountWalk::kLoneLfs);
+    o.count = found.entries.value();
+    o.rules = found.rules;
+    o.ctrl_z = found.ctrl_z;
+  } catch (const RunError& e) {
+    o.error = e.number();
+  }
+  return o;
+}
+
+// The LFs without a CR before them up to the first Ctrl-Z, and those of
+// them in the blocks that a run loads for the entries 1 to `entries` (-1
+// where there are too many entries to load each block).
+struct LoneLfs {
+  long long all = 0;
+  long long in_blocks = -1;
+};
+
+LoneLfs lone_lfs_by_bytes(const std::string& bytes, int entries) {
+  LoneLfs lfs;
+  std::string_view text(bytes);
+  text = text.substr(0, text.find('\x1a'));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    lfs.all += text[i] == '\n' && (i == 0 || text[i - 1] != '\r') ? 1 : 0;
+  }
+  if (entries > 2000) return lfs;
+  lfs.in_blocks = 0;
+  for (int n = 1; n <= entries; ++n) {
+    for (const std::string& line : block_by_bytes(bytes, n).block) {
+      lfs.in_blocks += std::count(line.begin(), line.end(), '\n');
+    }
+  }
+  return lfs;
+}
+
 Outcome block_by_sweep(test::MemoryFile& file, std::size_t buffer, int wanted) {
   LineReader reader(file, buffer);
   Outcome o;
@@ -179,6 +222,7 @@ void expect_same_readings(const std::string& bytes, const std::vector<int>& want
                                                                      std::end(kBuffers)},
                           const std::vector<std::vector<std::size_t>>& read_sizes = kReadSizes) {
   const Outcome counted = count_by_bytes(bytes);
+  const LoneLfs lfs = lone_lfs_by_bytes(bytes, counted.count);
   for (const Sweep& sweep : runnable_sweeps()) {
     ASSERT_TRUE(use_sweep(sweep.kind));
     for (std::size_t buffer : buffers) {
@@ -198,6 +242,18 @@ void expect_same_readings(const std::string& bytes, const std::vector<int>& want
         got.reads = by_sweep.reads();
         got.position = by_sweep.position();
         ASSERT_EQ(got, want) << "the count";
+        test::MemoryFile by_walk(bytes, sizes);
+        EntryCount walked;
+        Outcome walk = count_by_walk(by_walk, buffer, walked);
+        walk.reads = by_walk.reads();
+        walk.position = by_walk.position();
+        ASSERT_EQ(walk, want) << "the count line by line";
+        if (want.error == 0) {
+          ASSERT_EQ(walked.lone_lfs, lfs.all) << "lone LFs";
+          if (lfs.in_blocks >= 0) {
+            ASSERT_EQ(walked.lone_lfs_in_blocks, lfs.in_blocks) << "lone LFs in blocks";
+          }
+        }
         for (int n : wanted) {
           Outcome block = block_by_bytes(bytes, n);
           test::MemoryFile block_lines(bytes, sizes);
@@ -305,6 +361,10 @@ TEST(ListingReadings, TheSweepCountsAndLoadsWhatTheLineLoopsDo) {
 // every offset of a block of 64 by a prefix of 0 to 70 bytes.
 TEST(ListingReadings, EdgesOfLinesAndBlocks) {
   const std::string entry = "FILE.ZIP      12345  01-02-93  Entry";
+  // An entry line and sixteen lines with a lone LF each: the first 14 are
+  // the rest of its block.
+  std::string lone_lf_lines = "F10" + std::string(22, ' ') + "-01-93  Entry\r\n";
+  for (int i = 0; i < 16; ++i) lone_lf_lines += std::string(31, ' ') + "| more\nof it\r\n";
   const std::string cases[] = {
       entry + "\r\n\x1a" + entry + "\r\n",                      // Ctrl-Z after an entry
       entry.substr(0, 30) + "\x1a" + "|\r\n" + entry + "\r\n",  // Ctrl-Z in column 31
@@ -312,10 +372,11 @@ TEST(ListingReadings, EdgesOfLinesAndBlocks) {
       std::string(25, 'a') + "-aa-a|\r\n",                      // 31 and a bar past the end
       std::string(25, 'a') + "-aa-aa|\r\n",                     // the bar in column 32
       std::string(25, 'a') + "-aa-aa|\n" + entry + "\r\n",      // a lone LF
-      "\n" + std::string(25, 'a') + "-aa-\r\n",                 // a line that starts with LF
+      std::string(1, '\n').append(25, 'a').append("-aa-\r\n"),  // a line that starts with LF
       "\r\n\r" + entry + "\r\r\n" + entry,                      // CR alone; no end at the end
       std::string(29, '-').append("\r\n- -").append(40, '-').append("\r\n-").append(entry).append(
           "\r\n"),
+      lone_lf_lines,                                     // a block's last line, and past it
       std::string(1006, '-') + "\r\n" + entry + "\r\n",  // the longest line
       std::string(1007, '-') + "\r\n" + entry + "\r\n",  // 15
       entry + "\r\n" + std::string(1007, 'x'),           // 15 at the end

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/description_block.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QUARVELD_SWEEP_X86 1
@@ -540,6 +542,37 @@ std::size_t count_entries_in(const LineReader::Stretch& stretch, EntryTally& tal
   }
   tally = {n, tally.rules + rules.count};
   return to;
+}
+
+EntryCount count_entries_with_lone_lfs(LineReader& lines) {
+  EntryCount count;
+  int entries = 0;
+  // The lines the block of the last entry line may still take: an entry
+  // line opens a block of at most DescriptionBlock::kMaxLines lines, the
+  // next entry line or a rule line ends it, and the lines after a rule up to
+  // the next entry line belong to no block.
+  int block_left = 0;
+  lines.for_each_line([&](std::string_view line) {
+    unsigned kind = entry_line_kind(line);
+    if (kind == 1) {
+      if (++entries > Whole::kMax) throw RunError(err::kOverflow);
+      block_left = DescriptionBlock::kMaxLines;
+    } else if (kind == 2) {
+      ++count.rules;
+      block_left = 0;
+    }
+    auto lfs = static_cast<long long>(std::count(line.begin(), line.end(), '\n'));
+    count.lone_lfs += lfs;
+    if (block_left > 0) {
+      count.lone_lfs_in_blocks += lfs;
+      --block_left;
+    }
+    ++count.lines;
+    return true;
+  });
+  count.entries = Whole(entries);
+  count.ctrl_z = lines.met_ctrl_z();
+  return count;
 }
 
 }  // namespace quarveld

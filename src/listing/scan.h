@@ -98,7 +98,22 @@ struct EntryCount {
   Whole entries;
   long long rules = 0;  // rule lines with the entry columns, not counted
   bool ctrl_z = false;  // a Ctrl-Z ended the text (perhaps as the file's last byte)
+  // Found only by a count that walks the lines (CountWalk::kLoneLfs), else
+  // 0: the LFs without a CR before them, which a run reads as bytes of a
+  // line; those of them in the lines a run copies with an entry (the entry
+  // line and the continuation lines of its block, as load_block takes
+  // them); and the lines, as a run parts them at CR.
+  long long lone_lfs = 0;
+  long long lone_lfs_in_blocks = 0;
+  long long lines = 0;
 };
+
+// How a count goes: by the dash sweep (what a run needs), or line by line,
+// also finding the LFs without a CR before them (what the check needs).
+enum class CountWalk { kSweep, kLoneLfs };
+
+// count_entries line by line, with the lone LFs (CountWalk::kLoneLfs).
+EntryCount count_entries_with_lone_lfs(LineReader& lines);
 
 // The count of a listing's entries that the run makes before it draws one
 // and the check makes for its report: the entry lines of `lines` from where
@@ -107,8 +122,10 @@ struct EntryCount {
 // a line over 1006 characters, as the line loop does.  It looks only at the
 // lines where a "-" has another "-" three bytes before it (the dash sweep)
 // and walks lines one by one only where the sweep halts (a Ctrl-Z, a long
-// run without a CR, the last line) and at the entry line that raises 6.
-inline EntryCount count_entries(LineReader& lines) {
+// run without a CR, the last line) and at the entry line that raises 6.  CountWalk::kLoneLfs walks
+// every line instead, and finds the lone LFs too.
+inline EntryCount count_entries(LineReader& lines, CountWalk walk = CountWalk::kSweep) {
+  if (walk == CountWalk::kLoneLfs) return count_entries_with_lone_lfs(lines);
   EntryTally tally;
   for (;;) {
     bool more = lines.for_each_stretch([&](const LineReader::Stretch& stretch) {
