@@ -373,6 +373,43 @@ TEST(PosixFileSystem, AppendOnlyFileIsToldByItsFacts) {
   EXPECT_FALSE(plain.may_only_grow);
 }
 
+// Whether a file is on one of the kernel's own file systems is remembered
+// per file system: a kernel's file is refused by every call of a disk that
+// has met ordinary files before it (and ordinary files still open after
+// it), and what the examination tells of a file is the identity its open
+// finds.
+TEST(PosixFileSystem, KernelFilesAreRefusedWhateverTheDiskMetBefore) {
+  if (!std::filesystem::exists("/proc/self/comm")) GTEST_SKIP() << "no /proc/self/comm here";
+  TestBoard board;
+  test::CurrentDirectory here{board};
+  board.write("PLAIN", "old\r\n");
+  auto disk = make_system_file_system();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> use;
+  } uses[] = {
+      {"read", [&](const std::string& p) { disk->open_for_reading(p, Sharing::kReadWrite); }},
+      {"write", [&](const std::string& p) { disk->open_for_writing(p, Sharing::kReadWrite); }},
+      {"examine",
+       [&](const std::string& p) {
+         if (int e = disk->examine(p).write_error) throw RunError(e);
+       }},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& use : uses) {
+      SCOPED_TRACE(use.name);
+      EXPECT_EQ(error_of([&] { use.use("PLAIN"); }), 0);
+      EXPECT_EQ(error_of([&] { use.use("/proc/self/comm"); }), err::kPathFileAccessError);
+    }
+  }
+  PathFacts facts = disk->examine("PLAIN");
+  ASSERT_TRUE(facts.id.has_value());
+  EXPECT_EQ(facts.id, disk->open_for_writing("PLAIN", Sharing::kReadWrite)->id());
+  std::unique_ptr<FileLock> lock = disk->lock_file("PLAIN", LockMode::kOpenOnly);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(facts.id, lock->id());
+}
+
 TEST(PosixFileSystem, LinkToAMissingFileIsCreatedWhereItsFolderIs) {
   TestBoard board;
   test::CurrentDirectory here{board};
