@@ -282,8 +282,7 @@ TEST_P(RoundingRun, ValueShowsInTheTarget) {
   EXPECT_EQ(shown_anywhere("Replacing date with today's: 02-01-95"), c.stamps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, RoundingRun, ::testing::ValuesIn(roundings()),
-                         test::case_name);
+INSTANTIATE_TEST_SUITE_P(Values, RoundingRun, ::testing::ValuesIn(roundings()), test::case_name);
 
 TEST_F(ConfigRun, PathLinesKeepTheirBlanks) {
   // A folder whose name starts with a blank, beside one without it.  (Names

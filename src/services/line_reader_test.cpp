@@ -186,7 +186,9 @@ TEST_P(LineReaderSweeps, ReadsWhatIsAppendedAfterTheEndWasReached) {
 INSTANTIATE_TEST_SUITE_P(Sweeps, LineReaderSweeps,
                          ::testing::Values(SweepKind::kPortable, SweepKind::kSse2,
                                            SweepKind::kAvx2),
-                         [](const auto& param_info) { return std::string(sweep_name(param_info.param)); });
+                         [](const auto& param_info) {
+                           return std::string(sweep_name(param_info.param));
+                         });
 
 }  // namespace
 }  // namespace quarveld

@@ -3,8 +3,8 @@
 // Cases of a table are structs with a `name`; PrintTo lets GoogleTest show
 // that name for a failing case (bring it in with `using test::PrintTo;`
 // beside the case type), and case_name names each instance of a table's
-// test after its case (the last argument of INSTANTIATE_TEST_SUITE_P).  error_of tells which error number a piece of code
-// raises.
+// test after its case (the last argument of INSTANTIATE_TEST_SUITE_P).  error_of tells which error
+// number a piece of code raises.
 #pragma once
 
 #include <gtest/gtest.h>

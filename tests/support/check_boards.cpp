@@ -250,7 +250,8 @@ std::vector<WarningCase> warning_cases() {
        "Warning: QUARVELD.CFG has LF-only line ends, which a run reads as one line (error 62); "
        "make them CR LF with sed -i 's/\\r*$/\\r/' QUARVELD.CFG",
        1, "",
-       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i 's/\\r*$/\\r/' "
+       "LF-only line ends, which a run reads as one line; make them CR LF with sed -i "
+       "'s/\\r*$/\\r/' "
        "@/QUARVELD.CFG"},
       // The LF-only remedy made twice over.  Line 9, the passes, now reads
       // as excluded_dir_5: 0.
