@@ -40,9 +40,11 @@ void load_configuration(RunState& run, LockMode mode) {
   s.files.close_file(f);
   // Another board's run may write the same target (its own QUARVELD.CFG
   // naming it, by another spelling or through a link).
-  // What another run holds is the target now: a 70 names it.
+  // What another run holds is the target then: a 70 names it.  The
+  // configuration's path is the current path again once the lock is taken.
   run.current_path = c.target_listing;
   s.files.lock_target(c.target_listing, mode);
+  run.current_path = run.config_path;
   s.console.print_line({"CFG file records loaded!"});
 }
 
