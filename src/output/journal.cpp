@@ -318,6 +318,14 @@ void record_block(RunState& run, Whole f, std::uint64_t length, std::string_view
     // Made by the run's first record only: a journal removed during the
     // run (its folder with it) is not made anew.
     files.open_update(Text(kJournalFileName), j, !run.journal.written);
+    // A target that is the journal's own file (line 6 naming QUARVELD.JNL,
+    // by any spelling or link) gets no journal: a record would overwrite
+    // the listing's first bytes.
+    if (files.file_id(j) == id) {
+      files.close_file(j);
+      run.journal.kept = false;
+      return;
+    }
     files.write_at(j, 0, record);
     files.close_file(j);
     run.journal.written = true;

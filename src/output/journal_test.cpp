@@ -183,6 +183,19 @@ INSTANTIATE_TEST_SUITE_P(
             Kind::kDiffers}),
     test::case_name);
 
+// A target that is the journal's own file is written as any target, and
+// no record ever lands in it.
+TEST(Journal, ATargetThatIsTheJournalsFileGetsNoRecord) {
+  for (const char* target : {"QUARVELD.JNL", "quarveld.jnl"}) {
+    SCOPED_TRACE(target);
+    Board b(3, target);
+    ASSERT_EQ(b.run(), 0);
+    EXPECT_EQ(b.board.read(target), kBlock + kBlock + kBlock);
+    ASSERT_EQ(b.run(), 0) << "a second run reads the listing as no record";
+    EXPECT_EQ(b.board.read(target), kBlock + kBlock + kBlock + kBlock + kBlock + kBlock);
+  }
+}
+
 // The record follows the target's file, not its name: a board whose line
 // 6 now names another file leaves both alone.
 TEST(Journal, ATargetRenamedInLineSixIsNotTheRecordedFile) {
