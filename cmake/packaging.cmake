@@ -5,7 +5,10 @@
 # CPack makes a Debian package of the same files.  For Windows, CPack makes a
 # zip of quarveld.exe, its manual rendered for Windows as Windows text
 # (quarveld.txt), a README of its own for Windows (README.txt, with the
-# terms), the sample board and the Task Scheduler example instead.
+# terms and what the sample board is), the sample board and the Task
+# Scheduler example instead: every text file in it is Windows text, and
+# nothing in it is for Linux only (examples/README.md, the systemd units,
+# the crontab line, the shell script).
 
 if(WIN32)
   # The manual, rendered by groff when the program is built.
@@ -27,7 +30,6 @@ if(WIN32)
 
   install(TARGETS quarveld RUNTIME DESTINATION .)
   install(FILES examples/windows/README.txt ${QUARVELD_MANUAL_TEXT} DESTINATION .)
-  install(FILES examples/README.md DESTINATION examples)
   install(DIRECTORY examples/board DESTINATION examples)
   install(DIRECTORY examples/windows DESTINATION examples PATTERN README.txt EXCLUDE)
   set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

@@ -1,7 +1,8 @@
 # What the Windows zip holds, as `cmake --install` lays it out for CPack:
 # the program, its manual rendered for Windows as Windows text beside it
 # (which --help names), the Windows README with the terms, the sample board
-# and the Task Scheduler example, the text files with CR LF line ends.
+# and the Task Scheduler example; every other file is Windows text with CR
+# LF line ends, and none is one of the examples for Linux.
 #   cmake -DBUILD=<the Windows build> -DSCRATCH=<a folder to install into> -P windows_zip.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH}
@@ -10,7 +11,7 @@ if(failed)
   message(FATAL_ERROR "cmake --install ${BUILD} failed")
 endif()
 
-foreach(name quarveld.exe README.txt quarveld.txt examples/README.md examples/board/QUARVELD.CFG
+foreach(name quarveld.exe README.txt quarveld.txt examples/board/QUARVELD.CFG
     examples/windows/quarveld-nightly.xml examples/windows/quarveld-nightly.cmd)
   if(NOT EXISTS ${SCRATCH}/${name})
     message(FATAL_ERROR "the zip lacks ${name}")
@@ -30,9 +31,17 @@ function(expect_windows_text name)
     message(FATAL_ERROR "${name} is not Windows text: ${lf} line feeds, ${crlf} of them after a CR")
   endif()
 endfunction()
-foreach(name quarveld.txt README.txt examples/windows/quarveld-nightly.xml
-    examples/windows/quarveld-nightly.cmd)
-  expect_windows_text(${name})
+# The listings of the sample board included, which are MS-DOS text as
+# well.  The Linux examples (README.md with its shell commands, the systemd
+# units, the crontab line, the script) stay out of the zip.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SCRATCH} ${SCRATCH}/*)
+foreach(name ${files})
+  if(name MATCHES "(^|/)(systemd|crontab)(/|$)|\\.(md|sh|service|timer)$")
+    message(FATAL_ERROR "the zip holds ${name}, which is for Linux")
+  endif()
+  if(NOT name STREQUAL "quarveld.exe")
+    expect_windows_text(${name})
+  endif()
 endforeach()
 
 # `text` holds each of the words after it, and none of the words after NONE.
@@ -66,7 +75,8 @@ if(at EQUAL -1)
 endif()
 expect_words(README.txt "${readme}" "Unzip" "QUARVELD.CFG" "quarveld --check"
   "ERRORLEVEL" "schtasks /create /tn QUARVELD /xml quarveld-nightly.xml" "quarveld-nightly.cmd"
-  NONE "cmake" "apt " "sed -i" "/usr/" "crontab" "systemd" "man quarveld")
+  "cd examples\\board" "..\\..\\quarveld.exe --check" "UPLOADS\\NEWUPLDS" "DIR004"
+  NONE "cmake" "apt " "sed -i" "/usr/" "crontab" "systemd" "man quarveld" "README.md")
 
 # The manual as plain text: its sections, the Windows one among them, and no
 # overstriking or escape sequences for bold and underlining.  It is the
@@ -80,8 +90,8 @@ expect_words(quarveld.txt "${manual}" "NAME\n" "EXIT STATUS\n" "WINDOWS\n" "scht
   "CONOUT$" "\n       .\\QUARVELD.CFG\n" "\n       README.txt\n" "\n       quarveld.txt\n"
   "examples\\windows\\quarveld-nightly.xml" "cd \\PCB\n" "quarveld --check && quarveld"
   "a double quote, a control character"
-  NONE "systemd" "{ echo" "changelog" "copyright" "/srv/bbs/pcb\n" "flock" "chattr" "ulimit"
-  "umask" "symbolic link" "superuser" "SIGKILL (" "\n       129 " "\n       143 ")
+  NONE "README.md" "systemd" "{ echo" "changelog" "copyright" "/srv/bbs/pcb\n" "flock" "chattr"
+  "ulimit" "umask" "symbolic link" "superuser" "SIGKILL (" "\n       129 " "\n       143 ")
 string(ASCII 8 backspace)
 string(ASCII 27 escape)
 foreach(byte "${backspace}" "${escape}")
