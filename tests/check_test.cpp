@@ -192,7 +192,10 @@ TEST(Check, LargestBoardGivesEveryNumberItsLine) {
   std::vector<std::string> lines = report_lines(r);
   ASSERT_EQ(lines.size(), 3u + 32767u + 2u);
   EXPECT_EQ(lines[3 + 776], "  777  DIRS/DIR777      2 entries  fine");
-  EXPECT_EQ(lines[3 + 777], "  778  DIRS/DIR778  not found: a run that picks it aborts (error 53)");
+  EXPECT_EQ(lines[3 + 777],
+            "  778  DIRS/DIR778  not found: a run that picks it aborts (error 53); "
+            "highest_dir_number (line 8) below 778, or an exclusion in lines 1 to 5, keeps a run "
+            "from picking it");
   EXPECT_EQ(lines[3 + 32766], "32767  DIRS/DIR32767      2 entries  fine");
   EXPECT_EQ(lines.back(),
             "Listings: 3 fine, 0 empty, 32764 failing, 0 excluded; target fine: a run could "
@@ -780,31 +783,52 @@ TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
 }
 
 // A Ctrl-Z ends a listing's text: what follows it a run never reads, and
-// the listing's line says where the text ends and how much is hidden.
+// the listing's line says where the text ends, how much is hidden and the
+// command that takes the Ctrl-Z out, which brings those lines back.  A line
+// that names the line-end remedy keeps that one command.
 TEST(Check, CtrlZInsideAListingIsNotedWithTheLinesAfterIt) {
   const std::string two = kTwoEntries;  // four lines, two of them entries
   const std::string more = test::continuation_line("more");
+  const std::string remedy = "; " + remedy_for(TextFault::kEarlyCtrlZ, "DIRS/DIR002").said();
   const struct {
     const char* name;
     std::string bytes;
     std::string line;
+    int mended_entries;  // after the remedy; 0: the line gives none
   } cases[] = {
       {"entries after it", two + "\x1a" + two + dos_lines({more}),
        "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
-       "never reads the 5 lines after it"},
+       "never reads the 5 lines after it" +
+           remedy,
+       4},
       {"in an entry line",
        two + test::entry_line("CUT.ZIP", 5, "01-02-94", "Cut") + "\x1a" + " here\r\n" + two,
        "    2  DIRS/DIR002      3 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
-       "never reads the 5 lines after it"},
+       "never reads the 5 lines after it" +
+           remedy,
+       5},
       {"as the first byte", "\x1a" + two,
-       "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts; its text ends at a "
-       "Ctrl-Z in line 1, and a run never reads the 4 lines after it"},
+       "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts; exclude it in lines 1 "
+       "to 5 until it holds an entry; its text ends at a Ctrl-Z in line 1, and a run never reads "
+       "the 4 lines after it" +
+           remedy,
+       2},
       {"one line after it", two + "\x1a" + "tail",
        "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
-       "never reads the line after it"},
-      {"at the end of the file", two + "\x1a", "    2  DIRS/DIR002      2 entries  fine"},
-      {"before line ends only", two + "\x1a\r\n\r\n", "    2  DIRS/DIR002      2 entries  fine"},
+       "never reads the line after it" +
+           remedy,
+       2},
+      {"after a line that ends in LF alone", "Header\n" + two + "\x1a" + two,
+       "    2  DIRS/DIR002      2 entries  fine; its text ends at a Ctrl-Z in line 5, and a run "
+       "never reads the 4 lines after it; mixed line ends: 1 line ends in LF alone, outside "
+       "every entry's block: a run reads it as one with the line after it, but never copies "
+       "it; " +
+           remedy_for(TextFault::kLfLineEnds, "DIRS/DIR002").said(),
+       0},
+      {"at the end of the file", two + "\x1a", "    2  DIRS/DIR002      2 entries  fine", 0},
+      {"before line ends only", two + "\x1a\r\n\r\n", "    2  DIRS/DIR002      2 entries  fine", 0},
   };
+  const bool sed = test::program_available("sed");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBoard board;
@@ -813,7 +837,20 @@ TEST(Check, CtrlZInsideAListingIsNotedWithTheLinesAfterIt) {
     ProcessResult r = check_untouched(board);
     std::vector<std::string> lines = report_lines(r);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
+    if (c.mended_entries == 0 || !sed) continue;
+
+    test::ProcessOptions in_board;
+    in_board.working_directory = board.path();
+    ProcessResult mend = test::run_bash(c.line.substr(c.line.find("sed -i")), in_board);
+    ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
+    ProcessResult mended = check_untouched(board);
+    EXPECT_EQ(mended.status, 0) << mended.output;
+    std::string fine =
+        "    2  DIRS/DIR002      " + std::to_string(c.mended_entries) + " entries  fine";
+    std::vector<std::string> after = report_lines(mended);
+    EXPECT_NE(std::find(after.begin(), after.end(), fine), after.end()) << mended.output;
   }
+  if (!sed) GTEST_SKIP() << "sed is not installed: the remedy was not run";
 }
 
 // One fault, one line: a listing folder that is not there is said once,
@@ -934,23 +971,26 @@ TEST(Check, LinesFitTheScreen) {
   board.write("NEWUPLDS", dos_lines({"old text"}));
   ProcessResult r = check_untouched(board);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(r.lines(), (std::vector<std::string>{
-                           "Loading CFG file records.",
-                           "CFG file records loaded!",
-                           "Listing folder",
-                           folder + "/:",
-                           "        found",
-                           "    1",
-                           folder + "/DIR001",
-                           "       2 entries  fine",
-                           "    2",
-                           folder + "/DIR002",
-                           "       not found: a run that picks it aborts (error 53)",
-                           "Target NEWUPLDS: found; a run rewrites it in its first pass",
-                           "Listings: 1 fine, 0 empty, 1 failing, 0 excluded; target fine: a run "
-                           "could",
-                           "          abort.",
-                       }))
+  EXPECT_EQ(r.lines(),
+            (std::vector<std::string>{
+                "Loading CFG file records.",
+                "CFG file records loaded!",
+                "Listing folder",
+                folder + "/:",
+                "        found",
+                "    1",
+                folder + "/DIR001",
+                "       2 entries  fine",
+                "    2",
+                folder + "/DIR002",
+                "       not found: a run that picks it aborts (error 53); highest_dir_number",
+                "       (line 8) below 2, or an exclusion in lines 1 to 5, keeps a run from",
+                "       picking it",
+                "Target NEWUPLDS: found; a run rewrites it in its first pass",
+                "Listings: 1 fine, 0 empty, 1 failing, 0 excluded; target fine: a run "
+                "could",
+                "          abort.",
+            }))
       << r.output;
 }
 

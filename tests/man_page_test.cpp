@@ -253,19 +253,22 @@ std::string in_roff_escaped(std::string_view text) {
 
 // The remedies the page and the README name are the program's own, written
 // once in its code: the one sed expression for line ends of any mix (safe
-// to run again), the one for a byte-order mark, and the Windows command.
+// to run again), the one for a byte-order mark, the one for a Ctrl-Z, and
+// the Windows command.
 // The page names one more sed command, as the way LF-only files come about.
 TEST(ManPage, RemediesAreThoseTheProgramNames) {
   std::string line_ends =
       quoted(remedy_for(TextFault::kLfLineEnds, "F", CommandShell::kPosixShell).command);
   std::string mark =
       quoted(remedy_for(TextFault::kUtf8Mark, "F", CommandShell::kPosixShell).command);
+  std::string ctrl_z =
+      quoted(remedy_for(TextFault::kEarlyCtrlZ, "F", CommandShell::kPosixShell).command);
   EXPECT_EQ(quoted(remedy_for(TextFault::kDoubledCr, "F", CommandShell::kPosixShell).command),
             line_ends);
   std::string page = read_file(QUARVELD_MAN_PAGE);
   EXPECT_EQ(sed_expressions(page, "\\-"),
             (std::set<std::string>{in_roff_escaped(line_ends), in_roff_escaped(mark),
-                                   in_roff_escaped("s/\\r$//")}));
+                                   in_roff_escaped(ctrl_z), in_roff_escaped("s/\\r$//")}));
   EXPECT_EQ(sed_expressions(read_file(QUARVELD_SOURCE_DIR "/README.md"), "-"),
             (std::set<std::string>{line_ends}));
   std::string windows =

@@ -292,8 +292,12 @@ class Preflight {
                        : counted.lines > 1   ? LineEndMix::kMixed
                                              : line_ends_of(f);
       if (counted.lone_lfs != 0 && mix == LineEndMix::kCr) mix = LineEndMix::kMixed;
-      std::string note_of_rules = rules_note(counted.rules);
-      if (counted.ctrl_z) note_of_rules += ctrl_z_note(f);
+      const std::string rules = rules_note(counted.rules);
+      // A line carries one command, at its end: the Ctrl-Z's remedy is
+      // given where no line-end remedy follows.
+      bool other_remedy = mix != LineEndMix::kCr || counted.lone_lfs_in_blocks != 0;
+      const std::string ctrl_z = counted.ctrl_z ? ctrl_z_note(f, path, !other_remedy) : "";
+      const std::string note_of_rules = rules + ctrl_z;
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
@@ -305,7 +309,9 @@ class Preflight {
         show(kHaltColour,
              line + (mix != LineEndMix::kCr
                          ? lf_listing_line(s_.files, path, Whole(0), mix)
-                         : shown_count + ("empty: a run that picks it halts" + note_of_rules)));
+                         : shown_count +
+                               ("empty: a run that picks it halts" + rules +
+                                "; exclude it in lines 1 to 5 until it holds an entry" + ctrl_z)));
       } else if (mix == LineEndMix::kLfOnly) {
         // The one long line looks like an entry: a run that picks it
         // completes, but puts the whole listing into the target as one
@@ -336,17 +342,25 @@ class Preflight {
       note(Outcome::kAborts);
       // The folder's line said it for every listing in it.
       if (folder_fails_ && e.number() == err::kPathNotFound) return;
-      show(kAbortColour, line + (lf_only ? lf_listing_line(s_.files, path, std::nullopt, mix)
-                                         : with_error(listing_words(e.number()),
-                                                      "a run that picks it", e.number())));
+      std::string verdict =
+          lf_only ? lf_listing_line(s_.files, path, std::nullopt, mix)
+                  : with_error(listing_words(e.number()), "a run that picks it", e.number());
+      // Whether a listing of this number is yet to come or not, a run
+      // that never draws the number never opens it.
+      if (e.number() == err::kFileNotFound) {
+        verdict += "; highest_dir_number (line 8) below " + std::to_string(number.value()) +
+                   ", or an exclusion in lines 1 to 5, keeps a run from picking it";
+      }
+      show(kAbortColour, line + verdict);
     }
   }
 
   // The note on a listing's line for a Ctrl-Z that ends its text before
   // lines that a run never reads: the line it stands in, and how many lines
-  // follow it (as a run would part them, at CR).  Empty when nothing but
+  // follow it (as a run would part them, at CR), and with `remedy` how to
+  // take the Ctrl-Z out of the listing at `path`.  Empty when nothing but
   // line ends follows it, as a Ctrl-Z at the end of an MS-DOS file.
-  std::string ctrl_z_note(Whole f) {
+  std::string ctrl_z_note(Whole f, const std::string& path, bool remedy) {
     std::uint64_t line = 1;   // the line the Ctrl-Z stands in
     std::uint64_t after = 0;  // lines after it
     bool met = false;         // the Ctrl-Z has been read
@@ -377,7 +391,10 @@ class Preflight {
     if (after == 0) return "";
     return "; its text ends at a Ctrl-Z in line " + std::to_string(line) + ", and a run never " +
            "reads the " + (after == 1 ? std::string("line") : std::to_string(after) + " lines") +
-           " after it";
+           " after it" +
+           (remedy ? "; " + remedy_for(TextFault::kEarlyCtrlZ, s_.files.found_path(Text(path)))
+                                .said(kCommandFollows)
+                   : std::string());
   }
 
   // How the lines of open listing f end, by its first 4096 bytes (up to a

@@ -60,6 +60,9 @@ Remedy posix_remedy(TextFault fault, std::string_view path) {
       return {"make them CR LF with", "sed -i '" + std::string(kOneCrLfPerLine) + "' " + file};
     case TextFault::kUtf8Mark:
       return {"remove it with", "sed -i '1s/^\\xEF\\xBB\\xBF//' " + file};
+    case TextFault::kEarlyCtrlZ:
+      // Every Ctrl-Z goes, a closing one too, which a run does without.
+      return {"remove the Ctrl-Z with", "sed -i 's/\\x1a//g' " + file};
   }
   return {};
 }
@@ -85,6 +88,9 @@ Remedy prompt_remedy(TextFault fault, std::string_view path) {
           ""};
     case TextFault::kUtf8Mark:
       return {"remove it: open it in Notepad and save it with Save As, encoding ANSI", ""};
+    case TextFault::kEarlyCtrlZ:
+      // TYPE and MORE stop at a Ctrl-Z, COPY without /B too: words only.
+      return {"remove the Ctrl-Z in an editor that changes no other byte", ""};
   }
   return {};
 }

@@ -20,6 +20,7 @@ enum class TextFault {
   kLfLineEnds,  // lines end in LF alone, which a run does not take for a line end
   kDoubledCr,   // lines end in CR CR LF
   kUtf8Mark,    // a UTF-8 byte-order mark in front of the first line
+  kEarlyCtrlZ,  // a Ctrl-Z ends the text before lines that a run never reads
 };
 
 // A remedy: what to do, in words, and the command that does it (empty when

@@ -28,6 +28,10 @@ TEST(Remedies, EachShellsWords) {
        "make them CR LF with sed -i 's/\\r*$/\\r/' QUARVELD.CFG"},
       {CommandShell::kPosixShell, TextFault::kUtf8Mark, "QUARVELD.CFG",
        "remove it with sed -i '1s/^\\xEF\\xBB\\xBF//' QUARVELD.CFG"},
+      {CommandShell::kPosixShell, TextFault::kEarlyCtrlZ, "MY DIRS/DIR001",
+       "remove the Ctrl-Z with sed -i 's/\\x1a//g' 'MY DIRS/DIR001'"},
+      {CommandShell::kCommandPrompt, TextFault::kEarlyCtrlZ, "DIRS\\DIR001",
+       "remove the Ctrl-Z in an editor that changes no other byte"},
       {CommandShell::kCommandPrompt, TextFault::kLfLineEnds, "DIRS\\DIR001",
        "make them CR LF at the command prompt with type DIRS\\DIR001 | more /p > "
        "DIRS\\DIR001.NEW && move /y DIRS\\DIR001.NEW DIRS\\DIR001"},
@@ -53,7 +57,8 @@ TEST(Remedies, EachShellsWords) {
 
 // Without a shell named, the remedy is in this system's shell's words.
 TEST(Remedies, InThisSystemsShellByDefault) {
-  for (TextFault fault : {TextFault::kLfLineEnds, TextFault::kDoubledCr, TextFault::kUtf8Mark}) {
+  for (TextFault fault : {TextFault::kLfLineEnds, TextFault::kDoubledCr, TextFault::kUtf8Mark,
+                          TextFault::kEarlyCtrlZ}) {
     EXPECT_EQ(remedy_for(fault, "DIRS/DIR001").said(),
               remedy_for(fault, "DIRS/DIR001", system_command_shell()).said());
   }

@@ -18,13 +18,16 @@ std::vector<BoardCase> check_boards() {
                 kAllFine, 0},
       BoardCase{"empty_listing",
                 [](const TestBoard& b) { b.write("DIRS/DIR002", dos_lines({"Header only"})); },
-                "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts",
+                "    2  DIRS/DIR002      0 entries  empty: a run that picks it halts; exclude it "
+                "in lines 1 to 5 until it holds an entry",
                 "Listings: 2 fine, 1 empty, 0 failing, 0 excluded; target fine: a run could "
                 "halt.",
                 2, 2},
       BoardCase{"missing_listing",
                 [](const TestBoard& b) { std::filesystem::remove(b.at("DIRS/DIR002")); },
-                "    2  DIRS/DIR002  not found: a run that picks it aborts (error 53)",
+                "    2  DIRS/DIR002  not found: a run that picks it aborts (error 53); "
+                "highest_dir_number (line 8) below 2, or an exclusion in lines 1 to 5, keeps a "
+                "run from picking it",
                 kOneListingFails, 1, 2},
       BoardCase{"read_only_target",
                 [](const TestBoard& b) { ::chmod(b.at("NEWUPLDS").c_str(), 0444); },
@@ -35,7 +38,8 @@ std::vector<BoardCase> check_boards() {
                   b.write("DIRS/DIR001", "");
                   std::filesystem::remove(b.at("DIRS/DIR003"));
                 },
-                "    1  DIRS/DIR001      0 entries  empty: a run that picks it halts",
+                "    1  DIRS/DIR001      0 entries  empty: a run that picks it halts; exclude it "
+                "in lines 1 to 5 until it holds an entry",
                 "Listings: 1 fine, 1 empty, 1 failing, 0 excluded; target fine: a run could "
                 "abort.",
                 1, -1},
@@ -127,7 +131,9 @@ std::vector<BoardCase> check_boards() {
                       config_lines({.target = "NEWUPLDS", .highest = 3, .passes = 0, .stamp = 1}));
                   std::filesystem::remove(b.at("DIRS/DIR001"));
                 },
-                "    1  DIRS/DIR001  not found: a run that picks it aborts (error 53)",
+                "    1  DIRS/DIR001  not found: a run that picks it aborts (error 53); "
+                "highest_dir_number (line 8) below 1, or an exclusion in lines 1 to 5, keeps a "
+                "run from picking it",
                 "Listings: 2 fine, 0 empty, 1 failing, 0 excluded; target fine: with no "
                 "passes, a run would complete.",
                 0},
