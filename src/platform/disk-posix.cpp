@@ -94,9 +94,7 @@ int error_number(int system_error) {
 // reports there what it could not write: 61 when it had no room or the
 // file grew past its limit, 57 otherwise.
 int close_error_number(int system_error) {
-  return system_error == ENOSPC || system_error == EDQUOT || system_error == EFBIG
-             ? err::kDiskFull
-             : err::kDeviceIoError;
+  return error_number(system_error) == err::kDiskFull ? err::kDiskFull : err::kDeviceIoError;
 }
 
 bool is_folder(const std::string& path) {
