@@ -223,6 +223,25 @@ std::string resolve_path(std::string_view path) {
   return dos_lookup(written, written.front() == '/' ? 1 : 0, PosixFolders());
 }
 
+// Asks `status_at` (0, or -1 with errno set) about `path` as written, and
+// when that fails about the path the lookup finds, if it is another one: a
+// path that is there as written is what the lookup gives, as the lookup
+// looks up only the names that are not there.  Leaves `real` the path last
+// asked about and errno its failure.
+template <typename StatusAt>
+int status_found(std::string_view path, std::string& real, StatusAt status_at) {
+  real = written_path(path);
+  if (status_at(real) == 0) return 0;
+  int written_error = errno;
+  std::string looked_up = resolve_path(path);
+  if (looked_up == real) {
+    errno = written_error;  // the same path, asked again: the same answer
+    return -1;
+  }
+  real = std::move(looked_up);
+  return status_at(real);
+}
+
 // ===========================================================================
 // 3. Opens and creates.
 //
@@ -661,21 +680,9 @@ bool short_of_resources(int system_error) {
 // ends the run with its error number: the lock is never skipped for it.
 std::unique_ptr<FileLock> lock_file_at(std::string_view path, LockMode mode) {
   if (!nameable(path)) return nullptr;
-  // A path that is there as written is what the lookup gives.
-  std::string real = written_path(path);
+  std::string real;
   struct stat st {};
-  int found = ::stat(real.c_str(), &st);
-  if (found != 0) {
-    int written_error = errno;
-    std::string looked_up = resolve_path(path);
-    if (looked_up != real) {
-      real = std::move(looked_up);
-      found = ::stat(real.c_str(), &st);
-    } else {
-      errno = written_error;  // the same path, asked again: the same answer
-    }
-  }
-  if (found != 0) {
+  if (status_found(path, real, [&](const std::string& p) { return ::stat(p.c_str(), &st); }) != 0) {
     if (errno == ENOENT) return lock_to_come();
     if (short_of_resources(errno)) throw RunError(error_number(errno));
     return nullptr;  // whoever opens it meets the failure
@@ -723,22 +730,11 @@ PathFacts examine_path(std::string_view path, FileSystemKinds& kinds) {
     facts.write_error = err::kBadFileName;
     return facts;
   }
-  // A path that is there as written is what the lookup gives (it looks up
-  // only the names that are not there), so its stat is all that is needed.
-  std::string real = written_path(path);
+  std::string real;
   struct stat st {};
   bool may_only_grow = false;
-  int found = posix::status_at(real, st, may_only_grow);
-  if (found != 0) {
-    int written_error = errno;
-    std::string looked_up = resolve_path(path);
-    if (looked_up != real) {
-      real = std::move(looked_up);
-      found = posix::status_at(real, st, may_only_grow);
-    } else {
-      errno = written_error;  // the same path, asked again: the same answer
-    }
-  }
+  int found = status_found(
+      path, real, [&](const std::string& p) { return posix::status_at(p, st, may_only_grow); });
   if (found != 0) {
     int saved = errno;
     facts.write_error = open_error_number(saved, real);
