@@ -7,15 +7,11 @@
 
 namespace quarveld {
 
-std::string dos_key(std::string_view name) {
-  return dos_upper(name);
-}
-
 std::string dos_match(const std::vector<std::string>& entries, std::string_view name) {
-  std::string key = dos_key(name);
+  std::string key = dos_upper(name);
   std::string best;
   for (const std::string& entry : entries) {
-    if (entry.size() == key.size() && dos_key(entry) == key && (best.empty() || entry < best)) {
+    if (entry.size() == key.size() && dos_upper(entry) == key && (best.empty() || entry < best)) {
       best = entry;
     }
   }
@@ -49,12 +45,12 @@ std::string dos_lookup(const std::string& path, std::size_t start, const FolderL
 
 DosNames::DosNames(const std::vector<std::string>& names) {
   keys_.reserve(names.size());
-  for (const std::string& name : names) keys_.push_back(dos_key(name));
+  for (const std::string& name : names) keys_.push_back(dos_upper(name));
   std::sort(keys_.begin(), keys_.end());
 }
 
 bool DosNames::holds(std::string_view name) const {
-  return std::binary_search(keys_.begin(), keys_.end(), dos_key(name));
+  return std::binary_search(keys_.begin(), keys_.end(), dos_upper(name));
 }
 
 }  // namespace quarveld

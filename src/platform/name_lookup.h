@@ -36,11 +36,9 @@ class FolderLister {
   virtual bool list(const std::string& folder, std::vector<std::string>& names) const = 0;
 };
 
-// `name` as DOS compares names: every byte as dos_upper gives it.
-std::string dos_key(std::string_view name);
-
 // The entry among `entries` that DOS takes for `name`: the first in byte
-// order of those whose key is name's; empty when none is.
+// order of those that dos_upper folds to what it folds `name` to; empty when
+// none is.
 std::string dos_match(const std::vector<std::string>& entries, std::string_view name);
 
 // `path` with each name after its first `start` bytes (a root, a drive)
