@@ -548,11 +548,11 @@ class StandardOutput : public TerminalSink {
   // `terminal`: standard output is a terminal, which the sink looks after
   // (the echo, job control); its writes to a terminal never wait for ever
   // either way.
-  explicit StandardOutput(bool terminal) : terminal_(terminal), kind_(stream_kind(STDOUT_FILENO)) {
+  explicit StandardOutput(bool terminal) : kind_(stream_kind(STDOUT_FILENO)) {
     // The check's report on a terminal writes through a descriptor of its
     // own too, so that a stopped terminal cannot hold its end either.
     if (kind_ == Stream::kTerminal) terminal_fd_ = open_terminal_again();
-    if (!terminal_) return;
+    if (!terminal) return;
     looking_after_ = true;
     watch_job_control();
     look_after_echo();
@@ -601,7 +601,6 @@ class StandardOutput : public TerminalSink {
   }
 
  private:
-  bool terminal_;
   Stream kind_;  // what standard output is
   bool looking_after_ = false;
   int terminal_fd_ = -1;  // the terminal opened again, not blocking; -1: standard output itself
