@@ -373,6 +373,12 @@ std::unique_ptr<FileLock> lock_handle(Handle handle) {
 // ===========================================================================
 // 4. Open files.
 
+// The bytes one ReadFile or WriteFile call is given of `size`: a DWORD
+// counts them, so a call takes a gigabyte at most.
+DWORD one_call(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+}
+
 // Reads and writes say where they go, so the handle's own file pointer is
 // never relied on: reading keeps its position here, writing goes to the end.
 class Win32File : public File {
@@ -389,7 +395,7 @@ class Win32File : public File {
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
     OVERLAPPED where = at(offset);
     DWORD got = 0;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD want = one_call(size);
     if (!::ReadFile(handle_, buffer, want, &got, &where)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
       raise_last_error();
@@ -404,7 +410,7 @@ class Win32File : public File {
       // An offset of all ones writes at the end of the file as it stands.
       OVERLAPPED end = at(~std::uint64_t{0});
       DWORD wrote = 0;
-      DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
+      DWORD want = one_call(size - taken);
       if (!::WriteFile(handle_, buffer + taken, want, &wrote, on_disk_ ? &end : nullptr)) {
         short_write_error_ = win32::error_number(::GetLastError());
         if (taken > 0) return taken;  // the short write itself is the failure
@@ -423,7 +429,7 @@ class Win32File : public File {
     while (taken < size) {
       OVERLAPPED where = at(offset + taken);
       DWORD wrote = 0;
-      DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - taken, 1u << 30));
+      DWORD want = one_call(size - taken);
       if (!::WriteFile(handle_, buffer + taken, want, &wrote, &where)) {
         if (taken > 0) return taken;
         raise_last_error();
