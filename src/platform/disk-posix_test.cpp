@@ -345,12 +345,6 @@ TEST(PosixFileSystem, ANameFoundWithoutRegardToCaseFollowsTheDisk) {
   EXPECT_EQ(board.read("dirs/NEW"), "");
 }
 
-}  // namespace
-}  // namespace quarveld
-
-namespace quarveld {
-namespace {
-
 // What a writing open meets, as examine() finds it and the open then
 // does: a file that may only grow is told, so that a cut it would refuse is
 // known before the file is opened; a link whose file is missing names a
@@ -488,12 +482,6 @@ TEST(PosixFileSystem, KeepingOpenTakesWhatTheLockTakesAndNoLock) {
         << "what a check keeps holds a lock";
   }
 }
-
-}  // namespace
-}  // namespace quarveld
-
-namespace quarveld {
-namespace {
 
 // A writing open's plan for a file that may only grow: a cut it would make
 // is refused with 75 before the file is opened, so the file keeps every

@@ -53,10 +53,6 @@ void append_cp437(std::string& out, std::string_view bytes) {
   for (char c : bytes) out.append(kGlyphs[static_cast<unsigned char>(c)]);
 }
 
-}  // namespace quarveld
-
-namespace quarveld {
-
 namespace {
 
 // The upper cases of 0x80 to 0xA5, DOS's table for country 437; the bytes

@@ -16,10 +16,6 @@ std::string_view cp437_glyph(unsigned char byte);
 // Appends the glyphs of every byte of `bytes` to `out`.
 void append_cp437(std::string& out, std::string_view bytes);
 
-}  // namespace quarveld
-
-namespace quarveld {
-
 // A byte as DOS upper-cases it for a name under country 437: a to z become
 // A to Z, and each accented small letter its capital where the character
 // set has one (é 0x82 becomes É 0x90), else its plain capital (â 0x83

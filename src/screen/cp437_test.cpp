@@ -66,12 +66,6 @@ TEST(Cp437, EveryGlyphIsOneCharacterWithoutControlBytes) {
   }
 }
 
-}  // namespace
-}  // namespace quarveld
-
-namespace quarveld {
-namespace {
-
 // Names are compared as DOS compares them: each byte upper-cased by the
 // country-437 table.
 TEST(Cp437, DosUpperCaseTable) {
