@@ -6,17 +6,6 @@
 
 namespace quarveld {
 
-namespace {
-
-// The ANSI foreground for a PC colour (blinking for 16 to 31).
-void append_foreground(int colour, std::string& out) {
-  out.append(colour & 16 ? "\x1b[0;5;" : "\x1b[0;");
-  out.append(std::to_string(ansi_foreground(colour)));
-  out.push_back('m');
-}
-
-}  // namespace
-
 void ReportDisplay::line_written(std::string_view line, LineKind kind) {
   out_.clear();
   switch (colours_) {
@@ -25,7 +14,7 @@ void ReportDisplay::line_written(std::string_view line, LineKind kind) {
       break;
     case ReportColours::kEscapeSequences:
       if (kind == LineKind::kBlanking) break;
-      append_foreground(colour_, out_);
+      append_colour_sequence(colour_, false, out_);
       append_cp437(out_, line);
       out_.append("\x1b[0m");
       out_.append(line_end_);

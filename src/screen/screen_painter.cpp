@@ -37,6 +37,13 @@ int ansi_foreground(int colour) {
   return fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8];
 }
 
+void append_colour_sequence(int colour, bool on_black, std::string& out) {
+  out.append("\x1b[0;");
+  if (colour & 16) out.append("5;");
+  append_number(ansi_foreground(colour), out);
+  out.append(on_black ? ";40m" : "m");
+}
+
 void ScreenPainter::wipe(const Screen& screen, std::string& out) {
   out.append(colour_wanted_ ? "\x1b[0;40m\x1b[H\x1b[2J" : "\x1b[0m\x1b[H\x1b[2J");
   // A cell that can never be on the screen, so every cell is painted.
@@ -81,10 +88,7 @@ void ScreenPainter::append_colour(int colour, std::string& out) {
     out.append(colour & 16 ? "\x1b[0;5m" : "\x1b[0m");
     return;
   }
-  out.append("\x1b[0;");
-  if (colour & 16) out.append("5;");
-  append_number(ansi_foreground(colour), out);
-  out.append(";40m");
+  append_colour_sequence(colour, true, out);
 }
 
 }  // namespace quarveld

@@ -20,6 +20,11 @@ namespace quarveld {
 // colour `colour` & 15.
 int ansi_foreground(int colour);
 
+// Appends the escape sequence that sets the PC colour `colour` (16 to 31
+// blinking) on a terminal: "\x1b[0;5;97m", or "\x1b[0;5;97;40m" with
+// `on_black`.
+void append_colour_sequence(int colour, bool on_black, std::string& out);
+
 class ScreenPainter {
  public:
   // `colour` false paints every cell in the terminal's own colours (as
