@@ -4,11 +4,8 @@
 
 #include "base/description_block.h"
 
-#if defined(__x86_64__)
+#if QUARVELD_SWEEP_X86
 #include <immintrin.h>
-#define QUARVELD_SWEEP_X86 1
-#else
-#define QUARVELD_SWEEP_X86 0
 #endif
 
 namespace quarveld {

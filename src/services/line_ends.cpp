@@ -1,11 +1,8 @@
 #include "services/line_ends.h"
 
-#if defined(__x86_64__)
+#if QUARVELD_SWEEP_X86
 #include <cpuid.h>
 #include <immintrin.h>
-#define QUARVELD_SWEEP_X86 1
-#else
-#define QUARVELD_SWEEP_X86 0
 #endif
 
 namespace quarveld {

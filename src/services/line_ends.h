@@ -17,6 +17,14 @@
 #include <span>
 #include <string_view>
 
+// Whether this build has the x86-64 sweeps (SSE2 and AVX2); the buffer
+// sweeps of every layer test this one macro.
+#if defined(__x86_64__)
+#define QUARVELD_SWEEP_X86 1
+#else
+#define QUARVELD_SWEEP_X86 0
+#endif
+
 namespace quarveld {
 
 // The byte that ends the text of an MS-DOS text file.
