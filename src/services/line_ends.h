@@ -21,6 +21,9 @@
 // sweeps of every layer test this one macro.
 #if defined(__x86_64__)
 #define QUARVELD_SWEEP_X86 1
+// What a function that runs AVX2 instructions is compiled for: the sweeps
+// check at run time that the processor has them (runnable_sweeps).
+#define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
 #else
 #define QUARVELD_SWEEP_X86 0
 #endif
