@@ -626,15 +626,7 @@ class Win32FileSystem : public FileSystem {
       case win32::Device::kNone:
         break;
     }
-    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE, share_mode(sharing),
-                       OPEN_ALWAYS);
-    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
-    // The system refuses this itself, but not where the superuser's
-    // permissions stand in for the attribute (Wine run as root).
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
-    return std::make_unique<Win32File>(std::move(file), true);
+    return open_writable(wide, share_mode(sharing), OPEN_ALWAYS);
   }
 
   // A file on a disk only; a device, NUL too, raises 75.
@@ -643,13 +635,8 @@ class Win32FileSystem : public FileSystem {
     if (win32::device_named(wide) != win32::Device::kNone) {
       throw RunError(err::kPathFileAccessError);
     }
-    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE,
-                       share_mode(Sharing::kReadWrite), create ? OPEN_ALWAYS : OPEN_EXISTING);
-    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
-    return std::make_unique<Win32File>(std::move(file), true);
+    return open_writable(wide, share_mode(Sharing::kReadWrite),
+                         create ? OPEN_ALWAYS : OPEN_EXISTING);
   }
 
   // Names here match whatever their case, so the path as given opens
@@ -747,6 +734,20 @@ class Win32FileSystem : public FileSystem {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) raise_last_error();
     return handle;
+  }
+
+  // A file on a disk opened for reading and writing; a folder, a device, a
+  // pipe or a file with the read-only attribute raises 75.  The system
+  // refuses the attribute itself, but not where the superuser's permissions
+  // stand in for it (Wine run as root).
+  static std::unique_ptr<File> open_writable(const std::wstring& wide, DWORD share,
+                                             DWORD disposition) {
+    Handle file = open(win32::long_form(wide), GENERIC_READ | GENERIC_WRITE, share, disposition);
+    if (!on_disk(file.get())) throw RunError(err::kPathFileAccessError);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) raise_last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RunError(err::kPathFileAccessError);
+    return std::make_unique<Win32File>(std::move(file), true);
   }
 
   // Whether another program holds the file open with a share mode that
