@@ -301,8 +301,12 @@ class Preflight {
       s_.files.close_file(f);
       char shown_count[32];
       std::snprintf(shown_count, sizeof shown_count, "%5d entries  ", count.value());
-      const std::string remedy =
-          remedy_for(TextFault::kLfLineEnds, s_.files.found_path(Text(path))).said(kCommandFollows);
+      // Made only for a line that gives it: found_path looks each name of
+      // the path up in the file system.
+      auto remedy = [&] {
+        return remedy_for(TextFault::kLfLineEnds, s_.files.found_path(Text(path)))
+            .said(kCommandFollows);
+      };
       if (count == Whole(0)) {
         ++empty_;
         note(Outcome::kHalts);
@@ -325,11 +329,11 @@ class Preflight {
         ++failing_;
         spoils_target_ = true;
         show(kAbortColour, line + shown_count + "mixed line ends" + note_of_rules + "; " +
-                               lone_lfs_words(counted) + "; " + remedy);
+                               lone_lfs_words(counted) + "; " + remedy());
       } else if (mix == LineEndMix::kMixed) {
         ++fine_;
         show(kWarningColour, line + shown_count + "fine" + note_of_rules +
-                                 "; mixed line ends: " + lone_lfs_words(counted) + "; " + remedy);
+                                 "; mixed line ends: " + lone_lfs_words(counted) + "; " + remedy());
       } else {
         ++fine_;
         show(kFineColour, line + shown_count + "fine" + note_of_rules);

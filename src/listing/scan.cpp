@@ -4,11 +4,8 @@
 
 #include "base/description_block.h"
 
-#if defined(__x86_64__)
+#if QUARVELD_SWEEP_X86
 #include <immintrin.h>
-#define QUARVELD_SWEEP_X86 1
-#else
-#define QUARVELD_SWEEP_X86 0
 #endif
 
 namespace quarveld {
@@ -276,8 +273,6 @@ std::size_t dashes_sse2(const char* text, std::uint32_t from, std::uint32_t to, 
 }
 
 // --- AVX2, where the processor has it --------------------------------------------
-
-#define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
 
 // A whole piece: four loads, four more three bytes back, and one test of the
 // whole piece for CR and Ctrl-Z (vptest: its zero flag says whether a CR is

@@ -16,11 +16,7 @@
 namespace quarveld {
 namespace {
 
-#if defined(__x86_64__)
-constexpr bool kX86Sweeps = true;
-#else
-constexpr bool kX86Sweeps = false;
-#endif
+constexpr bool kX86Sweeps = QUARVELD_SWEEP_X86 != 0;
 
 class EveryDashSweep : public ::testing::TestWithParam<SweepKind> {
  protected:

@@ -1,11 +1,8 @@
 #include "services/line_ends.h"
 
-#if defined(__x86_64__)
+#if QUARVELD_SWEEP_X86
 #include <cpuid.h>
 #include <immintrin.h>
-#define QUARVELD_SWEEP_X86 1
-#else
-#define QUARVELD_SWEEP_X86 0
 #endif
 
 namespace quarveld {
@@ -135,8 +132,6 @@ std::size_t sweep_sse2(const char* text, std::uint32_t from, std::uint32_t to, s
 }
 
 // --- AVX2, where the processor has it --------------------------------------------
-
-#define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
 
 QUARVELD_AVX2_TARGET [[gnu::always_inline]] inline BlockMasks avx2_masks(const char* p) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));

@@ -17,6 +17,17 @@
 #include <span>
 #include <string_view>
 
+// Whether this build has the x86-64 sweeps (SSE2 and AVX2); the buffer
+// sweeps of every layer test this one macro.
+#if defined(__x86_64__)
+#define QUARVELD_SWEEP_X86 1
+// What a function that runs AVX2 instructions is compiled for: the sweeps
+// check at run time that the processor has them (runnable_sweeps).
+#define QUARVELD_AVX2_TARGET [[gnu::target("avx2,bmi,popcnt")]]
+#else
+#define QUARVELD_SWEEP_X86 0
+#endif
+
 namespace quarveld {
 
 // The byte that ends the text of an MS-DOS text file.

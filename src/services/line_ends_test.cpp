@@ -17,11 +17,7 @@
 namespace quarveld {
 namespace {
 
-#if defined(__x86_64__)
-constexpr bool kX86Sweeps = true;
-#else
-constexpr bool kX86Sweeps = false;
-#endif
+constexpr bool kX86Sweeps = QUARVELD_SWEEP_X86 != 0;
 
 struct Swept {
   std::vector<std::uint32_t> ends;

@@ -173,32 +173,28 @@ void TextFiles::open_as_planned(const Text& path, Whole f, const WritePlan& plan
 }
 
 bool TextFiles::last_line_unended(Whole f) {
-  OpenFile* open = find(f);
-  if (open == nullptr) throw RunError(err::kBadFileNumber);
-  std::uint64_t end = closing_ctrl_z(*open->file).value_or(open->file->size());
+  File& file = *any(f).file;
+  std::uint64_t end = closing_ctrl_z(file).value_or(file.size());
   char last = '\n';
-  return end > 0 && open->file->read_at(end - 1, &last, 1) == 1 && last != '\n';
+  return end > 0 && file.read_at(end - 1, &last, 1) == 1 && last != '\n';
+}
+
+TextFiles::OpenFile& TextFiles::opened_as(Whole f, Kind kind) {
+  OpenFile& file = any(f);
+  if (file.kind != kind) throw RunError(err::kBadFileMode);
+  return file;
 }
 
 TextFiles::OpenFile& TextFiles::input(Whole f) {
-  OpenFile* file = find(f);
-  if (file == nullptr) throw RunError(err::kBadFileNumber);
-  if (file->kind != Kind::kInput) throw RunError(err::kBadFileMode);
-  return *file;
+  return opened_as(f, Kind::kInput);
 }
 
 TextFiles::OpenFile& TextFiles::output(Whole f) {
-  OpenFile* file = find(f);
-  if (file == nullptr) throw RunError(err::kBadFileNumber);
-  if (file->kind != Kind::kOutput) throw RunError(err::kBadFileMode);
-  return *file;
+  return opened_as(f, Kind::kOutput);
 }
 
 TextFiles::OpenFile& TextFiles::update(Whole f) {
-  OpenFile* file = find(f);
-  if (file == nullptr) throw RunError(err::kBadFileNumber);
-  if (file->kind != Kind::kUpdate) throw RunError(err::kBadFileMode);
-  return *file;
+  return opened_as(f, Kind::kUpdate);
 }
 
 TextFiles::OpenFile& TextFiles::any(Whole f) {

@@ -204,6 +204,9 @@ class TextFiles {
   // The file open under f, or null.
   OpenFile* find(Whole f) const;
   void place(Whole f, std::unique_ptr<OpenFile> file);
+  // The file open under f, opened as `kind` (input, output, update) or as
+  // anything.
+  OpenFile& opened_as(Whole f, Kind kind);
   OpenFile& input(Whole f);
   OpenFile& output(Whole f);
   OpenFile& update(Whole f);
