@@ -53,6 +53,14 @@ ProcessResult check_untouched(const TestBoard& board, const std::string& errors 
   return r;
 }
 
+// Runs the command a remedy gives, from "sed -i" to the end of `line`,
+// with bash in `board`'s folder.
+ProcessResult run_remedy(const TestBoard& board, const std::string& line) {
+  test::ProcessOptions in_board;
+  in_board.working_directory = board.path();
+  return test::run_bash(line.substr(line.find("sed -i")), in_board);
+}
+
 // The check's lines as it means them: each line that carries on a longer
 // one (indented by 6 blanks or more, where no line of its own starts)
 // joined to it again, with the blank that the wrapping took away.  Fails the
@@ -322,10 +330,7 @@ TEST(Check, DoubledLineEndIsNamedAndItsRemedyMendsTheFile) {
 
   if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
   ASSERT_FALSE(warnings.empty());
-  std::string remedy = warnings[0].substr(warnings[0].find("sed -i"));
-  test::ProcessOptions in_board;
-  in_board.working_directory = board.path();
-  ProcessResult mend = test::run_bash(remedy, in_board);
+  ProcessResult mend = run_remedy(board, warnings[0]);
   ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
   EXPECT_EQ(test::visible(board.read("QUARVELD.CFG")), test::visible(dos_lines(lines)));
   ProcessResult mended = check_untouched(board);
@@ -603,10 +608,7 @@ TEST(Check, ListingWithLfLineEndsIsNamedWithItsRemedy) {
         << r.output;
 
     if (!test::program_available("sed")) GTEST_SKIP() << "sed is not installed";
-    std::string line = c.line;
-    test::ProcessOptions in_board;
-    in_board.working_directory = board.path();
-    ProcessResult mend = test::run_bash(line.substr(line.find("sed -i")), in_board);
+    ProcessResult mend = run_remedy(board, c.line);
     ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
     ProcessResult mended = check_untouched(board);
     EXPECT_EQ(mended.status, 0) << mended.output;
@@ -764,9 +766,7 @@ TEST(Check, ListingWithMixedLineEndsIsNamedAsMixed) {
     EXPECT_EQ(lines.back(), verdict[c.status]);
     if (c.mended_entries == 0 || !sed) continue;
 
-    test::ProcessOptions in_board;
-    in_board.working_directory = board.path();
-    ProcessResult mend = test::run_bash(c.line.substr(c.line.find("sed -i")), in_board);
+    ProcessResult mend = run_remedy(board, c.line);
     ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
     ProcessResult mended = check_untouched(board);
     EXPECT_EQ(mended.status, 0) << mended.output;
@@ -839,9 +839,7 @@ TEST(Check, CtrlZInsideAListingIsNotedWithTheLinesAfterIt) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.output;
     if (c.mended_entries == 0 || !sed) continue;
 
-    test::ProcessOptions in_board;
-    in_board.working_directory = board.path();
-    ProcessResult mend = test::run_bash(c.line.substr(c.line.find("sed -i")), in_board);
+    ProcessResult mend = run_remedy(board, c.line);
     ASSERT_EQ(mend.status, 0) << mend.describe() << mend.errors;
     ProcessResult mended = check_untouched(board);
     EXPECT_EQ(mended.status, 0) << mended.output;

@@ -26,7 +26,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -51,7 +50,7 @@ using test::entry_line;
 using test::PrintTo;  // table cases print as their names
 using test::ProcessOptions;
 using test::ProcessResult;
-using test::run_bash;
+using test::run_bash_acting_when_grown;
 using test::shell_quote;
 using test::StandardOutput;
 using test::TestBoard;
@@ -106,28 +105,18 @@ ProcessResult stopped_run(const Board& b, const std::string& dispositions,
   options.standard_output = StandardOutput::kToFile;
   options.output_file = b.board.at("transcript");
   options.time_limit = 20s;
-  ProcessResult result;
   // bash gives way to the program itself, so the process id it writes is
   // the program's and its end is the program's own.
-  std::thread runner([&] {
-    result = run_bash("echo $$ > program.tmp && mv program.tmp program.pid && exec env " +
-                          dispositions + " " + shell_quote(kBinary),
-                      options);
-  });
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   pid_t program = 0;
-  while (program == 0 && std::chrono::steady_clock::now() < deadline) {
-    if (b.board.exists("program.pid")) program = std::atoi(b.board.read("program.pid").c_str());
-  }
-  std::error_code missing;
-  while (program > 0 && std::chrono::steady_clock::now() < deadline &&
-         (fs::file_size(b.board.at(kTarget), missing) < bytes || missing)) {
-  }
-  for (int signal : signals) {
-    std::this_thread::sleep_for(pause);
-    if (program > 0) ::kill(program, signal);
-  }
-  runner.join();
+  ProcessResult result =
+      run_bash_acting_when_grown("env " + dispositions + " " + shell_quote(kBinary), options,
+                                 b.board.at(kTarget), bytes, [&](pid_t found) {
+                                   program = found;
+                                   for (int signal : signals) {
+                                     std::this_thread::sleep_for(pause);
+                                     if (program > 0) ::kill(program, signal);
+                                   }
+                                 });
   EXPECT_GT(program, 0) << "no process id for the program";
   return result;
 }

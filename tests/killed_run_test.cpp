@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -39,7 +38,7 @@ using test::dos_lines;
 using test::entry_line;
 using test::ProcessOptions;
 using test::ProcessResult;
-using test::run_bash;
+using test::run_bash_acting_when_grown;
 using test::run_process;
 using test::shell_quote;
 using test::StandardOutput;
@@ -107,26 +106,13 @@ ProcessResult killed_run(const Board& b, std::uintmax_t bytes, std::chrono::micr
   options.standard_output = StandardOutput::kToFile;
   options.output_file = b.board.at("transcript");
   options.time_limit = 20s;
-  std::error_code gone;
-  fs::remove(b.board.at("program.pid"), gone);
-  ProcessResult result;
-  std::thread runner([&] {
-    result = run_bash(
-        "echo $$ > program.tmp && mv program.tmp program.pid && exec " + shell_quote(kBinary),
-        options);
-  });
-  auto deadline = std::chrono::steady_clock::now() + 10s;
   pid_t program = 0;
-  while (program == 0 && std::chrono::steady_clock::now() < deadline) {
-    if (b.board.exists("program.pid")) program = std::atoi(b.board.read("program.pid").c_str());
-  }
-  std::error_code missing;
-  while (program > 0 && std::chrono::steady_clock::now() < deadline &&
-         (fs::file_size(b.board.at(kTarget), missing) < bytes || missing)) {
-  }
-  std::this_thread::sleep_for(pause);
-  if (program > 0) ::kill(program, SIGKILL);
-  runner.join();
+  ProcessResult result = run_bash_acting_when_grown(shell_quote(kBinary), options,
+                                                    b.board.at(kTarget), bytes, [&](pid_t found) {
+                                                      program = found;
+                                                      std::this_thread::sleep_for(pause);
+                                                      if (program > 0) ::kill(program, SIGKILL);
+                                                    });
   EXPECT_GT(program, 0) << "no process id for the program";
   return result;
 }

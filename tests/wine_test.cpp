@@ -80,6 +80,35 @@ class WineRun : public ::testing::Test {
     }
   }
 
+  // The command line that runs the Windows program under Wine, on the
+  // machine's own clock.
+  std::string windows_program() const {
+    return environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  }
+
+  // Options for a program run in `board`'s folder, with the time a run
+  // under Wine may take.
+  static ProcessOptions in_board(const TestBoard& board) {
+    ProcessOptions options;
+    options.time_limit = kRunTimeLimit;
+    options.working_directory = board.path();
+    return options;
+  }
+
+  struct CheckAndRun {
+    test::ProcessResult check;
+    test::ProcessResult run;
+  };
+
+  // The check, then a run, of the Windows program in `board`'s folder.
+  CheckAndRun check_and_run(const TestBoard& board) const {
+    ProcessOptions options = in_board(board);
+    CheckAndRun both;
+    both.check = test::run_bash(windows_program() + " --check", options);
+    both.run = test::run_bash(windows_program(), options);
+    return both;
+  }
+
   // The command line that runs `program` at the frozen moment; the Windows
   // one under Wine.
   std::string at_the_moment(bool windows) const {
@@ -323,12 +352,7 @@ TEST_F(WineRun, ADeviceAsTheTargetIsJudgedByItsName) {
     copy_sample_board(board, "2");
     set_config_line(board, 6, c.target);
     std::string listing_before = board.read("UPLOADS/NEWUPLDS");
-    ProcessOptions options;
-    options.time_limit = kRunTimeLimit;
-    options.working_directory = board.path();
-    std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
-    auto check = test::run_bash(program + " --check", options);
-    auto run = test::run_bash(program, options);
+    auto [check, run] = check_and_run(board);
     ASSERT_TRUE(check.exited && run.exited) << check.describe() << " " << run.describe();
 
     std::string target_line = "Target " + std::string(c.target) + ": ";
@@ -363,10 +387,8 @@ TEST_F(WineRun, ATargetAnotherProgramHoldsWithoutSharingIsFoundByTheCheck) {
   TestBoard board;
   copy_sample_board(board, "2");
   std::string listing_before = board.read("UPLOADS/NEWUPLDS");
-  ProcessOptions options;
-  options.time_limit = kRunTimeLimit;
-  options.working_directory = board.path();
-  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  ProcessOptions options = in_board(board);
+  std::string program = windows_program();
   // The holder keeps the target until RELEASE is there; each program's
   // status follows its output, after a line of its own.
   std::string script = environment_ + "wine " + shell_quote(holder.string()) +
@@ -421,12 +443,7 @@ TEST_F(WineRun, ANameWindowsRefusesIsToldByWhatMakesItSo) {
     copy_sample_board(board, "2");
     set_config_line(board, 6, c.target);
     std::string listing_before = board.read("UPLOADS/NEWUPLDS");
-    ProcessOptions options;
-    options.time_limit = kRunTimeLimit;
-    options.working_directory = board.path();
-    std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
-    auto check = test::run_bash(program + " --check", options);
-    auto run = test::run_bash(program, options);
+    auto [check, run] = check_and_run(board);
     ASSERT_TRUE(check.exited && run.exited) << check.describe() << " " << run.describe();
 
     std::string unwrapped = std::regex_replace(check.output, std::regex("\r?\n {6,}"), " ");
@@ -474,10 +491,8 @@ TEST_F(WineRun, ListingsAndTargetSevenHundredCharactersDownTheFolders) {
   ASSERT_GT(windows_target.size(), 700u);
   ASSERT_LE(windows_target.size(), 1006u);
 
-  ProcessOptions options;
-  options.time_limit = kRunTimeLimit;
-  options.working_directory = board.path();
-  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  ProcessOptions options = in_board(board);
+  std::string program = windows_program();
   auto check = test::run_bash(program + " --check", options);
   EXPECT_TRUE(check.exited && check.status == 0) << check.describe() << visible(check.output);
   auto run = test::run_bash(program, options);
@@ -497,10 +512,8 @@ TEST_F(WineRun, ListingsAndTargetSevenHundredCharactersDownTheFolders) {
 TEST_F(WineRun, EveryLineOfTextEndsWithCrLf) {
   TestBoard board;
   copy_sample_board(board, "2");
-  ProcessOptions options;
-  options.time_limit = kRunTimeLimit;
-  options.working_directory = board.path();
-  std::string program = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY);
+  ProcessOptions options = in_board(board);
+  std::string program = windows_program();
 
   auto help = test::run_bash(program + " --help", options);
   auto version = test::run_bash(program + " --version", options);
@@ -594,9 +607,7 @@ TEST_F(WineRun, TheNightlyTaskTellsEachStatusApart) {
     copy_sample_board(board, "2");
     set_config_line(board, c.line, c.value);
     std::filesystem::copy_file(examples + "quarveld-nightly.cmd", board.at("quarveld-nightly.cmd"));
-    ProcessOptions options;
-    options.time_limit = kRunTimeLimit;
-    options.working_directory = board.path();
+    ProcessOptions options = in_board(board);
     auto night = test::run_bash(
         environment_ + "QUARVELD=" + shell_quote(program) + " wine cmd /c quarveld-nightly.cmd",
         options);
@@ -644,8 +655,8 @@ TEST_F(WineRun, BreakKeyEndsTheRunWithStatus130AndWholeBlocks) {
   // The clock runs here: Wine's console shows its cells on a timer.  Wine
   // leaves the terminal's interrupt key on, so the shell gets SIGINT too:
   // bash waits for the program and goes on when it ended by itself.
-  std::string script = environment_ + "wine " + shell_quote(QUARVELD_WINDOWS_BINARY) +
-                       "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\"; exec sleep 60";
+  std::string script =
+      windows_program() + "; printf '\\033]2;quarveld-exit:%s\\033\\\\' \"$?\"; exec sleep 60";
   ASSERT_TRUE(tmux.start(board.path(), "exec bash -c " + shell_quote(script)));
   // Ctrl+C once some blocks have been written.
   bool written = false;

@@ -223,6 +223,39 @@ ProcessResult run_bash(const std::string& script, const ProcessOptions& options)
   return run_process({"/bin/bash", "--norc", "--noprofile", "-c", script}, options);
 }
 
+ProcessResult run_bash_acting_when_grown(const std::string& command, const ProcessOptions& options,
+                                         const std::filesystem::path& grown, std::uintmax_t bytes,
+                                         const std::function<void(pid_t)>& act) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      options.working_directory.empty() ? fs::current_path() : fs::path(options.working_directory);
+  const fs::path pid_file = folder / "program.pid";
+  std::error_code gone;
+  fs::remove(pid_file, gone);
+  ProcessResult result;
+  std::thread runner([&] {
+    result =
+        run_bash("echo $$ > program.tmp && mv program.tmp program.pid && exec " + command, options);
+  });
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  pid_t program = 0;
+  while (program == 0 && Clock::now() < deadline) {
+    std::ifstream in(pid_file);
+    if (in) {
+      std::string text;
+      std::getline(in, text);
+      program = std::atoi(text.c_str());
+    }
+  }
+  std::error_code missing;
+  while (program > 0 && Clock::now() < deadline &&
+         (fs::file_size(grown, missing) < bytes || missing)) {
+  }
+  act(program);
+  runner.join();
+  return result;
+}
+
 std::string shell_quote(std::string_view text) {
   std::string quoted = "'";
   for (char c : text) {

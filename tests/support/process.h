@@ -9,7 +9,12 @@
 // program that should have stopped.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +61,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
 
 // Runs `script` with /bin/bash, reading no start-up files.
 ProcessResult run_bash(const std::string& script, const ProcessOptions& options = {});
+
+// Runs `command` with bash in options.working_directory, bash giving way to
+// it with exec, so that the process id bash writes to program.pid there is
+// the command's own.  Once `grown` holds at least `bytes` bytes (or 10 s
+// after the start, whichever comes first), calls `act` with that process id
+// (0 when none was written in time), then waits for the run's end.
+ProcessResult run_bash_acting_when_grown(const std::string& command, const ProcessOptions& options,
+                                         const std::filesystem::path& grown, std::uintmax_t bytes,
+                                         const std::function<void(pid_t)>& act);
 
 // `text` in single quotes for /bin/sh or bash, quotes inside escaped.
 std::string shell_quote(std::string_view text);
