@@ -723,9 +723,17 @@ class Win32FileSystem : public FileSystem {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return nullptr;
     }
-    std::optional<FileId> id = id_of(wide);
-    if (!id) return nullptr;
-    return lock_by_name(L"target", *id, final_path_key(wide));
+    std::optional<FileId> id;
+    std::uint64_t path_key = 0;
+    {
+      // Closed again before the lock is taken.
+      Handle handle = attribute_handle(wide);
+      if (!handle) return nullptr;
+      id = file_id(handle.get());
+      if (!id) return nullptr;
+      path_key = final_path_key(handle.get());
+    }
+    return lock_by_name(L"target", *id, path_key);
   }
 
  private:
@@ -763,30 +771,32 @@ class Win32FileSystem : public FileSystem {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
   }
 
-  // The volume's serial number and the file's index on it, asked through a
-  // handle that may neither read nor write, which other programs' share
-  // modes never refuse and which changes no time stamp.
-  static std::optional<FileId> id_of(const std::wstring& wide) {
-    Handle handle(::CreateFileW(wide.c_str(), 0,
+  // `wide` opened with a handle that may neither read nor write, which other
+  // programs' share modes never refuse and which changes no time stamp;
+  // empty when it opens nothing.
+  static Handle attribute_handle(const std::wstring& wide) {
+    return Handle(::CreateFileW(wide.c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  }
+
+  // The volume's serial number and the file's index on it, asked through
+  // an attribute handle.
+  static std::optional<FileId> id_of(const std::wstring& wide) {
+    Handle handle = attribute_handle(wide);
     if (!handle) return std::nullopt;
     return file_id(handle.get());
   }
 
-  // A hash (FNV-1a) of the file's path as the system names it in the end,
-  // in capitals: links, short names, "." and ".." and case resolved, so
-  // that every path that names the file now gives the same key; 0 where
-  // the system cannot tell.
-  static std::uint64_t final_path_key(const std::wstring& wide) {
-    Handle handle(::CreateFileW(wide.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return 0;
-    DWORD size = ::GetFinalPathNameByHandleW(handle.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+  // A hash (FNV-1a) of the path of the file `handle` has open as the system
+  // names it in the end, in capitals: links, short names, "." and ".." and
+  // case resolved, so that every path that names the file now gives the
+  // same key; 0 where the system cannot tell.
+  static std::uint64_t final_path_key(HANDLE handle) {
+    DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
     if (size == 0) return 0;
     std::wstring path(size, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(handle.get(), path.data(), size, FILE_NAME_NORMALIZED);
+    DWORD n = ::GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED);
     if (n == 0 || n >= size) return 0;
     path.resize(n);
     std::uint64_t key = 0xcbf29ce484222325u;
